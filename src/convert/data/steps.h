@@ -1,0 +1,49 @@
+#pragma once
+// The step functions of the conversion sequence, one family per source file.
+
+#include <string>
+
+#include "platform/status.h"
+
+namespace ver4 {
+
+struct Context;
+
+// Step 22 (copy_only.cpp): G100.TXT copied whole to K100.TXT.
+Status CopyG100ToK100(Context& ctx, const std::string& folder);
+
+// Steps 1 and 2 (layers.cpp): N1A.TXT to X1.txt, then N4.TXT to X4.txt.
+Status ConvertLayers(Context& ctx, const std::string& folder);
+
+// Steps 3, 4 and 17 (coded_records.cpp).
+Status ConvertN11(Context& ctx, const std::string& folder);
+Status ConvertN3(Context& ctx, const std::string& folder);
+Status ConvertN13(Context& ctx, const std::string& folder);
+
+// Steps 5 and 6 (numbered_lists.cpp).
+Status ConvertN12(Context& ctx, const std::string& folder);
+Status ConvertG101(Context& ctx, const std::string& folder);
+
+// Steps 8 to 13 (paired_codes.cpp): one function per old file.
+Status ConvertG30(Context& ctx, const std::string& folder);
+Status ConvertG31(Context& ctx, const std::string& folder);
+Status ConvertG34(Context& ctx, const std::string& folder);
+Status ConvertG35(Context& ctx, const std::string& folder);
+Status ConvertG32(Context& ctx, const std::string& folder);
+Status ConvertG33(Context& ctx, const std::string& folder);
+
+// Steps 7, 14, 15, 16 and 23 (value_records.cpp).
+Status ConvertN5(Context& ctx, const std::string& folder);
+Status ConvertG41(Context& ctx, const std::string& folder);
+Status ConvertMitudo(Context& ctx, const std::string& folder);
+Status ConvertG72(Context& ctx, const std::string& folder);
+Status ConvertG9033(Context& ctx, const std::string& folder);
+
+// Steps 18 to 21 (depth_merge.cpp): they find their files through TargetFolder;
+// the folder argument is the same path.
+Status ConvertToX6(Context& ctx, const std::string& folder);
+Status ConvertToX7(Context& ctx, const std::string& folder);
+Status ConvertToL200(Context& ctx, const std::string& folder);
+Status ConvertToL201(Context& ctx, const std::string& folder);
+
+}  // namespace ver4

@@ -1,0 +1,170 @@
+#pragma once
+// File services over drive-letter paths (code page 932 text such as
+// C:\DATA\B-1\N1A.TXT), resolved on the host through the drive map of the
+// context and its HostFs.
+//
+// Resolution of a path: the drive letter (or the current drive when the path
+// begins with "\") gives the host root; an unmapped letter is "no such drive",
+// a mapped letter whose directory is missing is "not ready". Each component is
+// matched within its folder: an exact match first, else the one entry whose name
+// equals it with ASCII letters folded; two entries that differ only in letter
+// case are a clash, reported, never guessed between. A component that matches
+// nothing keeps its name as written (so a file the system creates takes the
+// name as written only when no existing entry matches).
+//
+// Every function reports failure through its Status, whose text names the path.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_fs.h"
+#include "platform/status.h"
+
+namespace ver4 {
+
+struct Context;
+
+enum class PathProblem {
+  kNone,
+  kNoSuchDrive,
+  kNotReady,
+  kCaseClash,       // two entries of one folder differ only in letter case
+  kThroughFile,     // a folder level of the path is a plain file
+  kUnconvertible,   // a name has no host form
+  kMalformed,       // not a drive-letter path
+};
+
+struct ResolvedPath {
+  PathProblem problem = PathProblem::kNone;
+  std::string host;      // host path (valid when problem is kNone)
+  EntryKind kind = EntryKind::kMissing;
+  std::string clash_a, clash_b;  // code page 932 names of a clash
+  Status status;         // failure text when problem is not kNone
+};
+
+ResolvedPath ResolvePath(Context& ctx, std::string_view path);
+
+// Makes the drive of letter current. Fails for no such drive and not ready.
+Status MakeDriveCurrent(Context& ctx, char letter);
+
+// Length in bytes of a file; -1 when it is missing or not a file.
+int64_t FileLength(Context& ctx, std::string_view path);
+bool FileExists(Context& ctx, std::string_view path);
+bool FolderExists(Context& ctx, std::string_view path);
+
+// One entry of a folder listing. name is its code page 932 name; has_name is
+// false when the host name has no code page 932 form (such a file is still
+// copied, by its host name).
+struct FolderEntry {
+  std::string name;
+  bool has_name = true;
+  std::string host_name;
+  EntryKind kind = EntryKind::kOther;
+};
+
+// Lists folder once, in the order the host returns, without "." and "..".
+Status ListFolder(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+// Names of the plain files of folder (regular files, or symlinks to one, whose
+// names do not begin with a dot), in listing order.
+Status ListPlainFiles(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+// Names of the sub-folders of folder.
+Status ListSubFolders(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+// The first pair of plain files of folder whose names differ only in letter
+// case; false when there is none.
+bool FindCaseClash(Context& ctx, std::string_view folder, std::string& a, std::string& b);
+
+Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out);
+// Creates the file (replacing one of that name) and writes bytes.
+Status WriteWholeFile(Context& ctx, std::string_view path, std::string_view bytes);
+// Writes bytes after the end of the file, creating it when it is missing.
+Status AppendToFile(Context& ctx, std::string_view path, std::string_view bytes);
+// Creates an empty file when none of that name exists (the side effect of an
+// old open for reading and writing); an existing file is left alone.
+Status CreateIfMissing(Context& ctx, std::string_view path);
+// Crash-safe replace: writes a temporary file in the same folder, flushes and
+// syncs it, renames it over path, syncs the folder. A process killed at any
+// instant leaves path either as it was or with bytes.
+Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view bytes);
+
+Status CopyFile(Context& ctx, std::string_view from, std::string_view to);
+// Copies a file of a folder listing, addressed by its host name, into folder
+// `to_folder` under the same host name.
+Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntry& entry,
+                    std::string_view to_folder);
+Status DeleteFile(Context& ctx, std::string_view path);
+// Renames from to to, replacing a file at to.
+Status RenameFile(Context& ctx, std::string_view from, std::string_view to);
+Status CreateFolder(Context& ctx, std::string_view path);
+// True when a and b name the same host folder (also through other letter case
+// or a link).
+bool SameFolder(Context& ctx, std::string_view a, std::string_view b);
+
+// A text file written line by line: bytes gather in memory and reach the file
+// at Close, which reports any failure. Create replaces a file of that name;
+// append mode writes after its end.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&&) = default;
+  OutputFile& operator=(OutputFile&&) = default;
+
+  Status Create(Context& ctx, std::string_view path);
+  Status OpenForAppend(Context& ctx, std::string_view path);
+  void Write(std::string_view bytes) { buffer_.append(bytes); }
+  void WriteLineEnd() { buffer_.append("\r\n"); }
+  bool IsOpen() const { return open_; }
+  Status Close();
+
+ private:
+  Context* ctx_ = nullptr;
+  std::string path_;
+  std::string buffer_;
+  bool append_ = false;
+  bool open_ = false;
+};
+
+// A binary file of fixed-size records, read and written by record number
+// (from 1). Open creates a missing file empty (the old random-access open).
+class BinaryRecordFile {
+ public:
+  BinaryRecordFile() = default;
+  ~BinaryRecordFile();
+  BinaryRecordFile(const BinaryRecordFile&) = delete;
+  BinaryRecordFile& operator=(const BinaryRecordFile&) = delete;
+
+  Status Open(Context& ctx, std::string_view path, std::size_t record_size);
+  // Number of whole records.
+  int64_t Count() const;
+  int64_t LengthInBytes() const;
+  Status Read(int64_t record, void* out) const;
+  Status Write(int64_t record, const void* data);
+  void Close();
+
+ private:
+  HostFs* fs_ = nullptr;
+  int fd_ = -1;
+  std::size_t record_size_ = 0;
+  std::string path_;
+};
+
+// An advisory lock of a folder (a lock file in it), held until destruction.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // folder ends with its "\"; the lock file is folder + lock_name.
+  Status Acquire(Context& ctx, std::string_view folder, std::string_view lock_name);
+
+ private:
+  HostFs* fs_ = nullptr;
+  int fd_ = -1;
+};
+
+}  // namespace ver4

@@ -1,0 +1,55 @@
+#pragma once
+// The host file system, as one small interface over host paths (UTF-8 or raw
+// bytes, as the host names them). Every file service of the system goes through
+// it, so that a test can put a failing one in its place: a write that fails after
+// N bytes, a rename that fails, a full disk.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ver4 {
+
+// What a directory listing or a status query says of one entry.
+enum class EntryKind { kMissing, kFile, kFolder, kOther };
+
+struct HostEntry {
+  std::string name;  // the name as the host stores it (bytes)
+  EntryKind kind = EntryKind::kOther;  // a symlink counts as what it points at
+};
+
+// Each call returns 0 (or a count of bytes, or a descriptor) on success and
+// -errno on failure, like the system calls it stands for.
+class HostFs {
+ public:
+  virtual ~HostFs() = default;
+
+  virtual EntryKind Kind(const std::string& path) = 0;  // follows symlinks
+  virtual int64_t Size(const std::string& path) = 0;    // -errno when missing
+  // Identity of a folder or file (device and inode), for "same folder" tests.
+  virtual int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) = 0;
+  virtual int List(const std::string& folder, std::vector<HostEntry>& out) = 0;
+
+  // flags and mode as for open(2).
+  virtual int Open(const std::string& path, int flags, int mode) = 0;
+  virtual int64_t Read(int fd, void* buffer, std::size_t size) = 0;
+  virtual int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) = 0;
+  virtual int64_t Write(int fd, const void* buffer, std::size_t size) = 0;
+  virtual int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) = 0;
+  virtual int Sync(int fd) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int64_t FileSize(int fd) = 0;
+
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Remove(const std::string& path) = 0;  // a file
+  virtual int MakeFolder(const std::string& path) = 0;
+  virtual int SyncFolder(const std::string& folder) = 0;
+  // Advisory exclusive lock held on an open descriptor until it is closed.
+  virtual int Lock(int fd) = 0;
+};
+
+// The real host file system (POSIX calls).
+HostFs& RealHostFs();
+
+}  // namespace ver4

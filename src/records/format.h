@@ -1,0 +1,58 @@
+#pragma once
+// Conversions between texts and numbers, and the ways of fitting a value into a
+// width that every converter shares. Texts are code page 932 bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ver4 {
+
+// The number at the start of text: blanks, tabs and line feeds ignored wherever
+// they stand; sign, digits, one "." and an exponent (E, e, D or d). 0 when the
+// text does not begin with a number.
+double ValueOfText(std::string_view text);
+// ValueOfText taken as single precision (one cast, the same everywhere).
+inline float SingleOfText(std::string_view text) { return static_cast<float>(ValueOfText(text)); }
+
+// "-" or one blank, then the digits: a whole number without a point; any other
+// number rounded to 7 (float) or 15 (double) significant digits, trailing zeros
+// dropped, no "0" before the point (" .5", "-.25"). Exponent form where needed:
+// mantissa, "E", sign, at least two digits (1.5E-05).
+std::string NumberText(int16_t value);
+std::string NumberText(int32_t value);
+std::string NumberText(float value);
+std::string NumberText(double value);
+
+// A real stored into a 16-bit integer: rounded to the nearest, halves to even.
+int16_t RoundToInt16(double value);
+
+// The first width bytes of text; a text of fewer bytes whole. When the cut would
+// leave the lone first byte of a double-byte character at the end, a blank
+// stands in its place, so the result keeps its width and stays valid text.
+std::string LeftBytes(std::string_view text, std::size_t width);
+
+// The number with two decimals (cut, not rounded), right-aligned in width
+// characters: FormatFixed2(7, 2.579f) is "   2.57".
+std::string FormatFixed2(std::size_t width, float value);
+std::string FormatFixed2(std::size_t width, double value);
+std::string FormatFixed2(std::size_t width, int16_t value);
+std::string FormatFixed2(std::size_t width, int32_t value);
+
+// Alignment terms.
+// The last w characters of (w blanks + text).
+std::string RightAligned(std::string_view text, std::size_t w);
+// The first w characters of (text + w blanks).
+std::string LeftAligned(std::string_view text, std::size_t w);
+// LeftBytes of (text + w blanks) with width w.
+std::string LeftAlignedBytes(std::string_view text, std::size_t w);
+// The last w characters of (w zeros + text).
+std::string ZeroPadded(std::string_view text, std::size_t w);
+
+// Sorts values ascending in place and returns the distinct values, ascending,
+// compared exactly as single precision.
+std::vector<float> SortDistinct(std::vector<float>& values);
+
+}  // namespace ver4

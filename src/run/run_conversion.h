@@ -1,0 +1,31 @@
+#pragma once
+// The Execute command: checks the two paths and the source folder, prepares the
+// destination, copies the source folder's plain files into it and runs the
+// converters on the copy.
+
+#include <string>
+#include <vector>
+
+#include "run/user_interface.h"
+
+namespace ver4 {
+
+struct Context;
+
+enum class RunOutcome {
+  kCompleted,  // "変換が正常に終了しました。" is on the message line
+  kRefused,    // a check refused the run, or the destination question was answered No
+  kFailed,     // a failure during the run was shown in a message box
+};
+
+RunOutcome RunConversion(Context& ctx, UserInterface& ui);
+
+// Tests path and rewrites it in place into its normalized form (ending with
+// "\"). May show the drive-name message box before it returns false.
+bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path);
+
+// Names of the plain files that one search for pattern (a normalized folder
+// path followed by "*.*") lists, each trimmed of blanks, in listing order.
+std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& pattern);
+
+}  // namespace ver4
