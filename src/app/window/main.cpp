@@ -1,0 +1,63 @@
+// ver4conv-gui: the window. Takes the same --system-dir DIR and --drive L:=DIR
+// options as the command line and reads the same drive-map file.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/window/form1.h"
+#include "app/window/window_text.h"
+#include "cli/options.h"
+#include "context.h"
+#include "platform/texts.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ver4conv-gui [--system-dir DIR] [--drive L:=DIR]...\n"
+    "  --system-dir DIR  the folder of Dozozi32.ini, Dozozi.ini and drives.ini\n"
+    "  --drive L:=DIR    drive letter L stands for the host folder DIR\n";
+
+// A fault in the options, shown where the user looks: the terminal and a box.
+int OptionFault(const QString& text) {
+  std::fprintf(stderr, "ver4conv-gui: %s\n%s", text.toLocal8Bit().constData(), kUsage);
+  QMessageBox box(QMessageBox::Critical, ver4::ToDisplay(ver4::texts::kAppTitle), text,
+                  QMessageBox::Ok);
+  box.setFont(ver4::WindowFont());
+  box.exec();
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Qt takes its own options (-platform ...) out of argv first.
+  QApplication app(argc, argv);
+  ver4::ApplyWindowLook();
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  ver4::GlobalOptions options;
+  if (ver4::Status status = ver4::ExtractGlobalOptions(args, options); !status) {
+    return OptionFault(ver4::ToDisplay(status.text));
+  }
+  if (!args.empty()) {
+    return OptionFault(QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(args[0]));
+  }
+  ver4::Context ctx;
+  if (ver4::Status status = ver4::BuildContext(options, ctx); !status) {
+    return OptionFault(ver4::ToDisplay(status.text));
+  }
+
+  ver4::Form1 form1(ctx);
+  if (!form1.Load()) return 1;  // " DOZOZI の設定がありません." has been shown
+  form1.show();
+  return app.exec();
+}
