@@ -62,7 +62,8 @@ std::vector<std::string> Ancestors(const std::string& folder) {
 std::string ShownName(const std::string& folder) {
   if (folder.size() <= 3) return folder;
   std::size_t last = 0;
-  for (std::size_t pos = FindChar(folder, '\\'); pos != kNoPos; pos = FindChar(folder, '\\', pos + 1)) {
+  for (std::size_t pos = FindChar(folder, '\\'); pos != kNoPos;
+       pos = FindChar(folder, '\\', pos + 1)) {
     last = pos;
   }
   return folder.substr(last + 1);
@@ -88,9 +89,8 @@ bool FolderList::SetPath(const std::string& folder) {
   std::vector<FolderEntry> subs;
   if (!ListSubFolders(ctx_, open.size() == 3 ? open : open + "\\", subs)) return false;
   // Folders that the core cannot name, and hidden ones, are not offered.
-  std::erase_if(subs, [](const FolderEntry& e) {
-    return !e.has_name || e.name.empty() || e.name[0] == '.';
-  });
+  std::erase_if(
+      subs, [](const FolderEntry& e) { return !e.has_name || e.name.empty() || e.name[0] == '.'; });
   std::vector<std::pair<QString, std::string>> shown;
   for (const FolderEntry& e : subs) shown.emplace_back(ToDisplay(e.name), e.name);
   std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {

@@ -25,7 +25,9 @@ namespace ver4 {
 namespace {
 
 // Twips to pixels at 96 dots per inch; Qt scales these for the screen.
-constexpr int Px(int twips) { return twips / 15; }
+constexpr int Px(int twips) {
+  return twips / 15;
+}
 
 void Place(QWidget* widget, const char* name, int left, int top, int width, int height) {
   widget->setObjectName(QString::fromLatin1(name));
@@ -173,7 +175,9 @@ void Form1::CentreOnScreen() {
   move(CentredTopLeft(shown_on->geometry(), frameGeometry().size()));
 }
 
-std::string Form1::SourcePath() const { return text2_path_; }
+std::string Form1::SourcePath() const {
+  return text2_path_;
+}
 
 std::string Form1::DestinationPath() const {
   const QString shown = text1_->text();

@@ -12,13 +12,17 @@
 namespace ver4 {
 
 QtUserInterface::QtUserInterface(Form1& form)
-    : form_(form), hook_([](QMessageBox& box) {
-        return static_cast<QMessageBox::StandardButton>(box.exec());
-      }) {}
+    : form_(form),
+      hook_([](QMessageBox& box) { return static_cast<QMessageBox::StandardButton>(box.exec()); }) {
+}
 
-QtUserInterface::~QtUserInterface() { SetBusyCursor(false); }
+QtUserInterface::~QtUserInterface() {
+  SetBusyCursor(false);
+}
 
-void QtUserInterface::SetMessageBoxHook(MessageBoxHook hook) { hook_ = std::move(hook); }
+void QtUserInterface::SetMessageBoxHook(MessageBoxHook hook) {
+  hook_ = std::move(hook);
+}
 
 Answer QtUserInterface::ShowMessageBox(const std::string& text,
                                        const std::optional<std::string>& title, Buttons buttons,
@@ -94,8 +98,12 @@ void QtUserInterface::FocusDestinationAndSelect() {
   text1->selectAll();
 }
 
-std::string QtUserInterface::SourceText() { return form_.SourcePath(); }
+std::string QtUserInterface::SourceText() {
+  return form_.SourcePath();
+}
 
-std::string QtUserInterface::DestinationText() { return form_.DestinationPath(); }
+std::string QtUserInterface::DestinationText() {
+  return form_.DestinationPath();
+}
 
 }  // namespace ver4
