@@ -20,14 +20,19 @@ constexpr const char* kUsage =
     "  --system-dir DIR  the folder of Dozozi32.ini, Dozozi.ini and drives.ini\n"
     "  --drive L:=DIR    drive letter L stands for the host folder DIR\n";
 
+// Exit codes as the command line's: 2 when the program ends at start-up, 64
+// for a fault in the options.
+constexpr int kEndedAtStartUp = 2;
+constexpr int kUsageFault = 64;
+
 // A fault in the options, shown where the user looks: the terminal and a box.
-int OptionFault(const QString& text) {
+int OptionFault(const QString& text, int code) {
   std::fprintf(stderr, "ver4conv-gui: %s\n%s", text.toLocal8Bit().constData(), kUsage);
   QMessageBox box(QMessageBox::Critical, ver4::ToDisplay(ver4::texts::kAppTitle), text,
                   QMessageBox::Ok);
   box.setFont(ver4::WindowFont());
   box.exec();
-  return 2;
+  return code;
 }
 
 }  // namespace
@@ -46,18 +51,19 @@ int main(int argc, char** argv) {
   }
   ver4::GlobalOptions options;
   if (ver4::Status status = ver4::ExtractGlobalOptions(args, options); !status) {
-    return OptionFault(ver4::ToDisplay(status.text));
+    return OptionFault(ver4::ToDisplay(status.text), kUsageFault);
   }
   if (!args.empty()) {
-    return OptionFault(QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(args[0]));
+    return OptionFault(QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(args[0]),
+                       kUsageFault);
   }
   ver4::Context ctx;
   if (ver4::Status status = ver4::BuildContext(options, ctx); !status) {
-    return OptionFault(ver4::ToDisplay(status.text));
+    return OptionFault(ver4::ToDisplay(status.text), kEndedAtStartUp);
   }
 
   ver4::Form1 form1(ctx);
-  if (!form1.Load()) return 1;  // " DOZOZI の設定がありません." has been shown
+  if (!form1.Load()) return kEndedAtStartUp;  // " DOZOZI の設定がありません." has been shown
   form1.show();
   return app.exec();
 }
