@@ -159,7 +159,7 @@ Status SettingFolder(Context& ctx, const std::string& argument, std::string& fol
   std::size_t chars = CharCount(drive_path);
   if (chars == 0 || RightChars(drive_path, 1) != "\\") drive_path += "\\";
   if (!FolderExists(ctx, drive_path)) {
-    return Status::Fail(Cp932Text(texts::kNoSuchFolder) +
+    return Status::Fail(Cp932Text(texts::kFolderMissing) +
                         Utf8ToCp932(argument).value_or(drive_path));
   }
   folder = drive_path;

@@ -104,7 +104,7 @@ Status BuildContext(const GlobalOptions& options, Context& ctx) {
   if (!file) return file;
   for (const std::string& flag : options.drives) {
     Status set = ctx.Drives.SetFromFlag(flag);
-    if (!set) return Failure(texts::kBadDriveFlag, flag);
+    if (!set) return set;
   }
   return Status::Ok();
 }

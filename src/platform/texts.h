@@ -50,9 +50,22 @@ inline constexpr std::u8string_view kNoSuchDrive = u8"ドライブがありま�
 inline constexpr std::u8string_view kDriveNotReady = u8"ドライブの準備ができていません: ";
 inline constexpr std::u8string_view kMissingTable = u8"コード表がありません: ";
 
+// The platform layer: drive map, path resolution and file services.
+inline constexpr std::u8string_view kBadDriveFlag =
+    u8"ドライブの割り当てが正しくありません（L:=フォルダ の形で指定してください）: ";
+inline constexpr std::u8string_view kBadDriveMapLine =
+    u8"ドライブ割り当てファイルの行が正しくありません: ";
+inline constexpr std::u8string_view kLineNumberBefore = u8" （";
+inline constexpr std::u8string_view kLineNumberAfter = u8"行目）";
+inline constexpr std::u8string_view kNameClash =
+    u8"英字の大文字・小文字だけが違う同名のファイルまたはフォルダがあります: ";
+inline constexpr std::u8string_view kNameClashAnd = u8" と ";
+inline constexpr std::u8string_view kFolderMissing = u8"フォルダがありません: ";
+inline constexpr std::u8string_view kFileMissing = u8"ファイルがありません: ";
+inline constexpr std::u8string_view kCannotLock = u8"フォルダを使用中にできません: ";
+inline constexpr std::u8string_view kDiskFull = u8" （ディスクの空きが足りません）";
 
 // The conversion command and the command line (run engineer).
-inline constexpr std::u8string_view kListSeparator = u8"、";
 inline constexpr std::u8string_view kYes = u8"はい";
 inline constexpr std::u8string_view kNo = u8"いいえ";
 inline constexpr std::u8string_view kNoByDefault =
@@ -71,12 +84,9 @@ inline constexpr std::u8string_view kConvertArgs =
     u8"convert には変換元と変換先の2つのフォルダを指定してください";
 inline constexpr std::u8string_view kSetupArgs = u8"setup には --pattern-folder の指定が必要です";
 inline constexpr std::u8string_view kUnexpectedArgument = u8"余分な引数があります: ";
-inline constexpr std::u8string_view kBadDriveFlag =
-    u8"--drive の形式が正しくありません（L:=フォルダ の形で指定してください）: ";
 inline constexpr std::u8string_view kNoDriveForPath =
     u8"ドライブの割り当てに含まれないパスです（--drive かドライブ割り当てファイルで割り当ててください）: ";
 inline constexpr std::u8string_view kNoCp932Form = u8"シフトJISで表せない文字を含んでいます: ";
-inline constexpr std::u8string_view kNoSuchFolder = u8"フォルダがありません: ";
 inline constexpr std::u8string_view kNoSystemDir = u8"システムディレクトリを準備できません: ";
 inline constexpr std::u8string_view kWroteSetting = u8"設定ファイルを書き込みました: ";
 inline constexpr std::u8string_view kSettingUnchanged = u8"設定ファイルは変更していません: ";

@@ -138,7 +138,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   if (SameFolder(ctx, s, d)) return Refuse(ui, Text(texts::kSameFolder), s);
   std::string clash_a, clash_b;
   if (FindCaseClash(ctx, s, clash_a, clash_b)) {
-    return Refuse(ui, Text(texts::kCaseClash) + clash_a + Text(texts::kListSeparator) + clash_b,
+    return Refuse(ui, Text(texts::kCaseClash) + clash_a + Text(texts::kNameClashAnd) + clash_b,
                   s);
   }
 
