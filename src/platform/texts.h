@@ -50,5 +50,10 @@ inline constexpr std::u8string_view kNoSuchDrive = u8"ドライブがありま�
 inline constexpr std::u8string_view kDriveNotReady = u8"ドライブの準備ができていません: ";
 inline constexpr std::u8string_view kMissingTable = u8"コード表がありません: ";
 
+
+// Pattern data: failures of the pattern-data folder.
+inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
+inline constexpr std::u8string_view kDamagedTable = u8"コード表が壊れています: ";
+
 }  // namespace texts
 }  // namespace ver4
