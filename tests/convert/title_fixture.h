@@ -52,8 +52,12 @@ class FailingFs : public HostFs {
   int Identity(const std::string& p, uint64_t& dev, uint64_t& ino) override {
     return real_.Identity(p, dev, ino);
   }
-  int List(const std::string& f, std::vector<HostEntry>& out) override { return real_.List(f, out); }
-  int Open(const std::string& p, int flags, int mode) override { return real_.Open(p, flags, mode); }
+  int List(const std::string& f, std::vector<HostEntry>& out) override {
+    return real_.List(f, out);
+  }
+  int Open(const std::string& p, int flags, int mode) override {
+    return real_.Open(p, flags, mode);
+  }
   int64_t Read(int fd, void* b, std::size_t n) override { return real_.Read(fd, b, n); }
   int64_t PRead(int fd, void* b, std::size_t n, int64_t o) override {
     return real_.PRead(fd, b, n, o);

@@ -62,17 +62,18 @@ TEST_F(TitleSheetsTest, OldFilesToNewSheets) {
   ASSERT_TRUE(WriteTitleSheets(ctx_));
 
   EXPECT_EQ(counter, 0);
-  EXPECT_EQ(SheetLines("titl01.txt"),
-            (Lines{"a1a2", "a4",  "a3", "1997", " 8", "11",    "1998", "12",
-                   " 3",   "a6a7", " 35", "40",   "    0", "139", "45",   "    0",
-                   "b1b2", "b3",  "b4", "b15",  "a20", "a21",   "a28"}));
-  EXPECT_EQ(SheetLines("titl02.txt"),
-            (Lines{"a5",          "2001",  "4 ",  "1 ",  "2001",       "4 ",  "30",
-                   "c1c2",        "",      "",    "",    "",           "",    "",
-                   "a23",         "a22",   "2",   "CLAY    ", "a17",   "b11", "3",
-                   "AB  ",        "a19",   "c9",  "b12", "b13",        "b14", "a24",
-                   "a25",         "a26",   "4",   "name4", "g1g2g3g4g5", "e1",  "e2",
-                   "e3",          "e4",    "e5",  "e6",  "53394600   ", ""}));
+  EXPECT_EQ(
+      SheetLines("titl01.txt"),
+      (Lines{"a1a2",  "a4",  "a3", "1997",  " 8",   "11", "1998", "12",  " 3",  "a6a7", " 35", "40",
+             "    0", "139", "45", "    0", "b1b2", "b3", "b4",   "b15", "a20", "a21",  "a28"}));
+  EXPECT_EQ(
+      SheetLines("titl02.txt"),
+      (Lines{
+          "a5", "2001",  "4 ",         "1 ", "2001", "4 ",  "30",  "c1c2",     "",    "",
+          "",   "",      "",           "",   "a23",  "a22", "2",   "CLAY    ", "a17", "b11",
+          "3",  "AB  ",  "a19",        "c9", "b12",  "b13", "b14", "a24",      "a25", "a26",
+          "4",  "name4", "g1g2g3g4g5", "e1", "e2",   "e3",  "e4",  "e5",       "e6",  "53394600   ",
+          ""}));
   EXPECT_EQ(SheetLines("titl03.txt"),
             (Lines{"2002", "10",  "5 ",  "2002", "11",  "15",  "f15", "f16", "f17", "f18",
                    "f19",  "f20", "f21", "f22",  "f23", "f24", "f25", "f26", "f27", "d11",
@@ -118,9 +119,11 @@ TEST_F(TitleSheetsTest, NamesToCodes) {
       "1,A\r\n2,B\r\n3,C\r\n4,D\r\n5,E\r\n6,F\r\n7,G\r\n8,H\r\n9,I\r\n10,J\r\n11,K\r\n12,L\r\n";
   const std::string kGravel = Sj("礫");
   const std::vector<NameCase> cases = {
-      {"L1 lacks the name, codes up to 12", "L1.txt", twelve, "GRAVEL  ", "13", twelve + "13,GRAVEL\r\n"},
+      {"L1 lacks the name, codes up to 12", "L1.txt", twelve, "GRAVEL  ", "13",
+       twelve + "13,GRAVEL\r\n"},
       {"L1 codes up to 99", "L1.txt", "1,A\r\n99,B\r\n", "GRAVEL  ", "  ", "1,A\r\n99,B\r\n"},
-      {"L1 largest 98", "L1.txt", "98,A\r\n5,B\r\n", "GRAVEL  ", "99", "98,A\r\n5,B\r\n99,GRAVEL\r\n"},
+      {"L1 largest 98", "L1.txt", "98,A\r\n5,B\r\n", "GRAVEL  ", "99",
+       "98,A\r\n5,B\r\n99,GRAVEL\r\n"},
       {"L1 blank name", "L1.txt", twelve, "        ", "  ", twelve},
       {"L1 name found, code as read", "L1.txt", "1,A\r\n07,CLAY\r\n", "CLAY    ", "07",
        "1,A\r\n07,CLAY\r\n"},
@@ -256,7 +259,8 @@ TEST_F(TitleSheetsTest, ACodeTableThatCannotBeReadOrReplacedFails) {
   Status s = WriteTitleSheets(ctx_);
   EXPECT_FALSE(s);
   EXPECT_FALSE(s.text.empty());
-  EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");  // the table as it was
+  EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");  // the table as it was, and nothing beside it
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("PAT")), {}), 1);
   EXPECT_FALSE(Exists("DATA/titl02.txt"));
 }
 

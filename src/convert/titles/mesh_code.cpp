@@ -15,7 +15,9 @@ namespace {
 
 // A whole number as its digits (no leading blank, no padding). Adding 0 turns
 // a negative zero into zero.
-std::string Digits(double whole) { return TrimLeft(NumberText(whole + 0.0)); }
+std::string Digits(double whole) {
+  return TrimLeft(NumberText(whole + 0.0));
+}
 
 double Degrees(float degrees, float minutes, float seconds) {
   return static_cast<double>(degrees) + static_cast<double>(minutes) / 60 +

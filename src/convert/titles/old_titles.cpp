@@ -114,13 +114,12 @@ void PutCells(Context& ctx, std::string_view file) {
   }
 }
 
-// How a code lookup fills its cell: the name trimmed or as read, cut to a
-// width in bytes (0: as it is), and the text left when no record matches.
+// How a code lookup fills its cell: the name trimmed and left-aligned in width
+// bytes, or with width 0 the name as read; width blanks when no record matches.
 struct CodeLookup {
   std::string_view table;
   int part;
   int item;
-  bool trim;
   std::size_t width;
 };
 
@@ -164,9 +163,9 @@ Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
   // Codes to names: L1.txt (name in 8 bytes), L2.txt (name as read), L3.txt
   // (name in 4 bytes). A missing or empty L1.txt or L2.txt ends the lookups.
   static constexpr CodeLookup kLookups[] = {
-      {"L1.txt", 0, 13, true, 8},
-      {"L2.txt", 0, 18, false, 0},
-      {"L3.txt", 0, 14, true, 4},
+      {"L1.txt", 0, 13, 8},
+      {"L2.txt", 0, 18, 0},
+      {"L3.txt", 0, 14, 4},
   };
   for (const CodeLookup& lookup : kLookups) {
     if (!LookUpCode(ctx, lookup)) break;
