@@ -382,7 +382,7 @@ class Form1Test : public QObject {
 
   void FullRunThenTheMessageLine() {
     Workspace w;
-    const std::string layers = "1,1.00,\"x\"\r\n";
+    const std::string layers = "1,1.00,0,0,0,0,0,0\r\n";  // a layer with no soil named
     WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", layers);
     WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
     QVERIFY(w.ShowAndActivate());

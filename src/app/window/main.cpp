@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/window/form1.h"
@@ -28,6 +29,9 @@ constexpr int kUsageFault = 64;
 // A fault in the options, shown where the user looks: the terminal and a box.
 int OptionFault(const QString& text, int code) {
   std::fprintf(stderr, "ver4conv-gui: %s\n%s", text.toLocal8Bit().constData(), kUsage);
+  // No box where nobody could answer it (a platform without a screen).
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return code;
   QMessageBox box(QMessageBox::Critical, ver4::ToDisplay(ver4::texts::kAppTitle), text,
                   QMessageBox::Ok);
   box.setFont(ver4::WindowFont());
@@ -38,24 +42,26 @@ int OptionFault(const QString& text, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   // Qt takes its own options (-platform ...) out of argv first.
   QApplication app(argc, argv);
   ver4::ApplyWindowLook();
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
   ver4::GlobalOptions options;
   if (ver4::Status status = ver4::ExtractGlobalOptions(args, options); !status) {
     return OptionFault(ver4::ToDisplay(status.text), kUsageFault);
   }
   if (!args.empty()) {
-    return OptionFault(QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(args[0]),
-                       kUsageFault);
+    return OptionFault(
+        ver4::ToDisplay(ver4::texts::kUnexpectedArgument) + QString::fromLocal8Bit(args[0].c_str()),
+        kUsageFault);
   }
   ver4::Context ctx;
   if (ver4::Status status = ver4::BuildContext(options, ctx); !status) {

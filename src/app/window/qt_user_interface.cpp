@@ -1,9 +1,12 @@
 #include "app/window/qt_user_interface.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstdio>
 
 #include "app/window/form1.h"
 #include "app/window/window_text.h"
@@ -11,10 +14,23 @@
 
 namespace ver4 {
 
-QtUserInterface::QtUserInterface(Form1& form)
-    : form_(form),
-      hook_([](QMessageBox& box) { return static_cast<QMessageBox::StandardButton>(box.exec()); }) {
+namespace {
+
+// Runs the box modally. On a platform without a screen nobody could answer it:
+// its text goes to the terminal and it takes its safe answer (OK, or No).
+QMessageBox::StandardButton RunBox(QMessageBox& box) {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    std::fprintf(stderr, "%s: %s\n", box.windowTitle().toLocal8Bit().constData(),
+                 box.text().toLocal8Bit().constData());
+    return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+  }
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+
+}  // namespace
+
+QtUserInterface::QtUserInterface(Form1& form) : form_(form), hook_(RunBox) {}
 
 QtUserInterface::~QtUserInterface() {
   SetBusyCursor(false);
