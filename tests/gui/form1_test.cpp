@@ -55,6 +55,7 @@ struct ShownBox {
   QString title;
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
+  QStringList button_texts;
 };
 
 // The real file system, with a look at the window each time a file is created
@@ -148,7 +149,10 @@ class Form1Test : public QObject {
       fs::current_path(c / "OLD");
       form = std::make_unique<Form1>(ctx);
       form->Ui().SetMessageBoxHook([this](QMessageBox& box) {
-        boxes.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons()});
+        QStringList button_texts;
+        for (QAbstractButton* button : box.buttons()) button_texts << button->text();
+        boxes.push_back(
+            {box.text(), box.windowTitle(), box.icon(), box.standardButtons(), button_texts});
         if (answers.empty()) return QMessageBox::Ok;
         QMessageBox::StandardButton answer = answers.front();
         answers.pop_front();
@@ -387,13 +391,13 @@ class Form1Test : public QObject {
     WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
-    w.Get<QLineEdit>("Text1")->setText("C:\\NEW\\B-1");
+    w.Get<QLineEdit>("Text1")->setText("C:\\OLD\\CONV\\B-1");
     QLabel* label3 = w.Get<QLabel>("Label3");
     PaintWatch paints(label3);
 
     // What the window shows while the files are copied into the destination.
     std::vector<std::pair<bool, QString>> during;
-    WatchingFs watching((w.c / "NEW").string(), [&] {
+    WatchingFs watching((w.c / "OLD" / "CONV").string(), [&] {
       const QCursor* cursor = QApplication::overrideCursor();
       during.emplace_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor, label3->text());
     });
@@ -406,6 +410,9 @@ class Form1Test : public QObject {
     QCOMPARE(w.boxes[0].text, U(u8"ディレクトリがありません。新規作成しますか？"));
     QCOMPARE(w.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(w.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(w.boxes[0].button_texts.size(), 2);
+    QVERIFY(w.boxes[0].button_texts.contains(U(u8"はい(&Y)")));
+    QVERIFY(w.boxes[0].button_texts.contains(U(u8"いいえ(&N)")));
     QVERIFY(!during.empty());
     for (const auto& [busy, line] : during) {
       QVERIFY(busy);
@@ -415,7 +422,9 @@ class Form1Test : public QObject {
     QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(w.ctx.MessageShown, int16_t{1});
-    QCOMPARE(ReadFile(w.c / "NEW" / "B-1" / "MEMO.TXT"), std::string("memo\r\n"));
+    QCOMPARE(ReadFile(w.c / "OLD" / "CONV" / "B-1" / "MEMO.TXT"), std::string("memo\r\n"));
+    // The folder list shows the folder that the run made.
+    QCOMPARE(w.Get<FolderList>("Dir1")->findItems("CONV", Qt::MatchExactly).size(), 1);
     QCOMPARE(ReadFile(w.c / "OLD" / "B-1" / "N1A.TXT"), layers);
 
     // Over a button, over a label, over a frame: the message stays.

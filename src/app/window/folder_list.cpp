@@ -121,6 +121,10 @@ bool FolderList::SetPath(const std::string& folder) {
   return true;
 }
 
+void FolderList::Refresh() {
+  if (!path_.empty()) SetPath(std::string(path_));
+}
+
 void FolderList::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
     OpenRow(currentRow());

@@ -22,6 +22,8 @@ class FolderList : public QListWidget {
   // (no such drive, drive not ready, missing folder). Changed() follows when the
   // open folder is now another one.
   bool SetPath(const std::string& folder);
+  // Lists the open folder again (folders made or removed since), keeping it open.
+  void Refresh();
   // The open folder: no final "\" except at a drive root (C:\). Empty before
   // the first SetPath.
   const std::string& Path() const { return path_; }

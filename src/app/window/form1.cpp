@@ -73,41 +73,41 @@ Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*t
   picture1_ = new Background(this);
   Place(picture1_, "Picture1", 0, 0, 9075, 6495);
 
-  label1_ = new QLabel(ToDisplay(u8"変換元フォルダ名："), picture1_);
+  label1_ = new QLabel(ToDisplay(texts::kLabel1), picture1_);
   Place(label1_, "Label1", 300, 330, 2175, 255);
   text2_ = new QLineEdit(picture1_);
   Place(text2_, "Text2", 2490, 240, 6045, 405);
   text2_->setReadOnly(true);
   text2_->setFocusPolicy(Qt::NoFocus);
-  label2_ = new QLabel(ToDisplay(u8"変換先フォルダ名："), picture1_);
+  label2_ = new QLabel(ToDisplay(texts::kLabel2), picture1_);
   Place(label2_, "Label2", 300, 750, 2205, 315);
   text1_ = new QLineEdit(picture1_);
   Place(text1_, "Text1", 2490, 720, 6015, 405);
   for (QLabel* label : {label1_, label2_}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  frame2_ = new QGroupBox(ToDisplay(u8"変換元フォルダ選択"), picture1_);
+  frame2_ = new QGroupBox(ToDisplay(texts::kFrame2), picture1_);
   Place(frame2_, "Frame2", 900, 1320, 3135, 3255);
   dir2_ = new FolderList(ctx_, frame2_);
   Place(dir2_, "Dir2", 240, 330, 2655, 2130);
   drive2_ = new DriveList(ctx_, frame2_);
   Place(drive2_, "Drive2", 240, 2580, 2655, 390);
 
-  frame1_ = new QGroupBox(ToDisplay(u8"変換先フォルダ選択"), picture1_);
+  frame1_ = new QGroupBox(ToDisplay(texts::kFrame1), picture1_);
   Place(frame1_, "Frame1", 4650, 1320, 3165, 3285);
   dir1_ = new FolderList(ctx_, frame1_);
   Place(dir1_, "Dir1", 240, 360, 2625, 2130);
   drive1_ = new DriveList(ctx_, frame1_);
   Place(drive1_, "Drive1", 240, 2610, 2655, 390);
 
-  frame3_ = new QGroupBox(ToDisplay(u8"メッセージ"), picture1_);
+  frame3_ = new QGroupBox(ToDisplay(texts::kFrame3), picture1_);
   Place(frame3_, "Frame3", 240, 4740, 8475, 675);
   label3_ = new QLabel(frame3_);
   Place(label3_, "Label3", 180, 240, 8175, 315);
   label3_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-  command1_ = new QPushButton(ToDisplay(u8"実  行"), picture1_);
+  command1_ = new QPushButton(ToDisplay(texts::kCommand1), picture1_);
   Place(command1_, "Command1", 2520, 5580, 1935, 555);
-  command2_ = new QPushButton(ToDisplay(u8"終  了"), picture1_);
+  command2_ = new QPushButton(ToDisplay(texts::kCommand2), picture1_);
   Place(command2_, "Command2", 5160, 5580, 2055, 555);
   for (QPushButton* button : {command1_, command2_}) button->setAutoDefault(false);
 
@@ -207,6 +207,9 @@ void Form1::Execute() {
   running_ = false;
   ui_.SetBusyCursor(false);
   if (outcome == RunOutcome::kFailed) label3_->clear();
+  // The run may have made folders: the lists show them.
+  dir2_->Refresh();
+  dir1_->Refresh();
 }
 
 std::string Form1::FolderOfDrive(char letter) const {

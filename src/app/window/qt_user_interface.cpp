@@ -74,6 +74,8 @@ Answer QtUserInterface::ShowMessageBox(const std::string& text,
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(ToDisplay(texts::kYesButton));
+    box.button(QMessageBox::No)->setText(ToDisplay(texts::kNoButton));
   } else {
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
