@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunTest, NotReadyDriveIsRefusedLikeAMissingOne) {
   ctx.Drives.Set('D', ws.Path("no-such-folder"));
   EXPECT_EQ(Run("C:\\OLD\\B-1", "D:\\NEW"), RunOutcome::kRefused);
-  ExpectBoxes(ui, {PathBox("D:\\NEW\\")});
+  ExpectBoxes(ui, {PathBox("D:\\NEW")});
   EXPECT_TRUE(ui.Happened(UiEvent::kFocusDestination));
 }
 
