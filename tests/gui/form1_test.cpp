@@ -26,6 +26,7 @@
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
+#include "support/scripted_fault_fs.h"
 
 namespace fs = std::filesystem;
 using namespace ver4;
@@ -442,6 +443,32 @@ class Form1Test : public QObject {
     w.form->Ui().SetMessageLine(Sjis(u8"別の表示"));
     QTest::mouseMove(picture1, QPoint(8, 410));
     QCOMPARE(label3->text(), U(u8"別の表示"));
+  }
+
+  void FailureDuringTheRunRestoresTheWindow() {
+    Workspace w;
+    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
+    fs::create_directories(w.c / "NEW");
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
+    ver4::testing::ScriptedFaultFs faulty;
+    faulty.FailWritesTo("/NEW/MEMO.TXT");  // the copy of one file fails: disk full
+    w.ctx.Fs = &faulty;
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    w.ctx.Fs = &RealHostFs();
+
+    QCOMPARE(w.boxes.size(), 1u);
+    QVERIFY(w.boxes[0].text.contains("MEMO.TXT"));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Warning);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(w.Get<QLabel>("Label3")->text().isEmpty());
+    // The window takes input again: a second Execute runs (and fails the same way).
+    w.ctx.Fs = &faulty;
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    w.ctx.Fs = &RealHostFs();
+    QCOMPARE(w.boxes.size(), 2u);
   }
 
   void QuitClosesTheWindow() {
