@@ -38,7 +38,7 @@ void Place(QWidget* widget, const char* name, int left, int top, int width, int 
 // itself count; a movement over a control that passes the event up is ignored.
 class Background : public QWidget {
  public:
-  Background(Form1* form) : QWidget(form), form_(form) {
+  explicit Background(Form1* form) : QWidget(form), form_(form) {
     setMouseTracking(true);
     setAutoFillBackground(true);
   }
