@@ -302,6 +302,12 @@ class Form1Test : public QObject {
     QCOMPARE(w.Get<FolderList>("Dir2")->Path(), std::string("C:\\OLD\\B-1"));
     QCOMPARE(w.Get<QLineEdit>("Text2")->text(), QStringLiteral("C:\\OLD\\B-1"));
     QCOMPARE(w.form->SourcePath(), std::string("C:\\OLD\\B-1"));
+    // A click into Text2 leaves the focus where it was.
+    QLineEdit* text2 = w.Get<QLineEdit>("Text2");
+    QWidget* before = w.form->focusWidget();
+    QTest::mouseClick(text2, Qt::LeftButton);
+    QCOMPARE(w.form->focusWidget(), before);
+    QVERIFY(before != text2);
 
     // Text1 replaces whatever was typed; Enter opens the row that is chosen.
     QLineEdit* text1 = w.Get<QLineEdit>("Text1");
