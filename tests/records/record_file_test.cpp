@@ -166,6 +166,7 @@ TEST_F(RecordFileTest, FieldCountIsLimitedToTheBuffer) {
   EXPECT_EQ(Field(3), "3");
   ReadRecord(ctx_, 2, 21);  // no such slot: nothing happens
   ReadRecord(ctx_, 2, -1);
+  EXPECT_EQ(Read(0), kEndMark);  // a count that reads nothing reads no record
 }
 
 TEST_F(RecordFileTest, OpeningAgainStartsTheNewFile) {
