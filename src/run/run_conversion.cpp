@@ -142,7 +142,12 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   // meant.
   if (SameFolder(ctx, s, d)) return Refuse(ui, Text(texts::kSameFolder), s);
   std::string clash_a, clash_b;
-  if (FindCaseClash(ctx, s, clash_a, clash_b)) {
+  ResolvedPath source_folder = ResolvePath(ctx, s);
+  if (source_folder.problem == PathProblem::kCaseClash) {
+    clash_a = source_folder.clash_a;
+    clash_b = source_folder.clash_b;
+  }
+  if (!clash_a.empty() || FindCaseClash(ctx, s, clash_a, clash_b)) {
     return Refuse(ui, Text(texts::kCaseClash) + clash_a + Text(texts::kNameClashAnd) + clash_b, s);
   }
 

@@ -247,6 +247,20 @@ TEST_F(RunTest, NotReadyDriveIsRefusedLikeAMissingOne) {
   EXPECT_TRUE(ui.Happened(UiEvent::kFocusDestination));
 }
 
+TEST_F(RunTest, SourceFolderNamedAmbiguouslyIsRefusedNamingBoth) {
+  ws.Write("c/OLD/Bx-1/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  ws.Write("c/OLD/bX-1/N1A.TXT", "1,2.0,0,0,0,0,0,0\r\n");
+  Tree before = ws.Snapshot("c/OLD");
+  EXPECT_EQ(Run("C:\\OLD\\BX-1", "C:\\NEW"), RunOutcome::kRefused);
+  std::vector<UiEvent> boxes = ui.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string one = T(texts::kCaseClash) + "Bx-1" + T(texts::kNameClashAnd) + "bX-1";
+  const std::string other = T(texts::kCaseClash) + "bX-1" + T(texts::kNameClashAnd) + "Bx-1";
+  EXPECT_TRUE(boxes[0].text == one || boxes[0].text == other) << boxes[0].text;
+  EXPECT_EQ(ws.Snapshot("c/OLD"), before);
+  EXPECT_FALSE(ws.Exists("c/NEW"));
+}
+
 TEST_F(RunTest, CaseClashInTheSourceIsRefusedNamingBoth) {
   ws.Write("c/OLD/B-1/G30.TXT", "1,1.0,1,2\r\n");
   ws.Write("c/OLD/B-1/g30.txt", "1,2.0,1,2\r\n");
