@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "context.h"
+#include "platform/texts.h"
 #include "support/temp_dir.h"
 #include "tables/pattern_files.h"
 
@@ -47,6 +48,9 @@ class PatternFolderTest : public ::testing::Test {
   TempDir dir;
   Context ctx;
 };
+
+// Code page 932 bytes of a UTF-8 literal.
+inline std::string J(std::u8string_view utf8) { return Cp932Text(utf8); }
 
 // Bytes of new control and data files.
 inline std::string ControlBytes(const std::vector<std::array<int32_t, 3>>& records) {
