@@ -1,8 +1,11 @@
 #include "records/format.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,9 +16,25 @@ namespace {
 // 表 (95 5C): a double-byte character whose second byte is a backslash.
 const std::string kHyo = "\x95\x5C";
 
+// A text as C escapes, for the names of the cases.
+std::string Shown(std::string_view text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c >= 0x21 && c < 0x7F && c != '\\' && c != '"') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
 struct ValueCase {
   std::string text;
   double value;
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << Shown(c.text); }
 };
 
 class ValueOfTextCases : public ::testing::TestWithParam<ValueCase> {};
@@ -37,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"1E3", 1000}, ValueCase{"1e3", 1000}, ValueCase{"2.5D-1", 0.25},
                       ValueCase{"2.5d+2", 250}, ValueCase{"5 E 2", 500}, ValueCase{"1E", 1},
                       ValueCase{"1E+", 1}, ValueCase{"1Ex", 1}, ValueCase{"E5", 0},
+                      ValueCase{"5.E-2", 0.05}, ValueCase{".5E1", 5}, ValueCase{"-0", 0},
+                      ValueCase{"1.5E+3.2", 1500},
                       // Forms that strtod would take and the old reading does not.
                       ValueCase{"0x10", 0}, ValueCase{"inf", 0}, ValueCase{"nan", 0},
                       ValueCase{"1,5", 1}, ValueCase{"&H10", 0},
@@ -76,6 +97,7 @@ TEST(NumberText, Integers) {
 struct SingleCase {
   float value;
   const char* text;
+  friend void PrintTo(const SingleCase& c, std::ostream* os) { *os << Shown(c.text); }
 };
 
 class SingleText : public ::testing::TestWithParam<SingleCase> {};
@@ -109,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct DoubleCase {
   double value;
   const char* text;
+  friend void PrintTo(const DoubleCase& c, std::ostream* os) { *os << Shown(c.text); }
 };
 
 class DoubleText : public ::testing::TestWithParam<DoubleCase> {};
@@ -128,6 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{1234567890123456.0, " 1.23456789012346E+15"},
                       DoubleCase{0.0001, " .0001"}, DoubleCase{1.5e-5, " 1.5E-05"},
                       DoubleCase{1e100, " 1E+100"}, DoubleCase{-1e-300, "-1E-300"}));
+
+TEST(NumberItem, NumberTextAndOneBlank) {
+  EXPECT_EQ(NumberItem(int16_t{12}), " 12 ");
+  EXPECT_EQ(NumberItem(int32_t{-3}), "-3 ");
+  EXPECT_EQ(NumberItem(0.5f), " .5 ");
+  EXPECT_EQ(NumberItem(-0.25), "-.25 ");
+}
 
 TEST(RoundToInt16, HalvesToEvenAndClamped) {
   EXPECT_EQ(RoundToInt16(2.5), 2);
@@ -179,6 +209,9 @@ struct BytesCase {
   std::string text;
   std::size_t width;
   std::string result;
+  friend void PrintTo(const BytesCase& c, std::ostream* os) {
+    *os << Shown(c.text) << " in " << c.width;
+  }
 };
 
 class LeftBytesCases : public ::testing::TestWithParam<BytesCase> {};
