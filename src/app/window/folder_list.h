@@ -27,8 +27,6 @@ class FolderList : public QListWidget {
   // The open folder: no final "\" except at a drive root (C:\). Empty before
   // the first SetPath.
   const std::string& Path() const { return path_; }
-  // The folder that the row stands for (an ancestor, the open folder, or a sub-folder).
-  const std::string& RowPath(int row) const { return rows_.at(row); }
 
  signals:
   void Changed();
