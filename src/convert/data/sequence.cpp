@@ -10,12 +10,12 @@ namespace {
 // The fixed order of the families. A step that is not built yet is named here
 // with no function, so that the sequence visibly passes over it.
 const SequenceStep kSteps[] = {
-    {1, "N1A.TXT -> X1.txt", nullptr},
-    {2, "N4.TXT -> X4.txt (part of step 1)", nullptr},
-    {3, "N11.TXT -> X11.txt", nullptr},
-    {4, "N3.TXT + N3_1.txt -> X3.txt", nullptr},
-    {5, "N12.TXT -> X12.TXT", nullptr},
-    {6, "G101.TXT -> X120.TXT", nullptr},
+    {1, "N1A.TXT -> X1.txt, then N4.TXT -> X4.txt", &ConvertLayers},
+    {2, "N4.TXT -> X4.txt (runs inside step 1)", nullptr},
+    {3, "N11.TXT -> X11.txt", &ConvertN11},
+    {4, "N3.TXT + N3_1.txt -> X3.txt", &ConvertN3},
+    {5, "N12.TXT -> X12.TXT", &ConvertN12},
+    {6, "G101.TXT -> X120.TXT", &ConvertG101},
     {7, "N5.TXT + N5.hed + N5.hd2 -> X5.txt, X5.hed, X5.hd2", nullptr},
     {8, "G30.TXT -> R30.txt", nullptr},
     {9, "G31.TXT -> R31.txt", nullptr},
@@ -26,7 +26,7 @@ const SequenceStep kSteps[] = {
     {14, "G41.TXT + G41A.txt + G41B.txt -> R41.txt", nullptr},
     {15, "MITUDO.TXT -> X14.txt", nullptr},
     {16, "G72.TXT -> R72.txt", nullptr},
-    {17, "N13.TXT -> R13.txt", nullptr},
+    {17, "N13.TXT -> R13.txt", &ConvertN13},
     {18, "N6.txt + G40.txt -> X6.txt", nullptr},
     {19, "N7.txt -> X7.txt", nullptr},
     {20, "G9053.txt + G9054.txt + G9055.txt -> L200.txt", nullptr},
@@ -37,8 +37,12 @@ const SequenceStep kSteps[] = {
 
 }  // namespace
 
-const SequenceStep* SequenceSteps() { return kSteps; }
-int SequenceStepCount() { return static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0])); }
+const SequenceStep* SequenceSteps() {
+  return kSteps;
+}
+int SequenceStepCount() {
+  return static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
+}
 
 Status ConvertDataFiles(Context& ctx, const std::string& folder) {
   for (const SequenceStep& step : kSteps) {
