@@ -37,12 +37,8 @@ const SequenceStep kSteps[] = {
 
 }  // namespace
 
-const SequenceStep* SequenceSteps() {
-  return kSteps;
-}
-int SequenceStepCount() {
-  return static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
-}
+const SequenceStep* SequenceSteps() { return kSteps; }
+int SequenceStepCount() { return static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0])); }
 
 Status ConvertDataFiles(Context& ctx, const std::string& folder) {
   for (const SequenceStep& step : kSteps) {
