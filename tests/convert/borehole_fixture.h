@@ -22,7 +22,8 @@ namespace ver4::testing {
 
 // Code page 932 bytes of UTF-8 text written in a test.
 inline std::string Sj(std::u8string_view utf8) {
-  auto bytes = Utf8ToCp932(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  auto bytes =
+      Utf8ToCp932(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
   EXPECT_TRUE(bytes.has_value());
   return bytes.value_or("");
 }
@@ -57,9 +58,7 @@ class BoreholeFixture : public ::testing::Test {
     EXPECT_TRUE(in.good()) << name << " is missing";
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  bool Has(std::string_view name) const {
-    return std::filesystem::exists(root_ / "B" / name);
-  }
+  bool Has(std::string_view name) const { return std::filesystem::exists(root_ / "B" / name); }
   // Host names of the borehole folder, sorted.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;

@@ -35,7 +35,8 @@ class CountingFs : public HostFs {
     return real_.List(f, out);
   }
   int Open(const std::string& p, int flags, int mode) override {
-    if (p.size() >= suffix_.size() && p.compare(p.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
+    if (p.size() >= suffix_.size() &&
+        p.compare(p.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
       ++opens;
     }
     return real_.Open(p, flags, mode);
@@ -186,7 +187,8 @@ TEST_F(CodedRecordsTest, ReadsEachCodeTableOncePerStep) {
   PutTable("l10.txt", "5,F5\r\n");
   PutData("N11.TXT", "1,1.0,5,a\r\n2,2.0,5,b\r\n3,3.0,0,c\r\n");
   ASSERT_TRUE(ConvertN11(ctx, folder));
-  EXPECT_EQ(Get("X11.txt"), "  1,    1.0,005,F5,a\r\n  2,    2.0,005,F5,b\r\n  3,    3.0,000,,c\r\n");
+  EXPECT_EQ(Get("X11.txt"),
+            "  1,    1.0,005,F5,a\r\n  2,    2.0,005,F5,b\r\n  3,    3.0,000,,c\r\n");
   EXPECT_EQ(counting.opens, 1);
 }
 

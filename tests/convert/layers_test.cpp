@@ -25,10 +25,8 @@ class LayersTest : public BoreholeFixture {
     ctx.OldMajiriTable = {{1, Sj(u8"礫混じり"), 31}};
     ctx.OldShituTable = {{2, Sj(u8"シルト質"), 21}, {5, Sj(u8"砂質"), 22}};
     // Two rows of code 3: the first one names it.
-    ctx.OldKishituTable = {{3, Sj(u8"砂"), 11},
-                           {3, Sj(u8"重複"), 99},
-                           {4, Sj(u8"粘土"), 12},
-                           {12, Sj(u8"礫"), 13}};
+    ctx.OldKishituTable = {
+        {3, Sj(u8"砂"), 11}, {3, Sj(u8"重複"), 99}, {4, Sj(u8"粘土"), 12}, {12, Sj(u8"礫"), 13}};
   }
 };
 
@@ -68,8 +66,8 @@ TEST_F(LayersTest, DescribesSoilsFromTheOldTables) {
     for (int i = 0; i < 6; ++i) fields[3 + i] = c.fields[i];
     fields[2] = "99";  // the depth plays no part
     const LayerSoil soil = DescribeLayerSoil(ctx, fields);
-    SCOPED_TRACE(fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6] + "," +
-                 fields[7] + "," + fields[8]);
+    SCOPED_TRACE(fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6] + "," + fields[7] +
+                 "," + fields[8]);
     EXPECT_EQ(soil.description, Sj(c.description));
     EXPECT_EQ(soil.alternation, c.alternation);
     EXPECT_EQ(soil.grid[1][0], c.q0);
@@ -108,12 +106,12 @@ TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
       {12, Sj(u8"貝殻"), 0}, {3, Sj(u8"木片"), 0}, {4, Sj(u8"木片"), 0}, {12345, Sj(u8"長い"), 0}};
   PutData("N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   std::string n4 =
-      "1,2.00,x,5\r\n"   // new code 12
-      "2,3.0,x,6\r\n"    // first of two rows named 木片
-      "3,4.0,x,7\r\n"    // name not in the new table
-      "4,5.0,x,0\r\n"    // no inclusion
-      "5,6.0,x,99\r\n"   // not in the old table
-      "6,7.0,x,8\r\n";   // a five-digit code keeps its last four
+      "1,2.00,x,5\r\n"  // new code 12
+      "2,3.0,x,6\r\n"   // first of two rows named 木片
+      "3,4.0,x,7\r\n"   // name not in the new table
+      "4,5.0,x,0\r\n"   // no inclusion
+      "5,6.0,x,99\r\n"  // not in the old table
+      "6,7.0,x,8\r\n";  // a five-digit code keeps its last four
   for (int i = 7; i <= 1001; ++i) n4 += std::to_string(i) + ",9.9,x,5\r\n";
   PutData("N4.TXT", n4);
   ASSERT_TRUE(ConvertLayers(ctx, folder));

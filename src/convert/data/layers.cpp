@@ -109,8 +109,8 @@ Status ConvertInclusions(Context& ctx, const std::string& folder) {
     }
 
     ++sequence;
-    out.Write(LineHead(sequence, f[2]));
-    out.Write(",       ,");
+    out.Write(LineHead(sequence, f[2]));  // its comma opens ",       ,"
+    out.Write("       ,");
     out.Write(code);
     out.Write(",");
     out.Write(name);
