@@ -155,5 +155,8 @@ inline constexpr std::u8string_view kCliHelp =
     u8"メッセージは標準エラー出力に1行ずつ出します。独自のタイトルを持つメッセージは\n"
     u8"「タイトル: 本文」の形です。\n";
 
+// Pattern data: failures of the pattern-data folder.
+inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
+
 }  // namespace texts
 }  // namespace ver4
