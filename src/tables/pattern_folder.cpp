@@ -1,6 +1,7 @@
 #include "tables/pattern_folder.h"
 
 #include "context.h"
+#include "platform/cp932.h"
 
 namespace ver4 {
 namespace {
@@ -21,6 +22,25 @@ void SyncFolderOf(Context& ctx, const std::string& path_in_folder) {
 Status RemoveIfPresent(Context& ctx, const std::string& path) {
   if (!FileExists(ctx, path)) return Status::Ok();
   return DeleteFile(ctx, path);
+}
+
+// True for the hidden temporary file that the safe replace of one of the
+// folder's tables writes before its rename (".NAME.<process>.tmp").
+bool IsTableTempName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < 2 + kSuffix.size() || name[0] != '.' || !name.ends_with(kSuffix)) return false;
+  std::string_view middle = name.substr(1, name.size() - 1 - kSuffix.size());
+  const std::size_t dot = middle.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == middle.size()) return false;
+  for (char c : middle.substr(dot + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  const std::string table = FoldAsciiCase(middle.substr(0, dot));
+  for (std::string_view known : {kKsControlName, kKsDataName, kKsControlNewName, kKsDataNewName,
+                                 kKsCommitMarkerName, kKishituName, kXKishituName}) {
+    if (table == known) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -58,6 +78,17 @@ Status RecoverPatternFolder(Context& ctx, const std::string& folder) {
     if (!st) return st;
     st = RemoveIfPresent(ctx, data_new);
     if (!st) return st;
+  }
+  // Every write of the tables happens under the lock, so a temporary file of
+  // theirs seen now was left by a process killed while writing it.
+  std::vector<FolderEntry> entries;
+  if (ListFolder(ctx, folder, entries)) {
+    for (const FolderEntry& entry : entries) {
+      if (entry.has_name && entry.kind == EntryKind::kFile && IsTableTempName(entry.name)) {
+        Status st = DeleteFile(ctx, In(folder, entry.name));
+        if (!st) return st;
+      }
+    }
   }
   // The old program deleted XKISHITU.TXT before renaming its working copy: a
   // working copy alone is the complete table, one beside the table is stale.
