@@ -12,56 +12,16 @@
 #include "convert/data/sequence.h"
 #include "convert/data/steps.h"
 #include "platform/host_fs.h"
+#include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
 
 using testing::BoreholeFixture;
+using testing::FaultyHostFs;
+using testing::FsCall;
+using testing::FsOp;
 using testing::Sj;
-
-// The real file system, counting the opens of files whose host path ends with
-// a given name.
-class CountingFs : public HostFs {
- public:
-  explicit CountingFs(std::string suffix) : suffix_(std::move(suffix)) {}
-  int opens = 0;
-
-  EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
-  int64_t Size(const std::string& p) override { return real_.Size(p); }
-  int Identity(const std::string& p, uint64_t& d, uint64_t& i) override {
-    return real_.Identity(p, d, i);
-  }
-  int List(const std::string& f, std::vector<HostEntry>& out) override {
-    return real_.List(f, out);
-  }
-  int Open(const std::string& p, int flags, int mode) override {
-    if (p.size() >= suffix_.size() &&
-        p.compare(p.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
-      ++opens;
-    }
-    return real_.Open(p, flags, mode);
-  }
-  int64_t Read(int fd, void* b, std::size_t n) override { return real_.Read(fd, b, n); }
-  int64_t PRead(int fd, void* b, std::size_t n, int64_t o) override {
-    return real_.PRead(fd, b, n, o);
-  }
-  int64_t Write(int fd, const void* b, std::size_t n) override { return real_.Write(fd, b, n); }
-  int64_t PWrite(int fd, const void* b, std::size_t n, int64_t o) override {
-    return real_.PWrite(fd, b, n, o);
-  }
-  int Sync(int fd) override { return real_.Sync(fd); }
-  int Close(int fd) override { return real_.Close(fd); }
-  int64_t FileSize(int fd) override { return real_.FileSize(fd); }
-  int Rename(const std::string& a, const std::string& b) override { return real_.Rename(a, b); }
-  int Remove(const std::string& p) override { return real_.Remove(p); }
-  int MakeFolder(const std::string& p) override { return real_.MakeFolder(p); }
-  int SyncFolder(const std::string& f) override { return real_.SyncFolder(f); }
-  int Lock(int fd) override { return real_.Lock(fd); }
-
- private:
-  HostFs& real_ = RealHostFs();
-  std::string suffix_;
-};
 
 class CodedRecordsTest : public BoreholeFixture {
  protected:
@@ -182,14 +142,53 @@ TEST_F(CodedRecordsTest, AMissingCodeTableFailsTheStepAndKeepsTheOldFile) {
 }
 
 TEST_F(CodedRecordsTest, ReadsEachCodeTableOncePerStep) {
-  CountingFs counting("l10.txt");
-  ctx.Fs = &counting;
+  FaultyHostFs fs;
+  int table_opens = 0;
+  fs.SetHook([&](const FsCall& call) {
+    const std::string name = "/l10.txt";
+    if (call.op == FsOp::kOpen && call.path.size() >= name.size() &&
+        call.path.compare(call.path.size() - name.size(), name.size(), name) == 0) {
+      ++table_opens;
+    }
+    return 0;
+  });
+  ctx.Fs = &fs;
   PutTable("l10.txt", "5,F5\r\n");
   PutData("N11.TXT", "1,1.0,5,a\r\n2,2.0,5,b\r\n3,3.0,0,c\r\n");
   ASSERT_TRUE(ConvertN11(ctx, folder));
   EXPECT_EQ(Get("X11.txt"),
             "  1,    1.0,005,F5,a\r\n  2,    2.0,005,F5,b\r\n  3,    3.0,000,,c\r\n");
-  EXPECT_EQ(counting.opens, 1);
+  EXPECT_EQ(table_opens, 1);
+}
+
+TEST_F(CodedRecordsTest, AFullDiskFailsEachStepAndKeepsItsOldFile) {
+  struct Case {
+    StepFunction step;
+    const char* old_file;
+    const char* records;
+  };
+  const Case cases[] = {
+      {&ConvertLayers, "N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n"},
+      {&ConvertN11, "N11.TXT", "1,1.0,5,a\r\n"},
+      {&ConvertN3, "N3.TXT", "1,1.0,01,02\r\n"},
+      {&ConvertN12, "N12.TXT", "1,1,t\r\n"},
+      {&ConvertG101, "G101.TXT", "1,1,t\r\n"},
+      {&ConvertN13, "N13.TXT", "1,1.0,01\r\n"},
+  };
+  PutTable("l10.txt", "5,F5\r\n");
+  PutL4();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_file);
+    PutData(c.old_file, c.records);
+    FaultyHostFs fs;
+    fs.DiskFullAfter(0);
+    ctx.Fs = &fs;
+    EXPECT_FALSE(c.step(ctx, folder));
+    ctx.Fs = &RealHostFs();
+    EXPECT_EQ(Get(c.old_file), c.records);
+    EXPECT_FALSE(ctx.RecordFile.open);
+    std::filesystem::remove(root_ / "B" / c.old_file);
+  }
 }
 
 TEST_F(CodedRecordsTest, TheSequenceRunsEveryFamilyInItsPlace) {
