@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -41,11 +42,13 @@ inline std::string Record(int count, const std::map<int, std::string>& fields) {
 }
 
 // The real host file system, except that removing or renaming onto a path that
-// ends with one of the given names fails.
+// ends with one of the given names fails, and that taking a lock first runs
+// on_lock (another conversion at work while this one waits for the lock).
 class FailingFs : public HostFs {
  public:
   std::vector<std::string> fail_remove;
   std::vector<std::string> fail_rename_to;
+  std::function<void()> on_lock;
 
   EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
   int64_t Size(const std::string& p) override { return real_.Size(p); }
@@ -77,7 +80,10 @@ class FailingFs : public HostFs {
   }
   int MakeFolder(const std::string& p) override { return real_.MakeFolder(p); }
   int SyncFolder(const std::string& f) override { return real_.SyncFolder(f); }
-  int Lock(int fd) override { return real_.Lock(fd); }
+  int Lock(int fd) override {
+    if (on_lock) on_lock();
+    return real_.Lock(fd);
+  }
 
  private:
   static bool EndsWithOne(const std::string& path, const std::vector<std::string>& names) {

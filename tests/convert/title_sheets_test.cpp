@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "context.h"
 #include "convert/title_fixture.h"
 #include "convert/titles/titles.h"
+#include "tables/pattern_folder.h"
 
 namespace ver4 {
 namespace {
@@ -191,6 +193,33 @@ TEST_F(TitleSheetsTest, AddedNamesAreFoundInTheNextRun) {
   EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n2,MUD\r\n");
 }
 
+TEST_F(TitleSheetsTest, AnAdditionTakesTheTableAsItIsUnderTheLock) {
+  struct Case {
+    const char* what;
+    std::string meanwhile;  // L1.txt as another conversion left it
+    std::string line;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"the name was added meanwhile", "12,L\r\n13,SILT\r\n14,CLAY\r\n", "14",
+       "12,L\r\n13,SILT\r\n14,CLAY\r\n"},
+      {"another name took 13", "12,L\r\n13,SILT\r\n", "14", "12,L\r\n13,SILT\r\n14,CLAY\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FailingFs fs;
+    fs.on_lock = [&] { Put("PAT/L1.txt", c.meanwhile); };
+    ctx_.Fs = &fs;
+    Put("PAT/L1.txt", "12,L\r\n");
+    ctx_.TitleGrid(0, 13) = "CLAY    ";
+    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    Lines sheet2 = SheetLines("titl02.txt");
+    ASSERT_EQ(sheet2.size(), 41u);
+    EXPECT_EQ(sheet2[16], c.line);
+    EXPECT_EQ(Get("PAT/L1.txt"), c.after);
+  }
+}
+
 struct MeshCase {
   const char* what;
   float lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec;
@@ -259,8 +288,13 @@ TEST_F(TitleSheetsTest, ACodeTableThatCannotBeReadOrReplacedFails) {
   Status s = WriteTitleSheets(ctx_);
   EXPECT_FALSE(s);
   EXPECT_FALSE(s.text.empty());
-  EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");  // the table as it was, and nothing beside it
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("PAT")), {}), 1);
+  EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");  // the table as it was, and no file beside it
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Host("PAT"))) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"L1.txt", std::string(kLockFileName)}));
   EXPECT_FALSE(Exists("DATA/titl02.txt"));
 }
 

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"1E3", 1000}, ValueCase{"1e3", 1000}, ValueCase{"2.5D-1", 0.25},
                       ValueCase{"2.5d+2", 250}, ValueCase{"5 E 2", 500}, ValueCase{"1E", 1},
                       ValueCase{"1E+", 1}, ValueCase{"1Ex", 1}, ValueCase{"E5", 0},
+                      ValueCase{"5.E-2", 0.05}, ValueCase{".5E1", 5}, ValueCase{"-0", 0},
+                      ValueCase{"1.5E+3.2", 1500},
                       // Forms that strtod would take and the old reading does not.
                       ValueCase{"0x10", 0}, ValueCase{"inf", 0}, ValueCase{"nan", 0},
                       ValueCase{"1,5", 1}, ValueCase{"&H10", 0},
@@ -149,6 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{1234567890123456.0, " 1.23456789012346E+15"},
                       DoubleCase{0.0001, " .0001"}, DoubleCase{1.5e-5, " 1.5E-05"},
                       DoubleCase{1e100, " 1E+100"}, DoubleCase{-1e-300, "-1E-300"}));
+
+TEST(NumberItem, NumberTextAndOneBlank) {
+  EXPECT_EQ(NumberItem(int16_t{12}), " 12 ");
+  EXPECT_EQ(NumberItem(int32_t{-3}), "-3 ");
+  EXPECT_EQ(NumberItem(0.5f), " .5 ");
+  EXPECT_EQ(NumberItem(-0.25), "-.25 ");
+}
 
 TEST(RoundToInt16, HalvesToEvenAndClamped) {
   EXPECT_EQ(RoundToInt16(2.5), 2);

@@ -8,7 +8,7 @@
 
 #include "context.h"
 #include "platform/files.h"
-#include "records/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ver4 {
 namespace {
@@ -21,33 +21,33 @@ const std::string kSo = "\x83\x5C";
 
 class HelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx_.Drives.Set('C', temp_.path().string()); }
-  TempDir temp_;
+  void SetUp() override { ctx_.Drives.Set('C', temp_.path()); }
+  testing::TempDir temp_;
   Context ctx_;
 };
 
 TEST_F(HelpersTest, SysDirIsTheSystemDirectoryInDriveForm) {
-  fs::create_directories(temp_.path() / "sys");
-  ctx_.SystemDir = (temp_.path() / "sys").string();
+  fs::create_directories(fs::path(temp_ / "sys"));
+  ctx_.SystemDir = (temp_ / "sys");
   EXPECT_EQ(SysDir(ctx_), "C:\\sys");
-  ctx_.SystemDir = (temp_.path() / "sys").string() + "/";
+  ctx_.SystemDir = (temp_ / "sys") + "/";
   EXPECT_EQ(SysDir(ctx_), "C:\\sys");
   // The root of a drive: "C:", so that "\Dozozi32.ini" can follow.
-  ctx_.SystemDir = temp_.path().string();
+  ctx_.SystemDir = temp_.path();
   EXPECT_EQ(SysDir(ctx_), "C:");
 }
 
 TEST_F(HelpersTest, SysDirKeepsANameEndingInTheSecondByteOfACharacter) {
   // 表 in UTF-8 on the host; its code page 932 form ends with 0x5C.
-  fs::create_directories(temp_.path() / "\xE8\xA1\xA8");
-  ctx_.SystemDir = (temp_.path() / "\xE8\xA1\xA8").string();
+  fs::create_directories(fs::path(temp_ / "\xE8\xA1\xA8"));
+  ctx_.SystemDir = (temp_ / "\xE8\xA1\xA8");
   EXPECT_EQ(SysDir(ctx_), "C:\\" + kHyo);
 }
 
 TEST_F(HelpersTest, SysDirOutsideEveryDriveIsEmpty) {
-  ctx_.Drives.Set('Z', (temp_.path() / "elsewhere").string());
-  ctx_.Drives.Set('C', (temp_.path() / "data").string());
-  ctx_.SystemDir = (temp_.path() / "sys").string();
+  ctx_.Drives.Set('Z', (temp_ / "elsewhere"));
+  ctx_.Drives.Set('C', (temp_ / "data"));
+  ctx_.SystemDir = (temp_ / "sys");
   EXPECT_EQ(SysDir(ctx_), "");
   ctx_.SystemDir.clear();
   EXPECT_EQ(SysDir(ctx_), "");
@@ -63,13 +63,13 @@ TEST(QPRTrim, DropsTrailingBlanksOnly) {
 }
 
 TEST_F(HelpersTest, FCountCountsWhatTheListingLists) {
-  const fs::path folder = temp_.path() / "B-1";
+  const fs::path folder = fs::path(temp_ / "B-1");
   fs::create_directories(folder / "SUB");
-  temp_.Write("B-1/N1A.TXT", "1");
-  temp_.Write("B-1/N4.TXT", "");
-  temp_.Write("B-1/readme", "x");
-  temp_.Write("B-1/.hidden", "x");
-  temp_.Write("B-1/SUB/X.TXT", "x");
+  temp_.WriteFile("B-1/N1A.TXT", "1");
+  temp_.WriteFile("B-1/N4.TXT", "");
+  temp_.WriteFile("B-1/readme", "x");
+  temp_.WriteFile("B-1/.hidden", "x");
+  temp_.WriteFile("B-1/SUB/X.TXT", "x");
   fs::create_symlink(folder / "N1A.TXT", folder / "LINK.TXT");
   fs::create_symlink(folder / "SUB", folder / "LINKDIR");
 
@@ -94,9 +94,9 @@ TEST(InCount, WalksCharacters) {
 }
 
 TEST_F(HelpersTest, FileSizeBelowOneWhenMissingOrEmpty) {
-  temp_.Write("A.TXT", "12345");
-  temp_.Write("E.TXT", "");
-  fs::create_directory(temp_.path() / "D");
+  temp_.WriteFile("A.TXT", "12345");
+  temp_.WriteFile("E.TXT", "");
+  fs::create_directory(fs::path(temp_ / "D"));
   EXPECT_EQ(FileSize(ctx_, "C:\\A.TXT"), 5);
   EXPECT_EQ(FileSize(ctx_, "C:\\a.txt"), 5);
   EXPECT_LT(FileSize(ctx_, "C:\\E.TXT"), 1);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,80 +14,20 @@
 
 #include "context.h"
 #include "platform/host_fs.h"
-#include "records/temp_dir.h"
+#include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
 
 namespace ver4 {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A host file system that passes every call to the real one, except that opening
-// the file named `target` can fail or find the file gone.
-class FaultFs final : public HostFs {
- public:
-  enum class Fault { kNone, kOpenDenied, kVanishOnOpen, kReadFails };
-
-  std::string target;
-  Fault fault = Fault::kNone;
-  int removes = 0;
-
-  EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
-  int64_t Size(const std::string& p) override { return real_.Size(p); }
-  int Identity(const std::string& p, uint64_t& d, uint64_t& i) override {
-    return real_.Identity(p, d, i);
-  }
-  int List(const std::string& f, std::vector<HostEntry>& out) override {
-    return real_.List(f, out);
-  }
-  int Open(const std::string& p, int flags, int mode) override {
-    if (p == target) {
-      if (fault == Fault::kOpenDenied) return -EACCES;
-      if (fault == Fault::kVanishOnOpen) {
-        ::unlink(p.c_str());
-        return -ENOENT;
-      }
-    }
-    const int fd = real_.Open(p, flags, mode);
-    if (p == target && fault == Fault::kReadFails) failing_fd_ = fd;
-    return fd;
-  }
-  int64_t Read(int fd, void* b, std::size_t n) override {
-    if (fd == failing_fd_) return -EIO;
-    return real_.Read(fd, b, n);
-  }
-  int64_t PRead(int fd, void* b, std::size_t n, int64_t o) override {
-    return real_.PRead(fd, b, n, o);
-  }
-  int64_t Write(int fd, const void* b, std::size_t n) override { return real_.Write(fd, b, n); }
-  int64_t PWrite(int fd, const void* b, std::size_t n, int64_t o) override {
-    return real_.PWrite(fd, b, n, o);
-  }
-  int Sync(int fd) override { return real_.Sync(fd); }
-  int Close(int fd) override {
-    if (fd == failing_fd_) failing_fd_ = -1;
-    return real_.Close(fd);
-  }
-  int64_t FileSize(int fd) override { return real_.FileSize(fd); }
-  int Rename(const std::string& a, const std::string& b) override { return real_.Rename(a, b); }
-  int Remove(const std::string& p) override {
-    if (p == target) ++removes;
-    return real_.Remove(p);
-  }
-  int MakeFolder(const std::string& p) override { return real_.MakeFolder(p); }
-  int SyncFolder(const std::string& f) override { return real_.SyncFolder(f); }
-  int Lock(int fd) override { return real_.Lock(fd); }
-
- private:
-  HostFs& real_ = RealHostFs();
-  int failing_fd_ = -1;
-};
-
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx_.Drives.Set('C', dir_.string()); }
+  void SetUp() override { ctx_.Drives.Set('C', temp_.path()); }
   void TearDown() override { CloseRecordFile(ctx_); }
 
-  void Write(const std::string& name, const std::string& bytes) { temp_.Write(name, bytes); }
+  void Write(const std::string& name, const std::string& bytes) { temp_.WriteFile(name, bytes); }
   bool Exists(const std::string& name) { return temp_.Exists(name); }
   // Opens C:\name, which must be there.
   void Open(const std::string& name, const std::string& bytes) {
@@ -99,8 +40,8 @@ class RecordFileTest : public ::testing::Test {
   }
   const std::string& Field(int i) { return ctx_.FieldBuffer[i]; }
 
-  TempDir temp_;
-  const fs::path& dir_ = temp_.path();
+  testing::TempDir temp_;
+  const fs::path dir_ = temp_.path();
   Context ctx_;
 };
 
@@ -225,6 +166,7 @@ TEST_F(RecordFileTest, FieldCountIsLimitedToTheBuffer) {
   EXPECT_EQ(Field(3), "3");
   ReadRecord(ctx_, 2, 21);  // no such slot: nothing happens
   ReadRecord(ctx_, 2, -1);
+  EXPECT_EQ(Read(0), kEndMark);  // a count that reads nothing reads no record
 }
 
 TEST_F(RecordFileTest, OpeningAgainStartsTheNewFile) {
@@ -259,31 +201,39 @@ class RecordFileFaultTest : public RecordFileTest {
  protected:
   void SetUp() override {
     RecordFileTest::SetUp();
-    fault_.target = (dir_ / "N1A.TXT").string();
-    ctx_.Fs = &fault_;
+    target_ = (dir_ / "N1A.TXT").string();
+    ctx_.Fs = &faulty_;
+    Write("N1A.TXT", "1,2\r\n");
   }
-  FaultFs fault_;
+  // Fails each open of the record file's host path with err, after `before`.
+  void FailOpen(int err, std::function<void()> before = {}) {
+    faulty_.SetHook([this, err, before](const testing::FsCall& call) {
+      if (call.op != testing::FsOp::kOpen || call.path != target_) return 0;
+      if (before) before();
+      return err;
+    });
+  }
+  std::string target_;
+  testing::FaultyHostFs faulty_;
 };
 
 TEST_F(RecordFileFaultTest, UnreadableFileIsMissingAndItsDeletionTried) {
-  Write("N1A.TXT", "1,2\r\n");
-  fault_.fault = FaultFs::Fault::kOpenDenied;
+  FailOpen(-EACCES);
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
-  EXPECT_EQ(fault_.removes, 1);
+  EXPECT_EQ(faulty_.Count(testing::FsOp::kRemove), 1u);
+  EXPECT_FALSE(ctx_.RecordFile.open);
   EXPECT_EQ(Read(2), kEndMark);
 }
 
 TEST_F(RecordFileFaultTest, ReadErrorIsMissing) {
-  Write("N1A.TXT", "1,2\r\n");
-  fault_.fault = FaultFs::Fault::kReadFails;
+  faulty_.FailNth(testing::FsOp::kRead, 1, -EIO, true);
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
   EXPECT_FALSE(ctx_.RecordFile.open);
   EXPECT_EQ(Read(2), kEndMark);
 }
 
 TEST_F(RecordFileFaultTest, FileVanishingAfterItsLengthIsMissing) {
-  Write("N1A.TXT", "1,2\r\n");
-  fault_.fault = FaultFs::Fault::kVanishOnOpen;
+  FailOpen(-ENOENT, [this] { ::unlink(target_.c_str()); });
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
   EXPECT_FALSE(Exists("N1A.TXT"));
   EXPECT_EQ(Read(2), kEndMark);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/pattern_fixture.h"
+#include "tables/pattern_folder.h"
 #include "tables/pattern_table.h"
 
 namespace ver4 {
@@ -188,6 +189,40 @@ TEST_F(ResolveTest, OldWorkingCopyLeftByAKillIsPutRight) {
   EXPECT_EQ(Resolve("X"), "1000");
   EXPECT_FALSE(PatExists("XKISHITU.TMP"));
   EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
+}
+
+class RecoveryTest : public testing::PatternFolderTest {
+ protected:
+  void WriteCommitInProgress(bool marked) {
+    WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}}));
+    WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+    WritePat("KSPCNTL.NEW", ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
+    WritePat("KSPAT.NEW", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+    if (marked) WritePat("KSPAT.CMT", "");
+  }
+};
+
+TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
+  for (bool marked : {true, false}) {
+    WriteCommitInProgress(marked);
+    // Killed after the first rename of a marked commit: only one file is left.
+    if (marked) std::rename((dir / "PAT/KSPCNTL.NEW").c_str(), (dir / "PAT/KSPCNTL.DAT").c_str());
+    WritePat(".KSPAT.DAT.99999.tmp", "torn");
+    WritePat(".notes.1.tmp", "someone else's");
+    FolderLock lock;
+    ASSERT_TRUE(LockPatternFolder(ctx, ctx.PatternFolder, lock));
+    EXPECT_EQ(Pat("KSPCNTL.DAT"), marked ? ControlBytes({{1, 1, 12}, {2, 1, 1000}})
+                                         : ControlBytes({{1, 1, 12}}));
+    EXPECT_EQ(dir.Names("PAT"), (std::vector<std::string>{".notes.1.tmp", "KSPAT.DAT",
+                                                          "KSPCNTL.DAT", "PATTERN.LCK"}));
+  }
+}
+
+TEST_F(RecoveryTest, LoadingCompletesAMarkedCommitFirst) {
+  WriteCommitInProgress(true);
+  LoadPatternTables(ctx, ctx.PatternFolder);
+  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000}));
+  EXPECT_FALSE(PatExists("KSPAT.CMT"));
 }
 
 }  // namespace

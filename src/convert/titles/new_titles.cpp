@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "records/field_stream.h"
 #include "records/format.h"
+#include "tables/pattern_folder.h"
 
 namespace ver4 {
 namespace {
@@ -30,51 +31,79 @@ Status WriteSheet(Context& ctx, std::string_view name, const std::vector<std::st
   return out.Close();
 }
 
-// The code of a name in a code table of PatternFolder (records of a code and a
-// name), adding the name under the next code when the table lacks it and its
-// largest code is below 99. Sets line to the code as the table writes it, or to
-// fallback when there is none. A table that is missing gives the fallback and
-// is not created.
-Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
-                  const std::string& name, std::string_view fallback, std::string& line) {
-  line = std::string(fallback);
-  const std::string path = ctx.PatternFolder + std::string(table);
+// What a code table says of a name: whether the table exists, its bytes, the
+// record of the name (its code as read) and the largest code seen.
+struct TableScan {
+  bool missing = false;
+  std::string bytes;
+  bool matched = false;
+  std::string code;
+  double largest = -999;  // below every code
+};
+
+// Reads the table and looks for the record of wanted (a name without blanks at
+// its ends), comparing the table's names trimmed or as read.
+Status ScanTable(Context& ctx, const std::string& path, bool trim_table_names,
+                 const std::string& wanted, TableScan& scan) {
+  scan = TableScan{};
   const ResolvedPath where = ResolvePath(ctx, path);
   if (where.problem == PathProblem::kNone && where.kind == EntryKind::kMissing) {
+    scan.missing = true;
     return Status::Ok();
   }
-  std::string bytes;
-  if (Status read = ReadWholeFile(ctx, path, bytes); !read) return read;
-
-  const std::string wanted = Trim(name);
-  FieldStream fields(bytes);
-  double largest = -999;  // below every code
-  bool matched = false;
-  std::string code, entry, found;
+  if (Status read = ReadWholeFile(ctx, path, scan.bytes); !read) return read;
+  FieldStream fields(scan.bytes);
+  std::string code, entry;
   while (!fields.AtEnd()) {
     fields.Next(code);
     fields.Next(entry);
     const double value = ValueOfText(code);
-    if (value > largest) largest = value;
+    if (value > scan.largest) scan.largest = value;
     if (wanted == (trim_table_names ? Trim(entry) : entry)) {
-      matched = true;
-      found = code;
+      scan.matched = true;
+      scan.code = code;
       break;
     }
   }
+  return Status::Ok();
+}
 
-  if (!matched && largest < 99 && !wanted.empty()) {
+// A name that the table lacks is added while its largest code is below 99.
+bool TakesNewCode(const TableScan& scan, const std::string& wanted) {
+  return !scan.missing && !scan.matched && scan.largest < 99 && !wanted.empty();
+}
+
+// The code of a name in a code table of PatternFolder (records of a code and a
+// name), adding the name under the next code when the table lacks it. Sets
+// line to the code as the table writes it, or to fallback when there is none.
+// A table that is missing gives the fallback and is not created. An addition
+// is made under the lock of the pattern-data folder, on the table as it is
+// then, so that conversions running at the same time never give a code twice.
+Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
+                  const std::string& name, std::string_view fallback, std::string& line) {
+  line = std::string(fallback);
+  const std::string path = ctx.PatternFolder + std::string(table);
+  const std::string wanted = Trim(name);
+  TableScan scan;
+  if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
+
+  FolderLock lock;
+  if (TakesNewCode(scan, wanted)) {
+    if (Status s = LockPatternFolder(ctx, ctx.PatternFolder, lock); !s) return s;
+    if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
+  }
+  if (TakesNewCode(scan, wanted)) {
     // The first name of a table without codes gets 1.
-    const double next = largest > -999 ? largest + 1 : 1;
-    found = TrimLeft(NumberText(next));
+    scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
     // The record goes on a line of its own: a final end-of-file byte is
     // dropped and a last line without its line end is ended first.
+    std::string& bytes = scan.bytes;
     if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
     if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') bytes += "\r\n";
-    bytes += found + "," + wanted + "\r\n";
-    if (Status replaced = ReplaceFileSafely(ctx, path, bytes); !replaced) return replaced;
+    bytes += scan.code + "," + wanted + "\r\n";
+    if (Status s = ReplaceFileSafely(ctx, path, bytes); !s) return s;
   }
-  if (!found.empty()) line = found;
+  if (!scan.code.empty()) line = scan.code;
   return Status::Ok();
 }
 
