@@ -50,5 +50,10 @@ inline constexpr std::u8string_view kNoSuchDrive = u8"ドライブがありま�
 inline constexpr std::u8string_view kDriveNotReady = u8"ドライブの準備ができていません: ";
 inline constexpr std::u8string_view kMissingTable = u8"コード表がありません: ";
 
+// Depth tables (L200.txt, L201.txt): a depth table holding one depth twice,
+// followed by the file and, in parentheses, the depth.
+inline constexpr std::u8string_view kRepeatedDepth =
+    u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
+
 }  // namespace texts
 }  // namespace ver4
