@@ -40,7 +40,7 @@ TEST_F(X7Test, CodeColumnsInAscendingCodeAndTheIntervalInHundredths) {
   Put("OLDPAT/L8.txt", Lines({"3,THREE,x", "7,SEVEN,x", "12,TWELVE,x", "3,DUP,x", "123,BIG,x"}));
   Put("DATA/N7.txt",
       Lines({"1,T1,12,1.00,1.50,v6a,v6b", "2,T2,3,1.00,1.30,p,q", "3,T3,7,2.00,0,r,s",
-             "4,T4,99,0.5,0.75,u,w", "5,T5,123,3.00,2.00,x,y"}));
+             "4,T4,99,0.5,0.75,u,w", "5,T5,123,3.00,2.00,x,y", "6,T6,99,0,0.29,u,w"}));
   ctx_.OldPatternFolder = "C:\\STALE\\";
 
   ASSERT_TRUE(ConvertToX7(ctx_, folder_));
@@ -59,6 +59,8 @@ TEST_F(X7Test, CodeColumnsInAscendingCodeAndTheIntervalInHundredths) {
                 X7Line({"  4", "T4", "  ", "", "   0.50", "   0.75", "   ", " 25"}),
                 X7Line({"  5", "T5", "  ", "", "   3.00", "   2.00", "   ", "-100"},
                        {{4, "23", "BIG", "x", "y"}}),
+                // 0.29 - 0 times 100 rounds to 29 in single precision (28.99... in double).
+                X7Line({"  6", "T6", "  ", "", "   0.00", "   0.29", "   ", " 29"}),
             }));
   EXPECT_FALSE(Exists("DATA/N7.txt"));
   EXPECT_EQ(ctx_.OldPatternFolder, "C:\\OLDPAT\\");
