@@ -383,7 +383,8 @@ Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out) {
   out.clear();
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
-  if (r.kind != EntryKind::kFile) return Fail(texts::kCannotRead, path, -ENOENT);
+  if (r.kind == EntryKind::kMissing) return Fail(texts::kFileMissing, path);
+  if (r.kind != EntryKind::kFile) return Fail(texts::kCannotRead, path, -EISDIR);
   HostFs& fs = *ctx.Fs;
   const int fd = fs.Open(r.host, O_RDONLY, 0);
   if (fd < 0) return Fail(texts::kCannotRead, path, fd);
