@@ -8,6 +8,7 @@
 
 #include "convert/data/steps.h"
 #include "convert/depth_fixture.h"
+#include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
@@ -209,6 +210,34 @@ TEST_F(DepthTablesTest, L201OnlyFirstTable) {
             Lines({L201Row("  1", "   1.50", "   0.00", kNine, "    -2.25")}));
   EXPECT_FALSE(Exists("DATA/G9051.txt"));
   EXPECT_FALSE(Exists("DATA/G90511.txt"));
+}
+
+TEST_F(DepthTablesTest, FailedWriteOfTheNewTableKeepsTheOldTables) {
+  struct Case {
+    Status (*step)(Context&, const std::string&);
+    const char* first;
+    const char* second;
+    const char* new_file;
+  };
+  for (const Case& c :
+       {Case{&ConvertToL200, "DATA/G9053.txt", "DATA/G9055.txt", "DATA/L200.txt"},
+        Case{&ConvertToL201, "DATA/G9051.txt", "DATA/G90511.txt", "DATA/L201.txt"}}) {
+    SCOPED_TRACE(c.new_file);
+    const std::string first = Lines({"1,0.10,1.00,1,1,1"});
+    const std::string second = Lines({"1,0.20,2.00,1,1,1"});
+    Put(c.first, first);
+    Put(c.second, second);
+    testing::FaultyHostFs fs;
+    fs.DiskFullAfter(10);
+    ctx_.Fs = &fs;
+
+    const Status status = c.step(ctx_, folder_);
+
+    ctx_.Fs = &RealHostFs();
+    EXPECT_FALSE(status);
+    EXPECT_EQ(Get(c.first), first);
+    EXPECT_EQ(Get(c.second), second);
+  }
 }
 
 }  // namespace

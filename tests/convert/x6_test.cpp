@@ -8,6 +8,7 @@
 
 #include "convert/data/steps.h"
 #include "convert/depth_fixture.h"
+#include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
@@ -262,6 +263,24 @@ TEST_F(X6TablesTest, MissingTableNeededByTheDataFailsTheRun) {
     std::remove(Host("DATA/N6.txt").c_str());
     std::remove(Host("DATA/G40.txt").c_str());
   }
+}
+
+TEST_F(X6TablesTest, FailedWriteOfX6KeepsTheOldFiles) {
+  PutTables();
+  const std::string n6 = Lines({"1,A,1,0.00,0,0,0,1"});
+  const std::string g40 = Lines({"1,B,2,1.00,0,0,0,1"});
+  Put("DATA/N6.txt", n6);
+  Put("DATA/G40.txt", g40);
+  testing::FaultyHostFs fs;
+  fs.DiskFullAfter(10);
+  ctx_.Fs = &fs;
+
+  const Status status = ConvertToX6(ctx_, folder_);
+
+  ctx_.Fs = &RealHostFs();
+  EXPECT_FALSE(status);
+  EXPECT_EQ(Get("DATA/N6.txt"), n6);
+  EXPECT_EQ(Get("DATA/G40.txt"), g40);
 }
 
 }  // namespace

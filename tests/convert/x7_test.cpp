@@ -8,6 +8,7 @@
 
 #include "convert/data/steps.h"
 #include "convert/depth_fixture.h"
+#include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
@@ -125,6 +126,21 @@ TEST_F(X7Test, EmptyN7IsRemoved) {
 
   EXPECT_FALSE(Exists("DATA/N7.txt"));
   EXPECT_FALSE(Exists("DATA/X7.txt"));
+}
+
+TEST_F(X7Test, FailedWriteOfX7KeepsN7) {
+  Put("OLDPAT/L8.txt", Lines({"3,THREE,x"}));
+  const std::string n7 = Lines({"1,T1,3,1.00,1.50,a,b"});
+  Put("DATA/N7.txt", n7);
+  testing::FaultyHostFs fs;
+  fs.DiskFullAfter(10);
+  ctx_.Fs = &fs;
+
+  const Status status = ConvertToX7(ctx_, folder_);
+
+  ctx_.Fs = &RealHostFs();
+  EXPECT_FALSE(status);
+  EXPECT_EQ(Get("DATA/N7.txt"), n7);
 }
 
 }  // namespace
