@@ -78,10 +78,6 @@ std::vector<int> ItemsOfRecord(const std::string& flag_text,
   return items;
 }
 
-std::string LastOf(const std::string& text, std::size_t w) {
-  return RightAligned(text, w);
-}
-
 }  // namespace
 
 Status ConvertToX6(Context& ctx, const std::string& folder) {
@@ -193,21 +189,21 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     const FlagRecord& record = *all[index];
     const std::vector<std::string>& f = record.fields;
     ++line_number;
-    line[0] = LastOf(NumberText(line_number), 3);
+    line[0] = RightAligned(NumberText(line_number), 3);
     line[1] = f[1];
     line[2] = f[2];
     auto name = code_names.find(ValueOfText(f[2]));
     line[3] = name == code_names.end() ? std::string() : name->second;
     line[4] = FormatFixed2(7, record.depth);
     line[5] = FormatFixed2(7, SingleOfText(f[4]));
-    line[6] = LastOf(NumberText(SingleOfText(f[5])), 3);
-    line[7] = LastOf(NumberText(SingleOfText(f[6])), 3);
+    line[6] = RightAligned(NumberText(SingleOfText(f[5])), 3);
+    line[7] = RightAligned(NumberText(SingleOfText(f[6])), 3);
     const std::vector<int>& items = items_of[index];
     for (std::size_t j = 0; j < kItemColumns; ++j) {
       const bool filled =
           j < columns.size() && std::find(items.begin(), items.end(), columns[j]) != items.end();
       if (filled) {
-        line[8 + j] = LastOf(NumberText(static_cast<int32_t>(columns[j])), 2);
+        line[8 + j] = RightAligned(NumberText(static_cast<int32_t>(columns[j])), 2);
         line[28 + j] = item_names[static_cast<std::size_t>(columns[j] - 1)];
         line[48 + j] = "        1";
       } else {
