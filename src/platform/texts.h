@@ -159,5 +159,10 @@ inline constexpr std::u8string_view kCliHelp =
 // Pattern data: failures of the pattern-data folder.
 inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
 
+// Depth tables (L200.txt, L201.txt): a depth table holding one depth twice,
+// followed by the file and, in parentheses, the depth.
+inline constexpr std::u8string_view kRepeatedDepth =
+    u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
+
 }  // namespace texts
 }  // namespace ver4
