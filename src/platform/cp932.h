@@ -26,7 +26,8 @@ std::size_t CharCount(std::string_view s);
 // Byte offset of character index n (0-based); s.size() when n >= CharCount(s).
 std::size_t ByteOffsetOfChar(std::string_view s, std::size_t n);
 
-// The first n characters, the last n characters, n characters from character start.
+// The first n characters, the last n characters, n characters from character
+// index start (0-based; n = kNoPos takes the rest).
 std::string LeftChars(std::string_view s, std::size_t n);
 std::string RightChars(std::string_view s, std::size_t n);
 std::string MidChars(std::string_view s, std::size_t start, std::size_t n = kNoPos);
@@ -56,5 +57,8 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 // For display only: UTF-8 of code page 932 text with each byte that has no UTF-8
 // form shown as U+FFFD. Never used on data that is written back.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
+// For messages only: code page 932 of UTF-8 text (a host path) with each
+// character that has no code page 932 form shown as "?".
+std::string Utf8ToCp932ForDisplay(std::string_view utf8);
 
 }  // namespace ver4

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_fs.h"
 #include "platform/status.h"
 
 namespace ver4 {
@@ -21,13 +22,19 @@ class DriveMap {
  public:
   DriveMap();  // Z: is /
 
-  // Maps letter (A-Z, either case) to host_dir (a host path, made absolute).
+  // Maps letter (A-Z, either case) to host_dir (a host path, made absolute
+  // and normalized). Any other letter is ignored.
   void Set(char letter, std::string host_dir);
-  // Takes one "L:=DIR" flag; a clear failure for any other form.
+  // Takes one "L:=DIR" flag (blanks around the letter and DIR ignored, a relative
+  // DIR taken from the working directory); a clear failure for any other form.
   Status SetFromFlag(std::string_view flag);
   // Reads the drive-map file at host_path when it exists (a missing file is no
   // failure); a malformed line is a failure naming the file and the line.
+  // Format: UTF-8 text, one "L:=DIR" a line, DIR absolute or relative to the
+  // folder of the file; blank lines and lines whose first non-blank character
+  // is "#" or ";" are comments. A file with a malformed line sets no letter.
   Status LoadFile(const std::string& host_path);
+  Status LoadFile(const std::string& host_path, HostFs& fs);
 
   // The host directory of a letter, or nullopt for an unmapped letter.
   std::optional<std::string> Root(char letter) const;

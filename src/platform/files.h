@@ -31,18 +31,18 @@ enum class PathProblem {
   kNone,
   kNoSuchDrive,
   kNotReady,
-  kCaseClash,       // two entries of one folder differ only in letter case
-  kThroughFile,     // a folder level of the path is a plain file
-  kUnconvertible,   // a name has no host form
-  kMalformed,       // not a drive-letter path
+  kCaseClash,      // two entries of one folder differ only in letter case
+  kThroughFile,    // a folder level of the path is a plain file
+  kUnconvertible,  // a name has no host form
+  kMalformed,      // not a drive-letter path
 };
 
 struct ResolvedPath {
   PathProblem problem = PathProblem::kNone;
-  std::string host;      // host path (valid when problem is kNone)
+  std::string host;  // host path (valid when problem is kNone)
   EntryKind kind = EntryKind::kMissing;
   std::string clash_a, clash_b;  // code page 932 names of a clash
-  Status status;         // failure text when problem is not kNone
+  Status status;                 // failure text when problem is not kNone
 };
 
 ResolvedPath ResolvePath(Context& ctx, std::string_view path);
@@ -143,6 +143,8 @@ class BinaryRecordFile {
   int64_t LengthInBytes() const;
   Status Read(int64_t record, void* out) const;
   Status Write(int64_t record, const void* data);
+  // Flushes what was written to the disk.
+  Status Sync();
   void Close();
 
  private:

@@ -15,7 +15,7 @@ namespace ver4 {
 enum class EntryKind { kMissing, kFile, kFolder, kOther };
 
 struct HostEntry {
-  std::string name;  // the name as the host stores it (bytes)
+  std::string name;                    // the name as the host stores it (bytes)
   EntryKind kind = EntryKind::kOther;  // a symlink counts as what it points at
 };
 

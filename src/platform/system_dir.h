@@ -6,8 +6,9 @@
 
 namespace ver4 {
 
-// The host path of the system directory: the --system-dir value when given, else
-// $VER4CONV_SYSTEM_DIR, else $XDG_CONFIG_HOME/ver4conv, else ~/.config/ver4conv.
+// The host path of the system directory, absolute and normalized: the
+// --system-dir value when given, else $VER4CONV_SYSTEM_DIR, else
+// $XDG_CONFIG_HOME/ver4conv (when that is absolute), else ~/.config/ver4conv.
 std::string ChooseSystemDir(const std::optional<std::string>& flag_value);
 
 }  // namespace ver4

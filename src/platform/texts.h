@@ -50,5 +50,20 @@ inline constexpr std::u8string_view kNoSuchDrive = u8"ドライブがありま�
 inline constexpr std::u8string_view kDriveNotReady = u8"ドライブの準備ができていません: ";
 inline constexpr std::u8string_view kMissingTable = u8"コード表がありません: ";
 
+// The platform layer: drive map, path resolution and file services.
+inline constexpr std::u8string_view kBadDriveFlag =
+    u8"ドライブの割り当てが正しくありません（L:=フォルダ の形で指定してください）: ";
+inline constexpr std::u8string_view kBadDriveMapLine =
+    u8"ドライブ割り当てファイルの行が正しくありません: ";
+inline constexpr std::u8string_view kLineNumberBefore = u8" （";
+inline constexpr std::u8string_view kLineNumberAfter = u8"行目）";
+inline constexpr std::u8string_view kNameClash =
+    u8"英字の大文字・小文字だけが違う同名のファイルまたはフォルダがあります: ";
+inline constexpr std::u8string_view kNameClashAnd = u8" と ";
+inline constexpr std::u8string_view kFolderMissing = u8"フォルダがありません: ";
+inline constexpr std::u8string_view kFileMissing = u8"ファイルがありません: ";
+inline constexpr std::u8string_view kCannotLock = u8"フォルダを使用中にできません: ";
+inline constexpr std::u8string_view kDiskFull = u8" （ディスクの空きが足りません）";
+
 }  // namespace texts
 }  // namespace ver4

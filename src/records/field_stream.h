@@ -7,6 +7,14 @@
 // ends; what stands between the closing quote and the next comma or line end is
 // dropped. Otherwise the value runs to the next comma or line end, without its
 // trailing blanks. Line ends mean nothing beyond ending a field.
+//
+// The end of the data: what follows the last byte that is not a blank, CR or LF
+// (one end-of-file byte 0x1A as the very last byte not counted) is no data. A
+// reader that stands there has reached the end, so an editor's final empty line
+// or end-of-file mark never yields one more record. A comma still promises a
+// field: "1,2," gives 1, 2 and an empty third field. A quote that is never closed
+// runs to the end of the data. An empty line in the middle of the data gives one
+// empty field.
 
 #include <cstddef>
 #include <string>
@@ -17,25 +25,43 @@ namespace ver4 {
 class FieldStream {
  public:
   explicit FieldStream(std::string_view bytes, std::size_t offset = 0)
-      : bytes_(bytes), pos_(offset) {}
+      : bytes_(bytes), pos_(offset), data_end_(DataEnd(bytes)) {}
+  // Resumes a stream whose state was saved with Offset(), DataEndOffset() and
+  // AfterComma(), without scanning the bytes again.
+  FieldStream(std::string_view bytes, std::size_t offset, std::size_t data_end, bool after_comma)
+      : bytes_(bytes), pos_(offset), data_end_(data_end), after_comma_(after_comma) {}
 
   // True when no field is left: nothing remains, or what remains is only
   // blanks and line ends, perhaps followed by one end-of-file byte (0x1A).
-  bool AtEnd() const;
+  bool AtEnd() const { return pos_ >= data_end_; }
   // Reads the next field into out. False, leaving out unchanged, when the
-  // stream holds no further byte.
+  // stream holds no further field (the end of the data, unless a comma has just
+  // promised one more field).
   bool Next(std::string& out);
   // Reads the rest of the current line whole (without its line end), as the
-  // old line input does; false at the end of the stream.
+  // old line input does; false at the end of the data.
   bool NextLine(std::string& out);
 
   // 0-based offset of the next byte to read.
   std::size_t Offset() const { return pos_; }
   std::size_t Size() const { return bytes_.size(); }
+  // 0-based offset where the data ends (see above); Size() at most.
+  std::size_t DataEndOffset() const { return data_end_; }
+  // True when the last field read ended at a comma.
+  bool AfterComma() const { return after_comma_; }
+
+  // The offset where the data of bytes ends: the rest is only blanks, CR and
+  // LF, perhaps followed by one final 0x1A.
+  static std::size_t DataEnd(std::string_view bytes);
 
  private:
+  // Consumes the comma or line end at pos_ (pos_ < data_end_), if any.
+  void ConsumeTerminator();
+
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  std::size_t data_end_ = 0;
+  bool after_comma_ = false;
 };
 
 }  // namespace ver4

@@ -26,6 +26,11 @@ struct RecordFileState {
   bool open = false;
   std::string bytes;
   std::size_t offset = 0;  // 0-based offset of the next byte to read
+  // Where the data ends (only blanks, line ends and one final 0x1A follow),
+  // and whether the last field read ended at a comma: the state of the
+  // FieldStream that reads the bytes.
+  std::size_t data_end = 0;
+  bool after_comma = false;
 };
 
 // Opens path as the record file and returns missing: 0 when it is open, ready

@@ -1,0 +1,725 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include "context.h"
+#include "platform/cp932.h"
+#include "platform/host_path.h"
+#include "platform/texts.h"
+
+namespace ver4 {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Failure texts.
+
+// Why a host call failed, as a short addition to a failure text.
+std::string Reason(int err) {
+  if (err == -ENOSPC || err == -EDQUOT) return Cp932Text(texts::kDiskFull);
+  if (err >= 0) return {};
+  const char* text = ::strerrordesc_np(-err);
+  if (text == nullptr) return " (errno " + std::to_string(-err) + ")";
+  return std::string(" (") + text + ")";
+}
+
+Status Fail(std::u8string_view text, std::string_view path, int err = 0) {
+  return Status::Fail(Cp932Text(text) + std::string(path) + Reason(err));
+}
+
+// ---------------------------------------------------------------------------
+// Names.
+
+// ASCII letters of a host name (UTF-8 or raw bytes) to upper case. Bytes of a
+// multi-byte UTF-8 character are all 0x80 or more, so this folds exactly the
+// letters that FoldAsciiCase folds in the code page 932 form of the name.
+std::string FoldHostName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The code page 932 form of a host name, when it has one that comes back to
+// the same host name and holds no "\" (which would split it as a path).
+std::optional<std::string> DriveNameOf(std::string_view host_name) {
+  auto cp932 = Utf8ToCp932(host_name);
+  if (!cp932 || cp932->empty() || FindChar(*cp932, '\\') != kNoPos) return std::nullopt;
+  auto back = Cp932ToUtf8(*cp932);
+  if (!back || *back != host_name) return std::nullopt;
+  return cp932;
+}
+
+std::string ShownName(std::string_view host_name) {
+  if (auto name = DriveNameOf(host_name)) return *name;
+  return Utf8ToCp932ForDisplay(host_name);
+}
+
+enum class Match { kExact, kFolded, kNone, kClash };
+
+// Finds the entry of host folder `folder` that the name `name` (UTF-8) means:
+// the entry of exactly that name, else the one entry equal to it with ASCII
+// letters folded. chosen is the host name to use (name itself when nothing
+// matches); clash_a and clash_b are the host names of a clash.
+Match MatchName(HostFs& fs, const std::string& folder, const std::string& name, std::string& chosen,
+                std::string& clash_a, std::string& clash_b) {
+  chosen = name;
+  if (fs.Kind(JoinHostPath(folder, name)) != EntryKind::kMissing) return Match::kExact;
+  std::vector<HostEntry> entries;
+  if (fs.List(folder, entries) != 0) return Match::kNone;
+  const std::string folded = FoldHostName(name);
+  const HostEntry* found = nullptr;
+  for (const HostEntry& entry : entries) {
+    if (entry.name.size() != folded.size() || FoldHostName(entry.name) != folded) continue;
+    if (found != nullptr) {
+      clash_a = found->name;
+      clash_b = entry.name;
+      return Match::kClash;
+    }
+    found = &entry;
+  }
+  if (found == nullptr) return Match::kNone;
+  chosen = found->name;
+  return Match::kFolded;
+}
+
+// A drive-letter path taken apart: the letter and its names (code page 932).
+struct DrivePath {
+  char letter = 0;
+  std::vector<std::string> names;
+};
+
+// Splits at "\" walking characters; empty names and "." are dropped, ".." takes
+// back one name (never above the drive root). False for a text that is not a
+// drive-letter path, or that holds a NUL byte or a "/" in a name.
+bool SplitDrivePath(const Context& ctx, std::string_view path, DrivePath& out) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  std::string_view rest;
+  if (path.size() >= 2 && path[1] == ':') {
+    const char c = path[0];
+    if (c >= 'a' && c <= 'z') {
+      out.letter = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      out.letter = c;
+    } else {
+      return false;
+    }
+    rest = path.substr(2);
+  } else if (!path.empty() && path[0] == '\\') {
+    out.letter = ctx.CurrentDrive;
+    rest = path;
+  } else {
+    return false;
+  }
+  std::size_t pos = 0;
+  while (pos <= rest.size()) {
+    std::size_t end = FindChar(rest, '\\', pos);
+    if (end == kNoPos) end = rest.size();
+    const std::string_view name = rest.substr(pos, end - pos);
+    if (name.find('/') != std::string_view::npos) return false;
+    if (name == "..") {
+      if (!out.names.empty()) out.names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      out.names.emplace_back(name);
+    }
+    pos = end + 1;
+  }
+  return true;
+}
+
+ResolvedPath Problem(PathProblem problem, Status status) {
+  ResolvedPath r;
+  r.problem = problem;
+  r.status = std::move(status);
+  return r;
+}
+
+// Resolves a drive root: no such drive, or not ready.
+std::optional<std::string> DriveRoot(Context& ctx, char letter, Status& status) {
+  const std::string shown = std::string(1, letter) + ":";
+  const auto root = ctx.Drives.Root(letter);
+  if (!root) {
+    status = Fail(texts::kNoSuchDrive, shown);
+    return std::nullopt;
+  }
+  if (ctx.Fs->Kind(*root) != EntryKind::kFolder) {
+    status = Fail(texts::kDriveNotReady, shown);
+    return std::nullopt;
+  }
+  return root;
+}
+
+// The written last name of a path, as a host name; empty when there is none.
+std::string WrittenHostName(const Context& ctx, std::string_view path) {
+  DrivePath parts;
+  if (!SplitDrivePath(ctx, path, parts) || parts.names.empty()) return {};
+  return Cp932ToUtf8(parts.names.back()).value_or(std::string());
+}
+
+// ---------------------------------------------------------------------------
+// Whole reads and writes on host paths. Each returns 0 or -errno.
+
+int WriteAll(HostFs& fs, int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const int64_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) return static_cast<int>(n);
+    if (n == 0) return -EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int ReadAll(HostFs& fs, int fd, std::string& out) {
+  out.clear();
+  const int64_t size = fs.FileSize(fd);
+  if (size > 0) out.reserve(static_cast<std::size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
+    if (n < 0) return static_cast<int>(n);
+    if (n == 0) return 0;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, int flags) {
+  const int fd = fs.Open(host, O_WRONLY | O_CREAT | flags, 0666);
+  if (fd < 0) return fd;
+  int err = WriteAll(fs, fd, bytes);
+  const int closed = fs.Close(fd);
+  if (err == 0) err = closed;
+  return err;
+}
+
+// Copies the bytes of from over to; a partly written to is removed.
+int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
+  uint64_t from_dev = 0, from_ino = 0, to_dev = 0, to_ino = 0;
+  if (fs.Identity(from, from_dev, from_ino) == 0 && fs.Identity(to, to_dev, to_ino) == 0 &&
+      from_dev == to_dev && from_ino == to_ino) {
+    return 0;  // the same file: its bytes are already there
+  }
+  const int in = fs.Open(from, O_RDONLY, 0);
+  if (in < 0) return in;
+  const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out < 0) {
+    fs.Close(in);
+    return out;
+  }
+  int err = 0;
+  std::string buffer(1 << 18, '\0');
+  for (;;) {
+    const int64_t n = fs.Read(in, buffer.data(), buffer.size());
+    if (n < 0) err = static_cast<int>(n);
+    if (n <= 0) break;
+    err = WriteAll(fs, out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (err != 0) break;
+  }
+  fs.Close(in);
+  const int closed = fs.Close(out);
+  if (err == 0) err = closed;
+  if (err != 0) fs.Remove(to);
+  return err;
+}
+
+Status CheckFolder(Context& ctx, std::string_view folder, ResolvedPath& r) {
+  r = ResolvePath(ctx, folder);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind == EntryKind::kMissing) return Fail(texts::kFolderMissing, folder);
+  if (r.kind != EntryKind::kFolder) return Fail(texts::kNotAFolder, folder);
+  return Status::Ok();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Resolution.
+
+ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
+  DrivePath parts;
+  if (!SplitDrivePath(ctx, path, parts)) {
+    return Problem(PathProblem::kMalformed, Fail(texts::kPathInvalid, path));
+  }
+  Status status;
+  const auto root = ctx.Drives.Root(parts.letter);
+  if (!root) return Problem(PathProblem::kNoSuchDrive, Fail(texts::kNoSuchDrive, path));
+  HostFs& fs = *ctx.Fs;
+  if (fs.Kind(*root) != EntryKind::kFolder) {
+    return Problem(PathProblem::kNotReady, Fail(texts::kDriveNotReady, path));
+  }
+
+  ResolvedPath r;
+  r.host = *root;
+  r.kind = EntryKind::kFolder;
+  std::string shown = std::string(1, parts.letter) + ":";  // the levels walked so far
+  for (const std::string& name : parts.names) {
+    const auto host_name = Cp932ToUtf8(name);
+    if (!host_name) return Problem(PathProblem::kUnconvertible, Fail(texts::kPathInvalid, path));
+    const std::string folder_shown = shown;
+    shown += '\\';
+    shown += name;
+    if (r.kind == EntryKind::kMissing) {
+      // Below a missing folder every name stays as written.
+      r.host = JoinHostPath(r.host, *host_name);
+      continue;
+    }
+    if (r.kind != EntryKind::kFolder) {
+      return Problem(PathProblem::kThroughFile, Fail(texts::kNotAFolder, folder_shown));
+    }
+    std::string chosen, a, b;
+    if (MatchName(fs, r.host, *host_name, chosen, a, b) == Match::kClash) {
+      ResolvedPath clash = Problem(
+          PathProblem::kCaseClash,
+          Status::Fail(Cp932Text(texts::kNameClash) + folder_shown + "\\" + ShownName(a) +
+                       Cp932Text(texts::kNameClashAnd) + folder_shown + "\\" + ShownName(b)));
+      clash.clash_a = ShownName(a);
+      clash.clash_b = ShownName(b);
+      return clash;
+    }
+    r.host = JoinHostPath(r.host, chosen);
+    r.kind = fs.Kind(r.host);
+  }
+  return r;
+}
+
+Status MakeDriveCurrent(Context& ctx, char letter) {
+  Status status;
+  if (!DriveRoot(ctx, letter, status)) return status;
+  ctx.CurrentDrive =
+      (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return Status::Ok();
+}
+
+int64_t FileLength(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone || r.kind != EntryKind::kFile) return -1;
+  const int64_t size = ctx.Fs->Size(r.host);
+  return size < 0 ? -1 : size;
+}
+
+bool FileExists(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  return r.problem == PathProblem::kNone && r.kind == EntryKind::kFile;
+}
+
+bool FolderExists(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  return r.problem == PathProblem::kNone && r.kind == EntryKind::kFolder;
+}
+
+// ---------------------------------------------------------------------------
+// Listings.
+
+Status ListFolder(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
+  out.clear();
+  ResolvedPath r;
+  if (Status s = CheckFolder(ctx, folder, r); !s) return s;
+  std::vector<HostEntry> entries;
+  if (const int err = ctx.Fs->List(r.host, entries); err != 0) {
+    return Fail(texts::kCannotRead, folder, err);
+  }
+  out.reserve(entries.size());
+  for (HostEntry& entry : entries) {
+    FolderEntry e;
+    if (auto name = DriveNameOf(entry.name)) {
+      e.name = std::move(*name);
+    } else {
+      e.has_name = false;
+      e.name = Utf8ToCp932ForDisplay(entry.name);
+    }
+    e.host_name = std::move(entry.name);
+    e.kind = entry.kind;
+    out.push_back(std::move(e));
+  }
+  return Status::Ok();
+}
+
+Status ListPlainFiles(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
+  std::vector<FolderEntry> all;
+  Status s = ListFolder(ctx, folder, all);
+  out.clear();
+  for (FolderEntry& e : all) {
+    if (e.kind == EntryKind::kFile && !e.host_name.starts_with('.')) out.push_back(std::move(e));
+  }
+  return s;
+}
+
+Status ListSubFolders(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
+  std::vector<FolderEntry> all;
+  Status s = ListFolder(ctx, folder, all);
+  out.clear();
+  for (FolderEntry& e : all) {
+    if (e.kind == EntryKind::kFolder) out.push_back(std::move(e));
+  }
+  return s;
+}
+
+bool FindCaseClash(Context& ctx, std::string_view folder, std::string& a, std::string& b) {
+  std::vector<FolderEntry> files;
+  if (!ListPlainFiles(ctx, folder, files)) return false;
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto [it, inserted] = seen.emplace(FoldHostName(files[i].host_name), i);
+    if (!inserted) {
+      a = files[it->second].name;
+      b = files[i].name;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Whole files.
+
+Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out) {
+  out.clear();
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind != EntryKind::kFile) return Fail(texts::kCannotRead, path, -ENOENT);
+  HostFs& fs = *ctx.Fs;
+  const int fd = fs.Open(r.host, O_RDONLY, 0);
+  if (fd < 0) return Fail(texts::kCannotRead, path, fd);
+  const int err = ReadAll(fs, fd, out);
+  fs.Close(fd);
+  if (err != 0) {
+    out.clear();
+    return Fail(texts::kCannotRead, path, err);
+  }
+  return Status::Ok();
+}
+
+namespace {
+
+Status WriteFile(Context& ctx, std::string_view path, std::string_view bytes, int flags) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind == EntryKind::kFolder) return Fail(texts::kCannotWrite, path, -EISDIR);
+  const int err = WriteHostFile(*ctx.Fs, r.host, bytes, flags);
+  if (err != 0) return Fail(texts::kCannotWrite, path, err);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteWholeFile(Context& ctx, std::string_view path, std::string_view bytes) {
+  return WriteFile(ctx, path, bytes, O_TRUNC);
+}
+
+Status AppendToFile(Context& ctx, std::string_view path, std::string_view bytes) {
+  return WriteFile(ctx, path, bytes, O_APPEND);
+}
+
+Status CreateIfMissing(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind == EntryKind::kFile) return Status::Ok();
+  if (r.kind != EntryKind::kMissing) return Fail(texts::kCannotWrite, path, -EISDIR);
+  const int fd = ctx.Fs->Open(r.host, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd == -EEXIST) return Status::Ok();
+  if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
+  if (const int err = ctx.Fs->Close(fd); err != 0) return Fail(texts::kCannotWrite, path, err);
+  return Status::Ok();
+}
+
+Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view bytes) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
+    return Fail(texts::kCannotWrite, path, -EISDIR);
+  }
+  HostFs& fs = *ctx.Fs;
+  const std::string folder = HostParent(r.host);
+  // A dot name, so that a temporary file left by a killed process is never
+  // taken for a plain file of the folder. The process id keeps two processes
+  // apart; a file of our own id can only be left over from an earlier process.
+  const std::string temp =
+      JoinHostPath(folder, "." + HostBaseName(r.host) + "." + std::to_string(::getpid()) + ".tmp");
+  int fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd == -EEXIST) {
+    fs.Remove(temp);
+    fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  }
+  if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
+  int err = WriteAll(fs, fd, bytes);
+  if (err == 0) err = fs.Sync(fd);
+  const int closed = fs.Close(fd);
+  if (err == 0) err = closed;
+  if (err == 0) err = fs.Rename(temp, r.host);
+  if (err != 0) {
+    fs.Remove(temp);
+    return Fail(texts::kCannotWrite, path, err);
+  }
+  if (const int synced = fs.SyncFolder(folder); synced != 0) {
+    return Fail(texts::kCannotWrite, path, synced);
+  }
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------------------
+// Copy, delete, rename, folders.
+
+Status CopyFile(Context& ctx, std::string_view from, std::string_view to) {
+  const ResolvedPath rf = ResolvePath(ctx, from);
+  if (rf.problem != PathProblem::kNone) return rf.status;
+  if (rf.kind != EntryKind::kFile) return Fail(texts::kCannotCopy, from, -ENOENT);
+  const ResolvedPath rt = ResolvePath(ctx, to);
+  if (rt.problem != PathProblem::kNone) return rt.status;
+  if (rt.kind != EntryKind::kFile && rt.kind != EntryKind::kMissing) {
+    return Fail(texts::kCannotCopy, to, -EISDIR);
+  }
+  if (const int err = CopyHostBytes(*ctx.Fs, rf.host, rt.host); err != 0) {
+    return Fail(texts::kCannotCopy, from, err);
+  }
+  return Status::Ok();
+}
+
+Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntry& entry,
+                    std::string_view to_folder) {
+  ResolvedPath rf, rt;
+  if (Status s = CheckFolder(ctx, from_folder, rf); !s) return s;
+  if (Status s = CheckFolder(ctx, to_folder, rt); !s) return s;
+  const std::string shown = std::string(from_folder) + entry.name;
+  if (entry.host_name.empty() || entry.host_name.find('/') != std::string::npos ||
+      entry.host_name == "." || entry.host_name == "..") {
+    return Fail(texts::kCannotCopy, shown, -EINVAL);
+  }
+  HostFs& fs = *ctx.Fs;
+  std::string chosen, a, b;
+  if (MatchName(fs, rt.host, entry.host_name, chosen, a, b) == Match::kClash) {
+    return Status::Fail(Cp932Text(texts::kNameClash) + std::string(to_folder) + ShownName(a) +
+                        Cp932Text(texts::kNameClashAnd) + std::string(to_folder) + ShownName(b));
+  }
+  const std::string target = JoinHostPath(rt.host, chosen);
+  const EntryKind kind = fs.Kind(target);
+  if (kind != EntryKind::kFile && kind != EntryKind::kMissing) {
+    return Fail(texts::kCannotCopy, shown, -EISDIR);
+  }
+  if (const int err = CopyHostBytes(fs, JoinHostPath(rf.host, entry.host_name), target); err != 0) {
+    return Fail(texts::kCannotCopy, shown, err);
+  }
+  return Status::Ok();
+}
+
+Status DeleteFile(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind == EntryKind::kMissing) return Fail(texts::kCannotDelete, path, -ENOENT);
+  if (r.kind == EntryKind::kFolder) return Fail(texts::kCannotDelete, path, -EISDIR);
+  if (const int err = ctx.Fs->Remove(r.host); err != 0) {
+    return Fail(texts::kCannotDelete, path, err);
+  }
+  return Status::Ok();
+}
+
+Status RenameFile(Context& ctx, std::string_view from, std::string_view to) {
+  const ResolvedPath rf = ResolvePath(ctx, from);
+  if (rf.problem != PathProblem::kNone) return rf.status;
+  if (rf.kind == EntryKind::kMissing) return Fail(texts::kCannotRename, from, -ENOENT);
+  const ResolvedPath rt = ResolvePath(ctx, to);
+  if (rt.problem != PathProblem::kNone) return rt.status;
+  std::string target = rt.host;
+  if (rt.host == rf.host) {
+    // The same entry under other letter case: the name takes the case as written.
+    const std::string written = WrittenHostName(ctx, to);
+    if (written.empty() || written == HostBaseName(rf.host)) return Status::Ok();
+    target = JoinHostPath(HostParent(rf.host), written);
+  } else if (rt.kind == EntryKind::kFolder) {
+    return Fail(texts::kCannotRename, to, -EISDIR);
+  }
+  if (const int err = ctx.Fs->Rename(rf.host, target); err != 0) {
+    return Fail(texts::kCannotRename, from, err);
+  }
+  return Status::Ok();
+}
+
+Status CreateFolder(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind == EntryKind::kFolder) return Status::Ok();
+  if (r.kind != EntryKind::kMissing) return Fail(texts::kCannotCreateFolder, path, -EEXIST);
+  const int err = ctx.Fs->MakeFolder(r.host);
+  if (err == -EEXIST && ctx.Fs->Kind(r.host) == EntryKind::kFolder) return Status::Ok();
+  if (err != 0) return Fail(texts::kCannotCreateFolder, path, err);
+  return Status::Ok();
+}
+
+bool SameFolder(Context& ctx, std::string_view a, std::string_view b) {
+  const ResolvedPath ra = ResolvePath(ctx, a);
+  const ResolvedPath rb = ResolvePath(ctx, b);
+  if (ra.problem != PathProblem::kNone || rb.problem != PathProblem::kNone) return false;
+  if (ra.kind != EntryKind::kFolder || rb.kind != EntryKind::kFolder) return false;
+  uint64_t dev_a = 0, ino_a = 0, dev_b = 0, ino_b = 0;
+  if (ctx.Fs->Identity(ra.host, dev_a, ino_a) != 0) return false;
+  if (ctx.Fs->Identity(rb.host, dev_b, ino_b) != 0) return false;
+  return dev_a == dev_b && ino_a == ino_b;
+}
+
+// ---------------------------------------------------------------------------
+// OutputFile.
+
+namespace {
+
+Status CheckWritable(Context& ctx, std::string_view path) {
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
+    return Fail(texts::kCannotWrite, path, -EISDIR);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status OutputFile::Create(Context& ctx, std::string_view path) {
+  if (Status s = CheckWritable(ctx, path); !s) return s;
+  ctx_ = &ctx;
+  path_ = path;
+  buffer_.clear();
+  append_ = false;
+  open_ = true;
+  return Status::Ok();
+}
+
+Status OutputFile::OpenForAppend(Context& ctx, std::string_view path) {
+  if (Status s = CheckWritable(ctx, path); !s) return s;
+  ctx_ = &ctx;
+  path_ = path;
+  buffer_.clear();
+  append_ = true;
+  open_ = true;
+  return Status::Ok();
+}
+
+Status OutputFile::Close() {
+  if (!open_) return Status::Ok();
+  open_ = false;
+  Status s = append_ ? AppendToFile(*ctx_, path_, buffer_) : WriteWholeFile(*ctx_, path_, buffer_);
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// BinaryRecordFile.
+
+BinaryRecordFile::~BinaryRecordFile() {
+  Close();
+}
+
+Status BinaryRecordFile::Open(Context& ctx, std::string_view path, std::size_t record_size) {
+  Close();
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (record_size == 0) return Fail(texts::kCannotRead, path, -EINVAL);
+  if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
+    return Fail(texts::kCannotRead, path, -EISDIR);
+  }
+  const int fd = ctx.Fs->Open(r.host, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return Fail(texts::kCannotRead, path, fd);
+  fs_ = ctx.Fs;
+  fd_ = fd;
+  record_size_ = record_size;
+  path_ = path;
+  return Status::Ok();
+}
+
+int64_t BinaryRecordFile::LengthInBytes() const {
+  if (fd_ < 0) return 0;
+  const int64_t size = fs_->FileSize(fd_);
+  return size < 0 ? 0 : size;
+}
+
+int64_t BinaryRecordFile::Count() const {
+  if (fd_ < 0) return 0;
+  return LengthInBytes() / static_cast<int64_t>(record_size_);
+}
+
+namespace {
+
+// Byte offset of a record (from 1); nullopt when it lies outside any file.
+std::optional<int64_t> RecordOffset(int64_t record, std::size_t record_size) {
+  if (record < 1) return std::nullopt;
+  const int64_t size = static_cast<int64_t>(record_size);
+  if (record - 1 > std::numeric_limits<int64_t>::max() / size - 1) return std::nullopt;
+  return (record - 1) * size;
+}
+
+}  // namespace
+
+Status BinaryRecordFile::Read(int64_t record, void* out) const {
+  if (fd_ < 0) return Fail(texts::kCannotRead, path_, -EBADF);
+  const auto offset = RecordOffset(record, record_size_);
+  if (!offset) return Fail(texts::kCannotRead, path_, -EINVAL);
+  std::size_t done = 0;
+  char* bytes = static_cast<char*>(out);
+  while (done < record_size_) {
+    const int64_t n =
+        fs_->PRead(fd_, bytes + done, record_size_ - done, *offset + static_cast<int64_t>(done));
+    if (n < 0) return Fail(texts::kCannotRead, path_, static_cast<int>(n));
+    if (n == 0) return Fail(texts::kCannotRead, path_);  // beyond the last whole record
+    done += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status BinaryRecordFile::Write(int64_t record, const void* data) {
+  if (fd_ < 0) return Fail(texts::kCannotWrite, path_, -EBADF);
+  const auto offset = RecordOffset(record, record_size_);
+  if (!offset) return Fail(texts::kCannotWrite, path_, -EINVAL);
+  std::size_t done = 0;
+  const char* bytes = static_cast<const char*>(data);
+  while (done < record_size_) {
+    const int64_t n =
+        fs_->PWrite(fd_, bytes + done, record_size_ - done, *offset + static_cast<int64_t>(done));
+    if (n < 0) return Fail(texts::kCannotWrite, path_, static_cast<int>(n));
+    if (n == 0) return Fail(texts::kCannotWrite, path_, -EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status BinaryRecordFile::Sync() {
+  if (fd_ < 0) return Status::Ok();
+  if (const int err = fs_->Sync(fd_); err != 0) return Fail(texts::kCannotWrite, path_, err);
+  return Status::Ok();
+}
+
+void BinaryRecordFile::Close() {
+  if (fd_ >= 0) fs_->Close(fd_);
+  fd_ = -1;
+  fs_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// FolderLock.
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) fs_->Close(fd_);
+}
+
+Status FolderLock::Acquire(Context& ctx, std::string_view folder, std::string_view lock_name) {
+  if (fd_ >= 0) fs_->Close(fd_);
+  fd_ = -1;
+  const std::string path = std::string(folder) + std::string(lock_name);
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone) return r.status;
+  const int fd = ctx.Fs->Open(r.host, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return Fail(texts::kCannotLock, folder, fd);
+  if (const int err = ctx.Fs->Lock(fd); err != 0) {
+    ctx.Fs->Close(fd);
+    return Fail(texts::kCannotLock, folder, err);
+  }
+  fs_ = ctx.Fs;
+  fd_ = fd;
+  return Status::Ok();
+}
+
+}  // namespace ver4

@@ -1,0 +1,173 @@
+#include "platform/host_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ver4 {
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+// Repeats a call interrupted by a signal before it did anything.
+template <typename Call>
+auto Retry(Call call) {
+  for (;;) {
+    auto r = call();
+    if (r != -1 || errno != EINTR) return r;
+  }
+}
+
+class PosixHostFs final : public HostFs {
+ public:
+  EntryKind Kind(const std::string& path) override {
+    struct stat st;
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) {
+      // A dangling link or a loop of links is there, but is neither file nor folder.
+      if (errno != ENOENT && errno != ENOTDIR) return EntryKind::kOther;
+      struct stat lst;
+      if (::lstat(path.c_str(), &lst) == 0) return EntryKind::kOther;
+      return EntryKind::kMissing;
+    }
+    return KindOfMode(st.st_mode);
+  }
+
+  int64_t Size(const std::string& path) override {
+    struct stat st;
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
+    return st.st_size;
+  }
+
+  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
+    struct stat st;
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return 0;
+  }
+
+  int List(const std::string& folder, std::vector<HostEntry>& out) override {
+    out.clear();
+    const int fd =
+        Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return -errno;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int err = errno;
+      ::close(fd);
+      return -err;
+    }
+    int result = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) result = -errno;
+        break;
+      }
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      HostEntry host_entry;
+      host_entry.name = name;
+      if (entry->d_type == DT_REG) {
+        host_entry.kind = EntryKind::kFile;
+      } else if (entry->d_type == DT_DIR) {
+        host_entry.kind = EntryKind::kFolder;
+      } else {
+        // A link counts as what it points at; some file systems give no type.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0) {
+          host_entry.kind = KindOfMode(st.st_mode);
+        } else {
+          host_entry.kind = EntryKind::kOther;
+        }
+      }
+      out.push_back(std::move(host_entry));
+    }
+    ::closedir(dir);
+    return result;
+  }
+
+  int Open(const std::string& path, int flags, int mode) override {
+    const int fd = Retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+    return fd < 0 ? -errno : fd;
+  }
+
+  int64_t Read(int fd, void* buffer, std::size_t size) override {
+    const ssize_t n = Retry([&] { return ::read(fd, buffer, size); });
+    return n < 0 ? -errno : n;
+  }
+
+  int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
+    const ssize_t n = Retry([&] { return ::pread(fd, buffer, size, offset); });
+    return n < 0 ? -errno : n;
+  }
+
+  int64_t Write(int fd, const void* buffer, std::size_t size) override {
+    const ssize_t n = Retry([&] { return ::write(fd, buffer, size); });
+    return n < 0 ? -errno : n;
+  }
+
+  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
+    const ssize_t n = Retry([&] { return ::pwrite(fd, buffer, size, offset); });
+    return n < 0 ? -errno : n;
+  }
+
+  int Sync(int fd) override {
+    return Retry([&] { return ::fsync(fd); }) != 0 ? -errno : 0;
+  }
+
+  // close is not repeated after EINTR: on Linux the descriptor is gone already.
+  int Close(int fd) override { return ::close(fd) != 0 && errno != EINTR ? -errno : 0; }
+
+  int64_t FileSize(int fd) override {
+    struct stat st;
+    if (Retry([&] { return ::fstat(fd, &st); }) != 0) return -errno;
+    return st.st_size;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return Retry([&] { return ::rename(from.c_str(), to.c_str()); }) != 0 ? -errno : 0;
+  }
+
+  int Remove(const std::string& path) override {
+    return Retry([&] { return ::unlink(path.c_str()); }) != 0 ? -errno : 0;
+  }
+
+  int MakeFolder(const std::string& path) override {
+    return Retry([&] { return ::mkdir(path.c_str(), 0777); }) != 0 ? -errno : 0;
+  }
+
+  int SyncFolder(const std::string& folder) override {
+    const int fd =
+        Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return -errno;
+    int result = 0;
+    if (Retry([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) result = -errno;
+    ::close(fd);
+    return result;
+  }
+
+  // Waits while another process holds the lock; the lock goes with the
+  // descriptor, so a process that ends never leaves one behind.
+  int Lock(int fd) override {
+    return Retry([&] { return ::flock(fd, LOCK_EX); }) != 0 ? -errno : 0;
+  }
+};
+
+}  // namespace
+
+HostFs& RealHostFs() {
+  static PosixHostFs fs;  // stateless
+  return fs;
+}
+
+}  // namespace ver4
