@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "context.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/field_stream.h"

@@ -48,6 +48,8 @@ Status HostToDrivePath(const Context& ctx, std::string_view host, std::string& d
     return Failure(texts::kNoDriveForPath, host);
   }
   drive_path = *drive;
+  // A mapped root comes back as "C:\"; a path box names a drive root as "C:".
+  if (drive_path.size() == 3 && drive_path.ends_with(":\\")) drive_path.pop_back();
   return Status::Ok();
 }
 

@@ -69,9 +69,11 @@ enum class Match { kExact, kFolded, kNone, kClash };
 // letters folded. chosen is the host name to use (name itself when nothing
 // matches); clash_a and clash_b are the host names of a clash.
 Match MatchName(HostFs& fs, const std::string& folder, const std::string& name, std::string& chosen,
-                std::string& clash_a, std::string& clash_b) {
+                std::string& clash_a, std::string& clash_b, EntryKind* kind = nullptr) {
   chosen = name;
-  if (fs.Kind(JoinHostPath(folder, name)) != EntryKind::kMissing) return Match::kExact;
+  const EntryKind exact = fs.Kind(JoinHostPath(folder, name));
+  if (kind != nullptr) *kind = exact;
+  if (exact != EntryKind::kMissing) return Match::kExact;
   std::vector<HostEntry> entries;
   if (fs.List(folder, entries) != 0) return Match::kNone;
   const std::string folded = FoldHostName(name);
@@ -274,7 +276,9 @@ ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
       return Problem(PathProblem::kThroughFile, Fail(texts::kNotAFolder, folder_shown));
     }
     std::string chosen, a, b;
-    if (MatchName(fs, r.host, *host_name, chosen, a, b) == Match::kClash) {
+    EntryKind exact_kind = EntryKind::kMissing;
+    const Match match = MatchName(fs, r.host, *host_name, chosen, a, b, &exact_kind);
+    if (match == Match::kClash) {
       ResolvedPath clash = Problem(
           PathProblem::kCaseClash,
           Status::Fail(Cp932Text(texts::kNameClash) + folder_shown + "\\" + ShownName(a) +
@@ -284,7 +288,13 @@ ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
       return clash;
     }
     r.host = JoinHostPath(r.host, chosen);
-    r.kind = fs.Kind(r.host);
+    if (match == Match::kExact) {
+      r.kind = exact_kind;
+    } else if (match == Match::kNone) {
+      r.kind = EntryKind::kMissing;
+    } else {
+      r.kind = fs.Kind(r.host);
+    }
   }
   return r;
 }
@@ -383,7 +393,8 @@ Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out) {
   out.clear();
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
-  if (r.kind != EntryKind::kFile) return Fail(texts::kCannotRead, path, -ENOENT);
+  if (r.kind == EntryKind::kMissing) return Fail(texts::kFileMissing, path);
+  if (r.kind != EntryKind::kFile) return Fail(texts::kCannotRead, path, -EISDIR);
   HostFs& fs = *ctx.Fs;
   const int fd = fs.Open(r.host, O_RDONLY, 0);
   if (fd < 0) return Fail(texts::kCannotRead, path, fd);

@@ -155,5 +155,13 @@ inline constexpr std::u8string_view kCliHelp =
     u8"メッセージは標準エラー出力に1行ずつ出します。独自のタイトルを持つメッセージは\n"
     u8"「タイトル: 本文」の形です。\n";
 
+// Pattern data: failures of the pattern-data folder.
+inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
+
+// Depth tables (L200.txt, L201.txt): a depth table holding one depth twice,
+// followed by the file and, in parentheses, the depth.
+inline constexpr std::u8string_view kRepeatedDepth =
+    u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
+
 }  // namespace texts
 }  // namespace ver4

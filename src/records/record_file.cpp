@@ -52,10 +52,8 @@ void ReadRecord(Context& ctx, int field_count, int slot) {
 
   const int last = std::min(field_count, static_cast<int>(ctx.FieldBuffer.size()) - 1);
   FieldStream stream(file.bytes, file.offset, file.data_end, file.after_comma);
-  for (int i = 1; i <= last; ++i) {
-    // A field past the end of the file leaves its position as it was.
-    stream.Next(ctx.FieldBuffer[i]);
-  }
+  // A field past the end of the file leaves its position as it was.
+  if (last > 0) stream.NextFields(&ctx.FieldBuffer[1], last);
   file.offset = stream.Offset();
   file.after_comma = stream.AfterComma();
 }

@@ -96,7 +96,7 @@ bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   if (FindChar(path, '*') != kNoPos || FindChar(path, '?') != kNoPos) return false;
   // The first two characters are one byte each: a byte followed by ":" cannot
   // begin a double-byte character.
-  if (CharCount(path) >= 3 && MidChars(path, 2, 1) != "\\") path.insert(2, "\\");
+  if (CharCount(path) >= 3 && MidChars(path, 2, 1) != "\\") path = path.substr(0, 2) + "\\" + path.substr(2);
   if (!MakeDriveCurrent(ctx, path[0])) return false;
   if (!EndsWithYen(path)) path += "\\";
   if (CharCount(path) == 3 && path.ends_with(":\\")) return true;

@@ -1,0 +1,455 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "platform/cp932.h"
+#include "platform/texts.h"
+#include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
+
+namespace ver4 {
+namespace {
+
+using testing::TempDir;
+
+const std::string kHyo = "\x95\x5C";  // 表
+const std::string kSo = "\x83\x5C";   // ソ
+
+bool StartsWith(const std::string& text, std::u8string_view message) {
+  return text.rfind(Cp932Text(message), 0) == 0;
+}
+
+// Drive C: is a temporary folder holding
+//   DATA/B-1/N1A.TXT, DATA/B-1/x1.TXT, 表/ソ.TXT, CL/a.txt, CL/A.TXT, Sub/, SUB/
+// and drive D: a folder that does not exist.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.MakeFolder("DATA/B-1");
+    root_.WriteFile("DATA/B-1/N1A.TXT", "layer\r\n");
+    root_.WriteFile("DATA/B-1/x1.TXT", "old x1");
+    root_.MakeFolder("表");
+    root_.WriteFile("表/ソ.TXT", "so");
+    root_.MakeFolder("CL");
+    root_.WriteFile("CL/a.txt", "lower");
+    root_.WriteFile("CL/A.TXT", "upper");
+    root_.MakeFolder("Sub");
+    root_.MakeFolder("SUB");
+    ctx_.Drives.Set('C', root_.path());
+    ctx_.Drives.Set('D', root_ / "absent");
+    ctx_.CurrentDrive = 'C';
+  }
+
+  TempDir root_;
+  Context ctx_;
+};
+
+TEST_F(FilesTest, ResolvesEachNameExactlyFirstThenWithoutLetterCase) {
+  struct Case {
+    std::string path;
+    std::string host;  // below the root
+    EntryKind kind;
+  };
+  const Case cases[] = {
+      {"C:\\DATA\\B-1\\N1A.TXT", "/DATA/B-1/N1A.TXT", EntryKind::kFile},
+      {"c:\\data\\b-1\\n1a.txt", "/DATA/B-1/N1A.TXT", EntryKind::kFile},
+      {"C:\\DATA\\B-1\\X1.txt", "/DATA/B-1/x1.TXT", EntryKind::kFile},  // replaced, not joined
+      {"C:\\DATA\\B-1\\New.Txt", "/DATA/B-1/New.Txt", EntryKind::kMissing},
+      {"C:\\data\\NOPE\\F.txt", "/DATA/NOPE/F.txt", EntryKind::kMissing},
+      {"C:\\DATA\\\\B-1\\", "/DATA/B-1", EntryKind::kFolder},
+      {"C:data", "/DATA", EntryKind::kFolder},
+      {"\\DATA\\B-1", "/DATA/B-1", EntryKind::kFolder},  // the current drive
+      {"C:\\" + kHyo + "\\" + kSo + ".txt", "/表/ソ.TXT", EntryKind::kFile},
+      {"C:\\CL\\a.txt", "/CL/a.txt", EntryKind::kFile},  // an exact match is no clash
+      {"C:\\CL\\A.TXT", "/CL/A.TXT", EntryKind::kFile},
+      {"C:\\DATA\\..\\..\\..\\x", "/x", EntryKind::kMissing},  // never above the root
+      {"C:\\.\\DATA\\.", "/DATA", EntryKind::kFolder},
+  };
+  for (const auto& c : cases) {
+    const ResolvedPath r = ResolvePath(ctx_, c.path);
+    ASSERT_EQ(r.problem, PathProblem::kNone) << c.path << ": " << Cp932ToUtf8Lossy(r.status.text);
+    EXPECT_EQ(r.host, root_.path() + c.host) << c.path;
+    EXPECT_EQ(r.kind, c.kind) << c.path;
+  }
+  const ResolvedPath root = ResolvePath(ctx_, "C:\\");
+  EXPECT_EQ(root.host, root_.path());
+  EXPECT_EQ(root.kind, EntryKind::kFolder);
+}
+
+TEST_F(FilesTest, ListsAFolderOnlyWhenTheExactNameIsMissing) {
+  testing::FaultyHostFs fs;
+  ctx_.Fs = &fs;
+  ASSERT_EQ(ResolvePath(ctx_, "C:\\DATA\\B-1\\N1A.TXT").kind, EntryKind::kFile);
+  EXPECT_EQ(fs.Count(testing::FsOp::kList), 0u);
+  ASSERT_EQ(ResolvePath(ctx_, "C:\\data\\b-1\\n1a.txt").kind, EntryKind::kFile);
+  EXPECT_EQ(fs.Count(testing::FsOp::kList), 3u);  // once per level
+}
+
+TEST_F(FilesTest, ReportsWhatStopsAPath) {
+  root_.WriteFile("plain", "x");
+  ctx_.Drives.Set('E', root_ / "plain");
+  struct Case {
+    std::string path;
+    PathProblem problem;
+    std::u8string_view message;
+  };
+  const Case cases[] = {
+      {"Q:\\DATA", PathProblem::kNoSuchDrive, texts::kNoSuchDrive},
+      {"D:\\DATA", PathProblem::kNotReady, texts::kDriveNotReady},
+      {"E:\\", PathProblem::kNotReady, texts::kDriveNotReady},  // the root is a plain file
+      {"C:\\DATA\\B-1\\N1A.TXT\\X", PathProblem::kThroughFile, texts::kNotAFolder},
+      {"C:\\plain\\x\\y", PathProblem::kThroughFile, texts::kNotAFolder},
+      {"C:\\CL\\a.TXT", PathProblem::kCaseClash, texts::kNameClash},
+      {"C:\\sub\\x", PathProblem::kCaseClash, texts::kNameClash},
+      {"C:\\\x85\x40", PathProblem::kUnconvertible, texts::kPathInvalid},
+      {"DATA\\B-1", PathProblem::kMalformed, texts::kPathInvalid},
+      {"", PathProblem::kMalformed, texts::kPathInvalid},
+      {"1:\\x", PathProblem::kMalformed, texts::kPathInvalid},
+      {"C:\\a/../..", PathProblem::kMalformed, texts::kPathInvalid},
+      {std::string("C:\\a\0b", 6), PathProblem::kMalformed, texts::kPathInvalid},
+  };
+  for (const auto& c : cases) {
+    const ResolvedPath r = ResolvePath(ctx_, c.path);
+    EXPECT_EQ(r.problem, c.problem) << c.path;
+    EXPECT_FALSE(r.status) << c.path;
+    EXPECT_TRUE(StartsWith(r.status.text, c.message)) << Cp932ToUtf8Lossy(r.status.text);
+  }
+}
+
+TEST_F(FilesTest, ClashNamesBothEntries) {
+  const ResolvedPath r = ResolvePath(ctx_, "C:\\CL\\a.TXT");
+  ASSERT_EQ(r.problem, PathProblem::kCaseClash);
+  std::vector<std::string> names = {r.clash_a, r.clash_b};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "a.txt"}));
+  EXPECT_NE(r.status.text.find("C:\\CL\\a.txt"), std::string::npos);
+  EXPECT_NE(r.status.text.find("C:\\CL\\A.TXT"), std::string::npos);
+
+  std::string a, b;
+  ASSERT_TRUE(FindCaseClash(ctx_, "C:\\cl\\", a, b));
+  names = {a, b};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "a.txt"}));
+  EXPECT_FALSE(FindCaseClash(ctx_, "C:\\DATA\\B-1", a, b));
+  EXPECT_FALSE(FindCaseClash(ctx_, "C:\\", a, b));  // Sub and SUB are folders, not files
+}
+
+TEST_F(FilesTest, MakesOnlyAReadyDriveCurrent) {
+  EXPECT_TRUE(MakeDriveCurrent(ctx_, 'z'));
+  EXPECT_EQ(ctx_.CurrentDrive, 'Z');
+  Status s = MakeDriveCurrent(ctx_, 'Q');
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.text, Cp932Text(texts::kNoSuchDrive) + "Q:");
+  s = MakeDriveCurrent(ctx_, 'D');
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.text, Cp932Text(texts::kDriveNotReady) + "D:");
+  EXPECT_EQ(ctx_.CurrentDrive, 'Z');
+  EXPECT_TRUE(MakeDriveCurrent(ctx_, 'c'));
+  EXPECT_EQ(ctx_.CurrentDrive, 'C');
+}
+
+TEST_F(FilesTest, LengthsAndExistence) {
+  EXPECT_EQ(FileLength(ctx_, "C:\\data\\b-1\\n1a.txt"), 7);
+  EXPECT_EQ(FileLength(ctx_, "C:\\DATA\\B-1\\none.txt"), -1);
+  EXPECT_EQ(FileLength(ctx_, "C:\\DATA"), -1);
+  EXPECT_EQ(FileLength(ctx_, "Q:\\x"), -1);
+  EXPECT_TRUE(FileExists(ctx_, "C:\\DATA\\B-1\\N1A.txt"));
+  EXPECT_FALSE(FileExists(ctx_, "C:\\DATA\\B-1"));
+  EXPECT_TRUE(FolderExists(ctx_, "C:\\data\\B-1\\"));
+  EXPECT_FALSE(FolderExists(ctx_, "C:\\DATA\\B-1\\N1A.TXT"));
+  EXPECT_FALSE(FolderExists(ctx_, "D:\\"));
+}
+
+TEST_F(FilesTest, WritesKeepTheWrittenNameOnlyWhenNothingMatches) {
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\X1.txt", "new x1"));
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\New.Txt", "n"));
+  EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "New.Txt", "x1.TXT"}));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "new x1");
+
+  ASSERT_TRUE(AppendToFile(ctx_, "C:\\DATA\\B-1\\NEW.TXT", "+more"));
+  ASSERT_TRUE(AppendToFile(ctx_, "C:\\DATA\\B-1\\Fresh.txt", "f"));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/New.Txt"), "n+more");
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/Fresh.txt"), "f");
+
+  Status s = WriteWholeFile(ctx_, "C:\\NOPE\\F.txt", "x");
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotWrite) + "C:\\NOPE\\F.txt", 0), 0u);
+  EXPECT_FALSE(WriteWholeFile(ctx_, "C:\\DATA", "x"));
+  EXPECT_FALSE(root_.Exists("NOPE"));
+}
+
+TEST_F(FilesTest, ReadsEveryByteBack) {
+  std::string bytes(
+      "a\0b\r\n\x1A\x80\xFF"
+      "\x95\x5C",
+      10);
+  bytes += std::string(200000, 'x');  // more than one read
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\bytes.bin", bytes));
+  std::string back = "stale";
+  ASSERT_TRUE(ReadWholeFile(ctx_, "C:\\BYTES.BIN", back));
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(root_.ReadFile("bytes.bin"), bytes);
+
+  back = "stale";
+  EXPECT_FALSE(ReadWholeFile(ctx_, "C:\\none.bin", back));
+  EXPECT_EQ(back, "");
+  EXPECT_FALSE(ReadWholeFile(ctx_, "C:\\DATA", back));
+}
+
+TEST_F(FilesTest, FileThatVanishesBeforeTheReadIsAFailure) {
+  testing::FaultyHostFs fs;
+  fs.SetHook(
+      [](const testing::FsCall& call) { return call.op == testing::FsOp::kOpen ? -ENOENT : 0; });
+  ctx_.Fs = &fs;
+  std::string out = "stale";
+  const Status s = ReadWholeFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", out);
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kCannotRead));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(FilesTest, CreateIfMissingLeavesAnExistingFileAlone) {
+  ASSERT_TRUE(CreateIfMissing(ctx_, "C:\\DATA\\B-1\\n1a.txt"));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/N1A.TXT"), "layer\r\n");
+  ASSERT_TRUE(CreateIfMissing(ctx_, "C:\\DATA\\B-1\\X9.txt"));
+  EXPECT_TRUE(root_.Exists("DATA/B-1/X9.txt"));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/X9.txt"), "");
+  EXPECT_FALSE(CreateIfMissing(ctx_, "C:\\DATA"));
+}
+
+TEST_F(FilesTest, OutputFileWritesAtClose) {
+  OutputFile out;
+  ASSERT_TRUE(out.Create(ctx_, "C:\\DATA\\B-1\\x1.txt"));
+  out.Write("1");
+  out.WriteLineEnd();
+  out.Write("2,");
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "old x1");  // nothing written yet
+  ASSERT_TRUE(out.Close());
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "1\r\n2,");
+  EXPECT_TRUE(out.Close());  // closing twice writes nothing more
+
+  OutputFile more;
+  ASSERT_TRUE(more.OpenForAppend(ctx_, "C:\\DATA\\B-1\\X1.TXT"));
+  more.Write("3");
+  ASSERT_TRUE(more.Close());
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "1\r\n2,3");
+
+  OutputFile bad;
+  EXPECT_FALSE(bad.Create(ctx_, "Q:\\x.txt"));
+  EXPECT_FALSE(bad.IsOpen());
+  EXPECT_FALSE(bad.Create(ctx_, "C:\\DATA\\B-1\\N1A.TXT\\x.txt"));
+}
+
+TEST_F(FilesTest, OutputFileReportsAFullDisk) {
+  testing::FaultyHostFs fs;
+  fs.DiskFullAfter(3);
+  ctx_.Fs = &fs;
+  OutputFile out;
+  ASSERT_TRUE(out.Create(ctx_, "C:\\full.txt"));
+  out.Write("12345");
+  const Status s = out.Close();
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kCannotWrite));
+  EXPECT_NE(s.text.find(Cp932Text(texts::kDiskFull)), std::string::npos);
+}
+
+TEST_F(FilesTest, ListsPlainFilesAndFolders) {
+  root_.MakeFolder("L/dir");
+  root_.WriteFile("L/file.txt", "f");
+  root_.WriteFile("L/.hidden", "h");
+  root_.WriteFile("L/€.txt", "euro");  // no code page 932 name
+  std::filesystem::create_symlink("file.txt", root_ / "L/link.txt");
+  std::filesystem::create_symlink("dir", root_ / "L/linkdir");
+  std::filesystem::create_symlink("gone", root_ / "L/dangling");
+
+  auto names = [](const std::vector<FolderEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.host_name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(ctx_, "C:\\l\\", entries));
+  EXPECT_EQ(names(entries), (std::vector<std::string>{".hidden", "dangling", "dir", "file.txt",
+                                                      "link.txt", "linkdir", "€.txt"}));
+  for (const auto& e : entries) {
+    EXPECT_EQ(e.has_name, e.host_name != "€.txt") << e.host_name;
+    if (e.has_name) {
+      EXPECT_EQ(e.name, e.host_name);
+    }
+  }
+  ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\L", entries));
+  EXPECT_EQ(names(entries), (std::vector<std::string>{"file.txt", "link.txt", "€.txt"}));
+  ASSERT_TRUE(ListSubFolders(ctx_, "C:\\L", entries));
+  EXPECT_EQ(names(entries), (std::vector<std::string>{"dir", "linkdir"}));
+
+  ASSERT_TRUE(ListFolder(ctx_, "C:\\" + kHyo, entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, kSo + ".TXT");
+
+  Status s = ListFolder(ctx_, "C:\\none", entries);
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kFolderMissing));
+  s = ListPlainFiles(ctx_, "C:\\L\\file.txt", entries);
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kNotAFolder));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(FilesTest, CopiesBytesExactlyReplacingTheTarget) {
+  root_.MakeFolder("NEW");
+  root_.WriteFile("NEW/n1a.txt", "a much longer old file that must not leave a tail");
+  ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\new\\N1A.TXT"));
+  EXPECT_EQ(root_.Names("NEW"), std::vector<std::string>{"n1a.txt"});
+  EXPECT_EQ(root_.ReadFile("NEW/n1a.txt"), "layer\r\n");
+
+  // Onto itself (other letter case): the bytes stay.
+  ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\DATA\\B-1\\n1a.txt"));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/N1A.TXT"), "layer\r\n");
+
+  Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\none", "C:\\NEW\\none");
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kCannotCopy));
+  EXPECT_FALSE(root_.Exists("NEW/none"));
+  EXPECT_FALSE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\missing\\N1A.TXT"));
+}
+
+TEST_F(FilesTest, CopyOntoAFullDiskLeavesNoPartFile) {
+  root_.MakeFolder("NEW");
+  testing::FaultyHostFs fs;
+  fs.DiskFullAfter(3);
+  ctx_.Fs = &fs;
+  const Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\N1A.TXT");
+  EXPECT_FALSE(s);
+  EXPECT_NE(s.text.find(Cp932Text(texts::kDiskFull)), std::string::npos);
+  EXPECT_TRUE(root_.Names("NEW").empty());
+}
+
+TEST_F(FilesTest, CopiesAFileByItsHostName) {
+  root_.MakeFolder("SRC");
+  root_.MakeFolder("DST");
+  root_.WriteFile("SRC/€.txt", "euro");
+  root_.WriteFile("SRC/Plain.TXT", "plain");
+  root_.WriteFile("DST/plain.txt", "old");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\SRC\\", entries));
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& e : entries) ASSERT_TRUE(CopyHostFile(ctx_, "C:\\SRC\\", e, "C:\\dst\\"));
+  EXPECT_EQ(root_.Names("DST"), (std::vector<std::string>{"plain.txt", "€.txt"}));
+  EXPECT_EQ(root_.ReadFile("DST/€.txt"), "euro");
+  EXPECT_EQ(root_.ReadFile("DST/plain.txt"), "plain");
+
+  FolderEntry escape;
+  escape.host_name = "../x";
+  EXPECT_FALSE(CopyHostFile(ctx_, "C:\\SRC\\", escape, "C:\\DST\\"));
+}
+
+TEST_F(FilesTest, DeletesRenamesAndCreatesFolders) {
+  ASSERT_TRUE(DeleteFile(ctx_, "C:\\data\\b-1\\X1.TXT"));
+  EXPECT_FALSE(root_.Exists("DATA/B-1/x1.TXT"));
+  Status s = DeleteFile(ctx_, "C:\\DATA\\B-1\\x1.TXT");
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kCannotDelete));
+  EXPECT_FALSE(DeleteFile(ctx_, "C:\\DATA"));
+
+  root_.WriteFile("DATA/B-1/tmp.txt", "t");
+  root_.WriteFile("DATA/B-1/k100.txt", "old");
+  ASSERT_TRUE(RenameFile(ctx_, "C:\\DATA\\B-1\\TMP.TXT", "C:\\DATA\\B-1\\K100.TXT"));
+  EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "k100.txt"}));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/k100.txt"), "t");
+  // A change of letter case alone takes the case as written.
+  ASSERT_TRUE(RenameFile(ctx_, "C:\\DATA\\B-1\\k100.txt", "C:\\DATA\\B-1\\K100.TXT"));
+  EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"K100.TXT", "N1A.TXT"}));
+  EXPECT_FALSE(RenameFile(ctx_, "C:\\DATA\\B-1\\none", "C:\\DATA\\B-1\\x"));
+
+  ASSERT_TRUE(CreateFolder(ctx_, "C:\\NEW"));
+  ASSERT_TRUE(CreateFolder(ctx_, "C:\\new\\B-2"));
+  ASSERT_TRUE(CreateFolder(ctx_, "C:\\NEW\\B-2"));  // already there
+  EXPECT_TRUE(root_.Exists("NEW/B-2"));
+  s = CreateFolder(ctx_, "C:\\X\\Y");
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kCannotCreateFolder));
+  EXPECT_FALSE(CreateFolder(ctx_, "C:\\DATA\\B-1\\N1A.TXT"));
+}
+
+TEST_F(FilesTest, SameFolderThroughCaseAndLinks) {
+  std::filesystem::create_directory_symlink("DATA", root_ / "link");
+  EXPECT_TRUE(SameFolder(ctx_, "C:\\DATA", "c:\\data\\"));
+  EXPECT_TRUE(SameFolder(ctx_, "C:\\DATA\\B-1", "C:\\link\\B-1"));
+  EXPECT_FALSE(SameFolder(ctx_, "C:\\DATA", "C:\\DATA\\B-1"));
+  EXPECT_FALSE(SameFolder(ctx_, "C:\\none", "C:\\none"));
+  EXPECT_FALSE(SameFolder(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\DATA\\B-1\\N1A.TXT"));
+}
+
+TEST_F(FilesTest, BinaryRecordsByNumber) {
+  BinaryRecordFile file;
+  ASSERT_TRUE(file.Open(ctx_, "C:\\KSPAT.DAT", 4));
+  EXPECT_TRUE(root_.Exists("KSPAT.DAT"));  // created empty, as the old open did
+  EXPECT_EQ(file.Count(), 0);
+  char record[4];
+  EXPECT_FALSE(file.Read(1, record));
+
+  ASSERT_TRUE(file.Write(2, "BBBB"));
+  ASSERT_TRUE(file.Write(1, "AAAA"));
+  ASSERT_TRUE(file.Sync());
+  EXPECT_EQ(file.Count(), 2);
+  EXPECT_EQ(file.LengthInBytes(), 8);
+  ASSERT_TRUE(file.Read(2, record));
+  EXPECT_EQ(std::string(record, 4), "BBBB");
+  EXPECT_FALSE(file.Read(0, record));
+  EXPECT_FALSE(file.Read(3, record));
+  EXPECT_FALSE(file.Write(0, "XXXX"));
+  file.Close();
+  EXPECT_EQ(root_.ReadFile("KSPAT.DAT"), "AAAABBBB");
+
+  root_.WriteFile("odd.dat", "1234567");  // a part record at the end is no record
+  ASSERT_TRUE(file.Open(ctx_, "C:\\ODD.DAT", 4));
+  EXPECT_EQ(file.Count(), 1);
+  EXPECT_FALSE(file.Read(2, record));
+  testing::FaultyHostFs fs;
+  fs.DiskFullAfter(2);
+  ctx_.Fs = &fs;
+  ASSERT_TRUE(file.Open(ctx_, "C:\\ODD.DAT", 4));
+  const Status full = file.Write(3, "CCCC");
+  EXPECT_FALSE(full);
+  EXPECT_NE(full.text.find(Cp932Text(texts::kDiskFull)), std::string::npos);
+  ctx_.Fs = &RealHostFs();
+  EXPECT_FALSE(file.Open(ctx_, "C:\\DATA", 4));
+  EXPECT_FALSE(file.Open(ctx_, "C:\\none\\x.dat", 4));
+  EXPECT_EQ(file.Count(), 0);
+}
+
+TEST_F(FilesTest, FolderLockHoldsALockFile) {
+  {
+    FolderLock lock;
+    ASSERT_TRUE(lock.Acquire(ctx_, "C:\\DATA\\", ".lock"));
+    const int fd = ::open((root_ / "DATA/.lock").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(fd);
+  }
+  const int fd = ::open((root_ / "DATA/.lock").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // released with the lock object
+  ::close(fd);
+
+  FolderLock none;
+  const Status s = none.Acquire(ctx_, "C:\\none\\", ".lock");
+  EXPECT_FALSE(s);
+  EXPECT_TRUE(StartsWith(s.text, texts::kCannotLock));
+}
+
+}  // namespace
+}  // namespace ver4

@@ -1,0 +1,107 @@
+// The crash-safe replace under failing and dying file systems.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+#include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
+
+namespace ver4 {
+namespace {
+
+using testing::FaultyHostFs;
+using testing::FsCall;
+using testing::FsOp;
+
+const std::string kOld = "KS old table\r\n";
+const std::string kNew = "KS new table, longer than the old one\r\n";
+
+class ReplaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.MakeFolder("PAT");
+    root_.WriteFile("PAT/KISHITU.TXT", kOld);
+    ctx_.Drives.Set('C', root_.path());
+    ctx_.Fs = &fs_;
+  }
+  testing::TempDir root_;
+  FaultyHostFs fs_;
+  Context ctx_;
+};
+
+TEST_F(ReplaceTest, ReplacesAndLeavesNoTemporaryFile) {
+  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\pat\\kishitu.txt", kNew));
+  EXPECT_EQ(root_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
+  EXPECT_EQ(root_.ReadFile("PAT/KISHITU.TXT"), kNew);
+  EXPECT_GE(fs_.Count(FsOp::kSync), 1u);
+  EXPECT_EQ(fs_.Count(FsOp::kSyncFolder), 1u);
+
+  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\XKISHITU.TXT", "x"));  // a new file
+  EXPECT_EQ(root_.Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
+}
+
+TEST_F(ReplaceTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    void (*arm)(FaultyHostFs&);
+  };
+  const Case cases[] = {
+      {"first write fails", [](FaultyHostFs& fs) { fs.FailNthWrite(1); }},
+      {"disk full midway", [](FaultyHostFs& fs) { fs.DiskFullAfter(10); }},
+      {"disk full at once", [](FaultyHostFs& fs) { fs.DiskFullAfter(0); }},
+      {"sync fails", [](FaultyHostFs& fs) { fs.FailNth(FsOp::kSync, 1); }},
+      {"close fails", [](FaultyHostFs& fs) { fs.FailNth(FsOp::kClose, 1); }},
+      {"rename fails", [](FaultyHostFs& fs) { fs.FailRenames(-EXDEV); }},
+      {"cannot create", [](FaultyHostFs& fs) { fs.FailNth(FsOp::kOpen, 1, -EACCES, true); }},
+  };
+  for (const auto& c : cases) {
+    fs_.Reset();
+    c.arm(fs_);
+    const Status s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    EXPECT_FALSE(s) << c.what;
+    EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotWrite) + "C:\\PAT\\KISHITU.TXT", 0), 0u)
+        << c.what;
+    EXPECT_EQ(root_.ReadFile("PAT/KISHITU.TXT"), kOld) << c.what;
+    EXPECT_EQ(root_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"}) << c.what;
+  }
+}
+
+// A process killed before its k-th change of the disk: every change from then
+// on is lost, no clean-up runs. The file is the old one or the new one, whole.
+TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
+  fs_.Reset();
+  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kOld));
+  const uint64_t changes = fs_.MutatingCalls();
+  ASSERT_GE(changes, 5u);  // open, write, sync, rename, folder sync at least
+  for (uint64_t k = 1; k <= changes; ++k) {
+    root_.WriteFile("PAT/KISHITU.TXT", kOld);
+    fs_.Reset();
+    uint64_t seen = 0;
+    fs_.SetHook([&](const FsCall& call) {
+      if (!testing::IsMutating(call.op, call.flags)) return 0;
+      return ++seen >= k ? -EIO : 0;
+    });
+    ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    const std::string bytes = root_.ReadFile("PAT/KISHITU.TXT");
+    EXPECT_TRUE(bytes == kOld || bytes == kNew) << "killed before change " << k;
+    // What a killed process leaves is a dot file, never taken for a table.
+    for (const std::string& name : root_.Names("PAT")) {
+      EXPECT_TRUE(name == "KISHITU.TXT" || name.front() == '.') << name;
+    }
+  }
+}
+
+TEST_F(ReplaceTest, RefusesWhatIsNoFile) {
+  EXPECT_FALSE(ReplaceFileSafely(ctx_, "C:\\PAT", "x"));
+  EXPECT_FALSE(ReplaceFileSafely(ctx_, "C:\\NONE\\KISHITU.TXT", "x"));
+  EXPECT_FALSE(ReplaceFileSafely(ctx_, "Q:\\KISHITU.TXT", "x"));
+  EXPECT_EQ(root_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
+}
+
+}  // namespace
+}  // namespace ver4
