@@ -130,7 +130,9 @@ Status FolderArgumentToDrivePath(const Context& ctx, std::string_view argument,
   return HostToDrivePath(ctx, host, drive_path);
 }
 
-std::string ForTerminal(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
+std::string ForTerminal(std::string_view cp932) {
+  return Cp932ToUtf8Lossy(cp932);
+}
 
 std::string Utf8Of(std::u8string_view text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());

@@ -37,7 +37,7 @@ TEST_F(StartUpTest, SettingIsTheFirstFieldOfLineTwo) {
       {"[DOZOZI]\r\n\" C:\\PAT\\ \"\r\n", "C:\\PAT\\"},
       {"heading\nC:\\PAT\\\nignored\n", "C:\\PAT\\"},
       {"\"a,b\",c\r\nC:\\PAT\\\r\n", "C:\\PAT\\"},  // line 1 is read whole, commas and all
-      {"C:\\PAT\\\r\n", ""},                          // one line only: never used
+      {"C:\\PAT\\\r\n", ""},                        // one line only: never used
       {"C:\\PAT\\", ""},
       {"[DOZOZI]\r\n   \r\n", ""},
       {"[DOZOZI]\r\n\r\nC:\\PAT\\\r\n", ""},

@@ -14,8 +14,8 @@ namespace {
 using testing::TempWorkspace;
 
 TEST(ExtractGlobalOptionsTest, TakesItsFlagsAnywhereBeforeDoubleDash) {
-  std::vector<std::string> args = {"--drive", "C:=/a",       "convert", "--system-dir=/s",
-                                   "--yes",   "--drive=D:=/b", "--",     "--drive"};
+  std::vector<std::string> args = {"--drive", "C:=/a",         "convert", "--system-dir=/s",
+                                   "--yes",   "--drive=D:=/b", "--",      "--drive"};
   GlobalOptions options;
   ASSERT_TRUE(ExtractGlobalOptions(args, options));
   EXPECT_EQ(options.system_dir, std::optional<std::string>("/s"));
@@ -81,11 +81,12 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       {ws.Path("data") + "/OLD/B-1/", "C:\\OLD\\B-1"},
       {ws.Path("data") + "/OLD/./x/../B-1", "C:\\OLD\\B-1"},
       {ws.Path("data"), "C:"},  // a drive root is typed as the drive alone
-      {ws.Path("database") + "/X", "Z:" + [&] {
-         std::string p = ws.Path("database") + "/X";
-         for (char& ch : p) ch = ch == '/' ? '\\' : ch;
-         return p;
-       }()},
+      {ws.Path("database") + "/X", "Z:" +
+                                       [&] {
+                                         std::string p = ws.Path("database") + "/X";
+                                         for (char& ch : p) ch = ch == '/' ? '\\' : ch;
+                                         return p;
+                                       }()},
       {"C:\\OLD\\B-1", "C:\\OLD\\B-1"},  // drive-letter form as it is
       {"  C:OLD ", "  C:OLD "},
       {"", ""},

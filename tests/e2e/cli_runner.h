@@ -33,8 +33,7 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
     in << input;
   }
-  std::vector<std::string> env_strings = {"HOME=" + home, "LC_ALL=C.UTF-8",
-                                          "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_strings = {"HOME=" + home, "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());

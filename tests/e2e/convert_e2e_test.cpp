@@ -16,7 +16,9 @@ using testing::RunCli;
 using testing::TempWorkspace;
 using Tree = std::map<std::string, std::string>;
 
-std::string U(std::u8string_view text) { return Utf8Of(text); }
+std::string U(std::u8string_view text) {
+  return Utf8Of(text);
+}
 
 // The drive-letter form, through Z: = /, of a host path.
 std::string ThroughZ(const std::string& host) {
@@ -141,8 +143,8 @@ TEST_F(CliTest, StartUpWithoutPatternFolderEndsWithStatus2) {
 
 TEST_F(CliTest, DriveMapProblems) {
   // A host path under no mapped drive is refused before the run.
-  CliResult unmapped = Cli({"--drive", "Z:=" + ws.Path("home"), "convert", "--yes",
-                            "/usr/share/doc", "D:\\new"});
+  CliResult unmapped =
+      Cli({"--drive", "Z:=" + ws.Path("home"), "convert", "--yes", "/usr/share/doc", "D:\\new"});
   EXPECT_EQ(unmapped.status, 1);
   EXPECT_NE(unmapped.err.find("/usr/share/doc"), std::string::npos);
 
@@ -198,9 +200,9 @@ TEST_F(CliTest, SetupWritesBothSettingsFiles) {
 
   // Without --old-pattern-folder Dozozi.ini stays as it is.
   const std::string old_setting = ws.Read("newsys/Dozozi.ini");
-  r = Cli({"--system-dir", sys, "setup", "--pattern-folder", "D:\\pat", "--drive",
-           "D:=" + ws.Root()},
-          false);
+  r = Cli(
+      {"--system-dir", sys, "setup", "--pattern-folder", "D:\\pat", "--drive", "D:=" + ws.Root()},
+      false);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
   EXPECT_EQ(ws.Read("newsys/Dozozi.ini"), old_setting);

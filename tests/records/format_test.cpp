@@ -1,8 +1,11 @@
 #include "records/format.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,9 +16,25 @@ namespace {
 // 表 (95 5C): a double-byte character whose second byte is a backslash.
 const std::string kHyo = "\x95\x5C";
 
+// A text as C escapes, for the names of the cases.
+std::string Shown(std::string_view text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c >= 0x21 && c < 0x7F && c != '\\' && c != '"') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
 struct ValueCase {
   std::string text;
   double value;
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << Shown(c.text); }
 };
 
 class ValueOfTextCases : public ::testing::TestWithParam<ValueCase> {};
@@ -76,6 +95,7 @@ TEST(NumberText, Integers) {
 struct SingleCase {
   float value;
   const char* text;
+  friend void PrintTo(const SingleCase& c, std::ostream* os) { *os << Shown(c.text); }
 };
 
 class SingleText : public ::testing::TestWithParam<SingleCase> {};
@@ -109,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct DoubleCase {
   double value;
   const char* text;
+  friend void PrintTo(const DoubleCase& c, std::ostream* os) { *os << Shown(c.text); }
 };
 
 class DoubleText : public ::testing::TestWithParam<DoubleCase> {};
@@ -179,6 +200,9 @@ struct BytesCase {
   std::string text;
   std::size_t width;
   std::string result;
+  friend void PrintTo(const BytesCase& c, std::ostream* os) {
+    *os << Shown(c.text) << " in " << c.width;
+  }
 };
 
 class LeftBytesCases : public ::testing::TestWithParam<BytesCase> {};

@@ -23,7 +23,9 @@ using testing::TempWorkspace;
 using testing::UiEvent;
 using Tree = std::map<std::string, std::string>;
 
-std::string T(std::u8string_view text) { return Cp932Text(text); }
+std::string T(std::u8string_view text) {
+  return Cp932Text(text);
+}
 
 struct Box {
   std::string text;
@@ -32,7 +34,9 @@ struct Box {
   Icon icon;
 };
 
-Box DriveNameBox() { return {T(texts::kDriveName), std::nullopt, Buttons::kOk, Icon::kInformation}; }
+Box DriveNameBox() {
+  return {T(texts::kDriveName), std::nullopt, Buttons::kOk, Icon::kInformation};
+}
 Box PathBox(std::string title) {
   return {T(texts::kPathInvalid), std::move(title), Buttons::kOk, Icon::kExclamation};
 }
@@ -124,51 +128,116 @@ const char kS[] = "C:\\OLD\\B-1\\";
 INSTANTIATE_TEST_SUITE_P(
     EveryRefusal, RefusalTest,
     ::testing::Values(
-        RefusalCase{"BothBoxesEmpty", nullptr, "", "", {DriveNameBox(), PathBox("")}, false,
+        RefusalCase{
+            "BothBoxesEmpty", nullptr, "", "", {DriveNameBox(), PathBox("")}, false, nullptr},
+        RefusalCase{"DestinationEmpty",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "",
+                    {DriveNameBox(), PathBox("")},
+                    true,
                     nullptr},
-        RefusalCase{"DestinationEmpty", nullptr, "C:\\OLD\\B-1", "",
-                    {DriveNameBox(), PathBox("")}, true, nullptr},
-        RefusalCase{"DestinationWithoutDrive", nullptr, "C:\\OLD\\B-1", "  NEW",
-                    {DriveNameBox(), PathBox("NEW")}, true, nullptr},
-        RefusalCase{"SourceWithStar", nullptr, " C:\\OLD\\* ", "C:\\NEW",
-                    {PathBox("C:\\OLD\\*")}, false, nullptr},
-        RefusalCase{"SourceOnUnmappedDrive", nullptr, "Q:DATA", "C:\\NEW",
-                    {PathBox("Q:\\DATA")}, false, nullptr},
-        RefusalCase{"DestinationWithQuestionMark", nullptr, "C:\\OLD\\B-1", "C:\\NEW?",
-                    {PathBox("C:\\NEW?")}, true, nullptr},
-        RefusalCase{"DestinationWithDoubleYen", nullptr, "C:\\OLD\\B-1", "C:\\NEW\\\\B",
-                    {PathBox("C:\\NEW\\\\B\\")}, true, nullptr},
-        RefusalCase{"DestinationEndsWithYen", nullptr, "C:\\OLD\\B-1", "C:\\NEW\\",
-                    {Refusal(texts::kNoFinalYen, kS)}, false, nullptr},
-        RefusalCase{"DestinationAtRootFromFolderList", nullptr, "C:\\OLD\\B-1", "C:\\",
-                    {Refusal(texts::kNoFinalYen, kS)}, false, nullptr},
+        RefusalCase{"DestinationWithoutDrive",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "  NEW",
+                    {DriveNameBox(), PathBox("NEW")},
+                    true,
+                    nullptr},
+        RefusalCase{"SourceWithStar",
+                    nullptr,
+                    " C:\\OLD\\* ",
+                    "C:\\NEW",
+                    {PathBox("C:\\OLD\\*")},
+                    false,
+                    nullptr},
+        RefusalCase{"SourceOnUnmappedDrive",
+                    nullptr,
+                    "Q:DATA",
+                    "C:\\NEW",
+                    {PathBox("Q:\\DATA")},
+                    false,
+                    nullptr},
+        RefusalCase{"DestinationWithQuestionMark",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "C:\\NEW?",
+                    {PathBox("C:\\NEW?")},
+                    true,
+                    nullptr},
+        RefusalCase{"DestinationWithDoubleYen",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "C:\\NEW\\\\B",
+                    {PathBox("C:\\NEW\\\\B\\")},
+                    true,
+                    nullptr},
+        RefusalCase{"DestinationEndsWithYen",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "C:\\NEW\\",
+                    {Refusal(texts::kNoFinalYen, kS)},
+                    false,
+                    nullptr},
+        RefusalCase{"DestinationAtRootFromFolderList",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "C:\\",
+                    {Refusal(texts::kNoFinalYen, kS)},
+                    false,
+                    nullptr},
         RefusalCase{"NoN1A",
                     [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/X.TXT", "x"); },
-                    "C:\\OLD\\B-2", "C:\\NEW", {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")},
-                    false, nullptr},
+                    "C:\\OLD\\B-2",
+                    "C:\\NEW",
+                    {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")},
+                    false,
+                    nullptr},
         RefusalCase{"EmptyN1AIsDeleted",
-                    [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/n1a.txt", ""); }, "C:\\OLD\\B-2",
-                    "C:\\NEW", {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")}, false,
+                    [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/n1a.txt", ""); },
+                    "C:\\OLD\\B-2",
+                    "C:\\NEW",
+                    {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")},
+                    false,
                     [](Tree& t) { t.erase("B-2/n1a.txt"); }},
         RefusalCase{"AlreadyConverted",
                     [](TempWorkspace& ws) { ws.Write("c/OLD/B-1/x1.TXT", "  1,"); },
-                    "C:\\OLD\\B-1", "C:\\NEW", {Refusal(texts::kAlreadyConverted, kS)}, false,
+                    "C:\\OLD\\B-1",
+                    "C:\\NEW",
+                    {Refusal(texts::kAlreadyConverted, kS)},
+                    false,
                     nullptr},
-        RefusalCase{"QuestionAnsweredNo", nullptr, "C:\\OLD\\B-1", "C:\\NEW\\B-1",
-                    {QuestionBox()}, false, [](Tree& t) { t["B-1/X1.txt"] = ""; }},
-        RefusalCase{"SameFolderInOtherLetterCase", nullptr, "C:\\OLD\\B-1", "c:\\old\\b-1",
-                    {Refusal(texts::kSameFolder, kS)}, false, nullptr},
+        RefusalCase{"QuestionAnsweredNo",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "C:\\NEW\\B-1",
+                    {QuestionBox()},
+                    false,
+                    [](Tree& t) { t["B-1/X1.txt"] = ""; }},
+        RefusalCase{"SameFolderInOtherLetterCase",
+                    nullptr,
+                    "C:\\OLD\\B-1",
+                    "c:\\old\\b-1",
+                    {Refusal(texts::kSameFolder, kS)},
+                    false,
+                    nullptr},
         RefusalCase{"SameFolderThroughALink",
                     [](TempWorkspace& ws) {
                       std::filesystem::create_directory_symlink(ws.Path("c/OLD/B-1"),
                                                                 ws.Path("c/OLD/LINK"));
                     },
-                    "C:\\OLD\\B-1", "C:\\OLD\\LINK", {Refusal(texts::kSameFolder, kS)}, false,
+                    "C:\\OLD\\B-1",
+                    "C:\\OLD\\LINK",
+                    {Refusal(texts::kSameFolder, kS)},
+                    false,
                     nullptr},
         RefusalCase{"SameFolderWithEmptyN1A",
                     [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/N1A.TXT", ""); },
-                    "C:\\OLD\\B-2", "C:\\OLD\\B-2", {Refusal(texts::kSameFolder, "C:\\OLD\\B-2\\")},
-                    false, nullptr}),
+                    "C:\\OLD\\B-2",
+                    "C:\\OLD\\B-2",
+                    {Refusal(texts::kSameFolder, "C:\\OLD\\B-2\\")},
+                    false,
+                    nullptr}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(RunTest, NotReadyDriveIsRefusedLikeAMissingOne) {
@@ -187,8 +256,7 @@ TEST_F(RunTest, CaseClashInTheSourceIsRefusedNamingBoth) {
   ASSERT_EQ(boxes.size(), 1u);
   // The listing order decides which name comes first.
   const std::string one = T(texts::kCaseClash) + "G30.TXT" + T(texts::kNameClashAnd) + "g30.txt";
-  const std::string other =
-      T(texts::kCaseClash) + "g30.txt" + T(texts::kNameClashAnd) + "G30.TXT";
+  const std::string other = T(texts::kCaseClash) + "g30.txt" + T(texts::kNameClashAnd) + "G30.TXT";
   EXPECT_TRUE(boxes[0].text == one || boxes[0].text == other) << boxes[0].text;
   EXPECT_EQ(boxes[0].title, std::optional<std::string>(kS));
   EXPECT_EQ(boxes[0].icon, Icon::kExclamation);
@@ -269,9 +337,9 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   // Working message, painted once, under the hourglass; then the completion.
   std::vector<UiEvent::Kind> kinds;
   for (const UiEvent& e : ui.events) kinds.push_back(e.kind);
-  const std::vector<UiEvent::Kind> expected = {UiEvent::kMessageBox, UiEvent::kMessageLine,
+  const std::vector<UiEvent::Kind> expected = {UiEvent::kMessageBox,    UiEvent::kMessageLine,
                                                UiEvent::kPendingEvents, UiEvent::kBusyCursor,
-                                               UiEvent::kBusyCursor, UiEvent::kMessageLine};
+                                               UiEvent::kBusyCursor,    UiEvent::kMessageLine};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(ui.events[1].text, T(texts::kConverting));
   EXPECT_TRUE(ui.events[3].busy);
@@ -333,12 +401,12 @@ TEST_F(RunTest, OneQuestionCreatesEveryMissingLevel) {
 
 TEST_F(RunTest, CopyTakesEveryPlainFileAndNothingElse) {
   // 300 files, beyond the 256 names of the old file list.
-  for (int i = 0; i < 300; ++i) ws.Write("c/OLD/B-1/F" + std::to_string(i) + ".DAT", "#" + std::to_string(i));
+  for (int i = 0; i < 300; ++i)
+    ws.Write("c/OLD/B-1/F" + std::to_string(i) + ".DAT", "#" + std::to_string(i));
   ws.Write("c/OLD/B-1/.hidden", "h");
   ws.Write("c/OLD/B-1/SUB/inner.txt", "i");
   ws.Write("c/ELSEWHERE/target.txt", "linked");
-  std::filesystem::create_symlink(ws.Path("c/ELSEWHERE/target.txt"),
-                                  ws.Path("c/OLD/B-1/link.txt"));
+  std::filesystem::create_symlink(ws.Path("c/ELSEWHERE/target.txt"), ws.Path("c/OLD/B-1/link.txt"));
   std::filesystem::create_directory_symlink(ws.Path("c/ELSEWHERE"), ws.Path("c/OLD/B-1/DIRLINK"));
   ws.Write("c/OLD/B-1/MEMO2.txt", "new memo");
   // The destination already holds files: a file of the same name in other
@@ -366,7 +434,8 @@ TEST_F(RunTest, CopyTakesEveryPlainFileAndNothingElse) {
 }
 
 TEST_F(RunTest, FileWithoutCodePage932NameIsCopiedUnchanged) {
-  const std::string name = "\xED\x95\x9C-\xF0\x9F\x98\x80.dat";  // Hangul and an emoji: no cp932 form
+  const std::string name =
+      "\xED\x95\x9C-\xF0\x9F\x98\x80.dat";  // Hangul and an emoji: no cp932 form
   ws.Write("c/OLD/B-1/" + name, "kept as is");
   ws.MakeFolder("c/NEW");
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
@@ -436,28 +505,32 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FromTheDestinationOn, FailureTest,
-    ::testing::Values(
-        FailureCase{"LevelIsAPlainFile",
-                    [](TempWorkspace& ws, ScriptedFaultFs&) { ws.Write("c/NEW", "a file"); },
-                    "C:\\NEW\\B-1", "C:\\NEW", false},
-        FailureCase{"FolderCannotBeCreated",
-                    [](TempWorkspace&, ScriptedFaultFs& fs) { fs.FailFolderCreation(); },
-                    "C:\\NEW\\B-1", "C:\\NEW", true},
-        FailureCase{"FileCannotBeCopied",
-                    [](TempWorkspace& ws, ScriptedFaultFs& fs) {
-                      ws.MakeFolder("c/NEW");
-                      fs.FailWritesTo("/NEW/memo.doc");
-                    },
-                    "C:\\NEW", "memo.doc", false},
-        FailureCase{"ConverterCannotWrite",
-                    [](TempWorkspace& ws, ScriptedFaultFs& fs) {
-                      ws.MakeFolder("c/NEW");
-                      fs.FailWritesTo("/NEW/K100.TXT");
-                    },
-                    "C:\\NEW", "G100.TXT", false}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(FromTheDestinationOn, FailureTest,
+                         ::testing::Values(FailureCase{"LevelIsAPlainFile",
+                                                       [](TempWorkspace& ws, ScriptedFaultFs&) {
+                                                         ws.Write("c/NEW", "a file");
+                                                       },
+                                                       "C:\\NEW\\B-1", "C:\\NEW", false},
+                                           FailureCase{"FolderCannotBeCreated",
+                                                       [](TempWorkspace&, ScriptedFaultFs& fs) {
+                                                         fs.FailFolderCreation();
+                                                       },
+                                                       "C:\\NEW\\B-1", "C:\\NEW", true},
+                                           FailureCase{"FileCannotBeCopied",
+                                                       [](TempWorkspace& ws, ScriptedFaultFs& fs) {
+                                                         ws.MakeFolder("c/NEW");
+                                                         fs.FailWritesTo("/NEW/memo.doc");
+                                                       },
+                                                       "C:\\NEW", "memo.doc", false},
+                                           FailureCase{"ConverterCannotWrite",
+                                                       [](TempWorkspace& ws, ScriptedFaultFs& fs) {
+                                                         ws.MakeFolder("c/NEW");
+                                                         fs.FailWritesTo("/NEW/K100.TXT");
+                                                       },
+                                                       "C:\\NEW", "G100.TXT", false}),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace ver4

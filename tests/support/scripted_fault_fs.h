@@ -78,9 +78,9 @@ class ScriptedFaultFs : public HostFs {
  private:
   bool ReadOnly(const std::string& path) const {
     for (const std::string& folder : read_only_) {
-      if (path == folder || (path.size() > folder.size() &&
-                             path.compare(0, folder.size(), folder) == 0 &&
-                             path[folder.size()] == '/')) {
+      if (path == folder ||
+          (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/')) {
         return true;
       }
     }

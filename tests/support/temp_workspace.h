@@ -42,9 +42,7 @@ class TempWorkspace {
   // Host path of rel (a "/"-separated path below the root).
   std::string Path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
 
-  void MakeFolder(const std::string& rel) const {
-    std::filesystem::create_directories(Path(rel));
-  }
+  void MakeFolder(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
   // Writes bytes to rel, creating its folders.
   void Write(const std::string& rel, const std::string& bytes) const {
     std::filesystem::path p(Path(rel));

@@ -27,9 +27,9 @@ TEST(LineHeadTest, NumberAndDepthRightAligned) {
       {1, "", "  1,       ,"},
       {12, "10.25", " 12,  10.25,"},
       {100, "3", "100,      3,"},
-      {1000, "3", "000,      3,"},     // only the last three characters remain
-      {1, "12345.678", "  1,345.678,"},  // the depth cut to its last seven
-      {1, " 2.5", "  1,    2.5,"},      // the field as read, blank and all
+      {1000, "3", "000,      3,"},               // only the last three characters remain
+      {1, "12345.678", "  1,345.678,"},          // the depth cut to its last seven
+      {1, " 2.5", "  1,    2.5,"},               // the field as read, blank and all
       {1, "\x82\x50.5", "  1,    \x82\x50.5,"},  // characters, not bytes: "１.5"
   };
   for (const Case& c : cases) EXPECT_EQ(LineHead(c.sequence, c.depth), c.head) << c.depth;
