@@ -33,9 +33,13 @@ std::string ReadSetting(Context& ctx, const char* file_name) {
 
 }  // namespace
 
-std::string ReadPatternFolderSetting(Context& ctx) { return ReadSetting(ctx, "Dozozi32.ini"); }
+std::string ReadPatternFolderSetting(Context& ctx) {
+  return ReadSetting(ctx, "Dozozi32.ini");
+}
 
-std::string ReadOldPatternFolderSetting(Context& ctx) { return ReadSetting(ctx, "Dozozi.ini"); }
+std::string ReadOldPatternFolderSetting(Context& ctx) {
+  return ReadSetting(ctx, "Dozozi.ini");
+}
 
 bool RunStartUp(Context& ctx, UserInterface& ui) {
   // Centring the window is the window's own business.

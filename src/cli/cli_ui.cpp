@@ -8,9 +8,8 @@
 
 namespace ver4 {
 
-CliUserInterface::CliUserInterface(std::string source, std::string destination,
-                                   QuestionMode mode, std::ostream& err, std::istream& in,
-                                   bool show_progress)
+CliUserInterface::CliUserInterface(std::string source, std::string destination, QuestionMode mode,
+                                   std::ostream& err, std::istream& in, bool show_progress)
     : source_(std::move(source)),
       destination_(std::move(destination)),
       mode_(mode),

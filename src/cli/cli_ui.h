@@ -13,10 +13,10 @@
 namespace ver4 {
 
 enum class QuestionMode {
-  kAnswerYes,      // --yes
-  kAnswerNo,       // --no
-  kAsk,            // standard input is a terminal: the question is asked there
-  kNoByDefault,    // neither flag and no terminal: the answer is No
+  kAnswerYes,    // --yes
+  kAnswerNo,     // --no
+  kAsk,          // standard input is a terminal: the question is asked there
+  kNoByDefault,  // neither flag and no terminal: the answer is No
 };
 
 class CliUserInterface : public UserInterface {

@@ -108,8 +108,8 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     return UsageError(err, texts::kConvertArgs);
   }
 
-  QuestionMode mode = yes                         ? QuestionMode::kAnswerYes
-                      : no                        ? QuestionMode::kAnswerNo
+  QuestionMode mode = yes                          ? QuestionMode::kAnswerYes
+                      : no                         ? QuestionMode::kAnswerNo
                       : terminal.stdin_is_terminal ? QuestionMode::kAsk
                                                    : QuestionMode::kNoByDefault;
 

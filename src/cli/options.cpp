@@ -48,6 +48,8 @@ Status HostToDrivePath(const Context& ctx, std::string_view host, std::string& d
     return Failure(texts::kNoDriveForPath, host);
   }
   drive_path = *drive;
+  // A mapped root comes back as "C:\"; a path box names a drive root as "C:".
+  if (drive_path.size() == 3 && drive_path.ends_with(":\\")) drive_path.pop_back();
   return Status::Ok();
 }
 
@@ -128,7 +130,9 @@ Status FolderArgumentToDrivePath(const Context& ctx, std::string_view argument,
   return HostToDrivePath(ctx, host, drive_path);
 }
 
-std::string ForTerminal(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
+std::string ForTerminal(std::string_view cp932) {
+  return Cp932ToUtf8Lossy(cp932);
+}
 
 std::string Utf8Of(std::u8string_view text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());

@@ -151,17 +151,29 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   return out;
 }
 
+// Bytes below 0x80 are the same characters in both forms ("\" and "~"
+// included), so ASCII text needs no conversion.
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::string(cp932);
   return Convert("UTF-8", "CP932", cp932, false);
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return Convert("CP932", "UTF-8", utf8, false);
 }
 
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::string(cp932);
   return Convert("UTF-8", "CP932", cp932, true).value_or(std::string());
 }
 

@@ -69,9 +69,11 @@ enum class Match { kExact, kFolded, kNone, kClash };
 // letters folded. chosen is the host name to use (name itself when nothing
 // matches); clash_a and clash_b are the host names of a clash.
 Match MatchName(HostFs& fs, const std::string& folder, const std::string& name, std::string& chosen,
-                std::string& clash_a, std::string& clash_b) {
+                std::string& clash_a, std::string& clash_b, EntryKind* kind = nullptr) {
   chosen = name;
-  if (fs.Kind(JoinHostPath(folder, name)) != EntryKind::kMissing) return Match::kExact;
+  const EntryKind exact = fs.Kind(JoinHostPath(folder, name));
+  if (kind != nullptr) *kind = exact;
+  if (exact != EntryKind::kMissing) return Match::kExact;
   std::vector<HostEntry> entries;
   if (fs.List(folder, entries) != 0) return Match::kNone;
   const std::string folded = FoldHostName(name);
@@ -274,7 +276,9 @@ ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
       return Problem(PathProblem::kThroughFile, Fail(texts::kNotAFolder, folder_shown));
     }
     std::string chosen, a, b;
-    if (MatchName(fs, r.host, *host_name, chosen, a, b) == Match::kClash) {
+    EntryKind exact_kind = EntryKind::kMissing;
+    const Match match = MatchName(fs, r.host, *host_name, chosen, a, b, &exact_kind);
+    if (match == Match::kClash) {
       ResolvedPath clash = Problem(
           PathProblem::kCaseClash,
           Status::Fail(Cp932Text(texts::kNameClash) + folder_shown + "\\" + ShownName(a) +
@@ -284,7 +288,13 @@ ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
       return clash;
     }
     r.host = JoinHostPath(r.host, chosen);
-    r.kind = fs.Kind(r.host);
+    if (match == Match::kExact) {
+      r.kind = exact_kind;
+    } else if (match == Match::kNone) {
+      r.kind = EntryKind::kMissing;
+    } else {
+      r.kind = fs.Kind(r.host);
+    }
   }
   return r;
 }
@@ -449,6 +459,9 @@ Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view b
     fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   }
   if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
+  // The new file keeps the permissions of the old one; where they cannot be
+  // copied it has those of any new file, which is no reason to fail.
+  if (r.kind == EntryKind::kFile) fs.CopyMode(r.host, fd);
   int err = WriteAll(fs, fd, bytes);
   if (err == 0) err = fs.Sync(fd);
   const int closed = fs.Close(fd);

@@ -56,8 +56,9 @@ bool FileExists(Context& ctx, std::string_view path);
 bool FolderExists(Context& ctx, std::string_view path);
 
 // One entry of a folder listing. name is its code page 932 name; has_name is
-// false when the host name has no code page 932 form (such a file is still
-// copied, by its host name).
+// false when the host name has no code page 932 form that comes back to the
+// same host name, or that form holds a "\" (such a file is still copied, by
+// its host name; name then shows it with "?" for what has no form).
 struct FolderEntry {
   std::string name;
   bool has_name = true;
@@ -76,6 +77,7 @@ Status ListSubFolders(Context& ctx, std::string_view folder, std::vector<FolderE
 // case; false when there is none.
 bool FindCaseClash(Context& ctx, std::string_view folder, std::string& a, std::string& b);
 
+// Reads every byte of a file; out is empty after a failure.
 Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out);
 // Creates the file (replacing one of that name) and writes bytes.
 Status WriteWholeFile(Context& ctx, std::string_view path, std::string_view bytes);
@@ -86,17 +88,26 @@ Status AppendToFile(Context& ctx, std::string_view path, std::string_view bytes)
 Status CreateIfMissing(Context& ctx, std::string_view path);
 // Crash-safe replace: writes a temporary file in the same folder, flushes and
 // syncs it, renames it over path, syncs the folder. A process killed at any
-// instant leaves path either as it was or with bytes.
+// instant leaves path either as it was or with bytes (and at worst a temporary
+// file whose name begins with a dot). After a failure path is as it was and no
+// temporary file is left.
 Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view bytes);
 
+// Copies the bytes of from over to (created or replaced; a copy onto the same
+// file leaves it alone). After a failure no part-written to is left.
 Status CopyFile(Context& ctx, std::string_view from, std::string_view to);
 // Copies a file of a folder listing, addressed by its host name, into folder
-// `to_folder` under the same host name.
+// `to_folder` under the same host name (or the entry there that equals it with
+// letter case folded).
 Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntry& entry,
                     std::string_view to_folder);
+// Deletes a file; a missing file is a failure.
 Status DeleteFile(Context& ctx, std::string_view path);
-// Renames from to to, replacing a file at to.
+// Renames from to to, replacing a file at to. When to names from itself in
+// other letter case, the name takes the case as written.
 Status RenameFile(Context& ctx, std::string_view from, std::string_view to);
+// Creates one folder in an existing one; a folder that exists already is no
+// failure.
 Status CreateFolder(Context& ctx, std::string_view path);
 // True when a and b name the same host folder (also through other letter case
 // or a link).
@@ -104,7 +115,8 @@ bool SameFolder(Context& ctx, std::string_view a, std::string_view b);
 
 // A text file written line by line: bytes gather in memory and reach the file
 // at Close, which reports any failure. Create replaces a file of that name;
-// append mode writes after its end.
+// append mode writes after its end. Create and OpenForAppend check the path
+// only; a file that is never closed is never written.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -154,7 +166,8 @@ class BinaryRecordFile {
   std::string path_;
 };
 
-// An advisory lock of a folder (a lock file in it), held until destruction.
+// An advisory lock of a folder (a lock file in it, left in place), held until
+// destruction. Acquire waits while another process holds it.
 class FolderLock {
  public:
   FolderLock() = default;

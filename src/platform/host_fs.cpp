@@ -30,14 +30,13 @@ class PosixHostFs final : public HostFs {
  public:
   EntryKind Kind(const std::string& path) override {
     struct stat st;
-    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) {
-      // A dangling link or a loop of links is there, but is neither file nor folder.
-      if (errno != ENOENT && errno != ENOTDIR) return EntryKind::kOther;
-      struct stat lst;
-      if (::lstat(path.c_str(), &lst) == 0) return EntryKind::kOther;
-      return EntryKind::kMissing;
-    }
-    return KindOfMode(st.st_mode);
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) == 0) return KindOfMode(st.st_mode);
+    // A dangling link or a loop of links is there, but is neither file nor
+    // folder; what cannot be examined at all counts as missing, and the call
+    // that then opens or creates it reports why.
+    struct stat lst;
+    if (Retry([&] { return ::lstat(path.c_str(), &lst); }) == 0) return EntryKind::kOther;
+    return EntryKind::kMissing;
   }
 
   int64_t Size(const std::string& path) override {
@@ -160,6 +159,12 @@ class PosixHostFs final : public HostFs {
   // descriptor, so a process that ends never leaves one behind.
   int Lock(int fd) override {
     return Retry([&] { return ::flock(fd, LOCK_EX); }) != 0 ? -errno : 0;
+  }
+
+  int CopyMode(const std::string& path, int fd) override {
+    struct stat st;
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
+    return Retry([&] { return ::fchmod(fd, st.st_mode & 07777); }) != 0 ? -errno : 0;
   }
 };
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <vector>
 
 namespace ver4 {
@@ -10,7 +12,11 @@ std::string NormalizeHostPath(std::string_view path) {
   std::string full;
   if (path.empty() || path.front() != '/') {
     std::string cwd(4096, '\0');
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr && cwd.size() < (1u << 20)) {
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+      if (errno != ERANGE) {
+        cwd.assign(1, '\0');  // no working directory: taken from the root
+        break;
+      }
       cwd.resize(cwd.size() * 2);
     }
     cwd.resize(cwd.find('\0'));

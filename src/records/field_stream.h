@@ -38,6 +38,9 @@ class FieldStream {
   // stream holds no further field (the end of the data, unless a comma has just
   // promised one more field).
   bool Next(std::string& out);
+  // Reads up to count fields into out[0] to out[count - 1], stopping where Next
+  // would return false; returns how many were read. The rest keep their content.
+  int NextFields(std::string* out, int count);
   // Reads the rest of the current line whole (without its line end), as the
   // old line input does; false at the end of the data.
   bool NextLine(std::string& out);
@@ -55,9 +58,6 @@ class FieldStream {
   static std::size_t DataEnd(std::string_view bytes);
 
  private:
-  // Consumes the comma or line end at pos_ (pos_ < data_end_), if any.
-  void ConsumeTerminator();
-
   std::string_view bytes_;
   std::size_t pos_ = 0;
   std::size_t data_end_ = 0;

@@ -41,6 +41,13 @@ std::string NumberText(int32_t value);
 std::string NumberText(float value);
 std::string NumberText(double value);
 
+// A number as the files write it when they write it as a number: its
+// NumberText followed by one blank (12 is " 12 ", -3 is "-3 ").
+template <typename Number>
+std::string NumberItem(Number value) {
+  return NumberText(value) + ' ';
+}
+
 // A real stored into a 16-bit integer: rounded to the nearest, halves to even.
 // A value beyond the 16-bit range gives the nearest end of it (-32768 or
 // 32767); NaN gives 0.

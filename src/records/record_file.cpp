@@ -44,7 +44,10 @@ void ReadRecord(Context& ctx, int field_count, int slot) {
   // At most one unread byte is no record, and neither is a rest of blanks and
   // line ends (perhaps with an end-of-file byte): a final empty line of an
   // editor would otherwise repeat the previous record.
-  if (!file.open || file.offset + 1 >= file.bytes.size() || file.offset >= file.data_end) {
+  // A count below 1 reads nothing, so it gives the end mark rather than a record
+  // that would never move the reading on.
+  if (!file.open || field_count < 1 || file.offset + 1 >= file.bytes.size() ||
+      file.offset >= file.data_end) {
     position = kEndMark;
     return;
   }
@@ -52,10 +55,8 @@ void ReadRecord(Context& ctx, int field_count, int slot) {
 
   const int last = std::min(field_count, static_cast<int>(ctx.FieldBuffer.size()) - 1);
   FieldStream stream(file.bytes, file.offset, file.data_end, file.after_comma);
-  for (int i = 1; i <= last; ++i) {
-    // A field past the end of the file leaves its position as it was.
-    stream.Next(ctx.FieldBuffer[i]);
-  }
+  // A field past the end of the file leaves its position as it was.
+  stream.NextFields(&ctx.FieldBuffer[1], last);
   file.offset = stream.Offset();
   file.after_comma = stream.AfterComma();
 }

@@ -12,11 +12,15 @@ namespace ver4 {
 
 namespace {
 
-const std::string& Text(std::u8string_view text) { return Cp932Text(text); }
+const std::string& Text(std::u8string_view text) {
+  return Cp932Text(text);
+}
 
 // True when the last character of s (walking characters, so that the second
 // byte of 表 or ソ never counts) is "\".
-bool EndsWithYen(const std::string& s) { return !s.empty() && RightChars(s, 1) == "\\"; }
+bool EndsWithYen(const std::string& s) {
+  return !s.empty() && RightChars(s, 1) == "\\";
+}
 
 // A refused test: its one message box, then the message line cleared.
 RunOutcome Refuse(UserInterface& ui, const std::string& text,
@@ -96,7 +100,8 @@ bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   if (FindChar(path, '*') != kNoPos || FindChar(path, '?') != kNoPos) return false;
   // The first two characters are one byte each: a byte followed by ":" cannot
   // begin a double-byte character.
-  if (CharCount(path) >= 3 && MidChars(path, 2, 1) != "\\") path.insert(2, "\\");
+  if (CharCount(path) >= 3 && MidChars(path, 2, 1) != "\\")
+    path = path.substr(0, 2) + "\\" + path.substr(2);
   if (!MakeDriveCurrent(ctx, path[0])) return false;
   if (!EndsWithYen(path)) path += "\\";
   if (CharCount(path) == 3 && path.ends_with(":\\")) return true;
@@ -137,9 +142,13 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   // meant.
   if (SameFolder(ctx, s, d)) return Refuse(ui, Text(texts::kSameFolder), s);
   std::string clash_a, clash_b;
-  if (FindCaseClash(ctx, s, clash_a, clash_b)) {
-    return Refuse(ui, Text(texts::kCaseClash) + clash_a + Text(texts::kNameClashAnd) + clash_b,
-                  s);
+  ResolvedPath source_folder = ResolvePath(ctx, s);
+  if (source_folder.problem == PathProblem::kCaseClash) {
+    clash_a = source_folder.clash_a;
+    clash_b = source_folder.clash_b;
+  }
+  if (!clash_a.empty() || FindCaseClash(ctx, s, clash_a, clash_b)) {
+    return Refuse(ui, Text(texts::kCaseClash) + clash_a + Text(texts::kNameClashAnd) + clash_b, s);
   }
 
   // 4: a non-empty N1A.txt. An empty one is deleted (a read-only folder keeps it).
@@ -196,8 +205,8 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
     // A host name without a code page 932 form, or one holding a "\", cannot
     // be spelled as a drive-letter path: such a file is copied by its host name.
     bool by_host_name = !file.has_name || FindChar(file.name, '\\') != kNoPos;
-    Status copied = by_host_name ? CopyHostFile(ctx, s, file, d)
-                                 : CopyFile(ctx, s + file.name, d + file.name);
+    Status copied =
+        by_host_name ? CopyHostFile(ctx, s, file, d) : CopyFile(ctx, s + file.name, d + file.name);
     if (!copied) return Fail(ui, copied.text);
   }
 

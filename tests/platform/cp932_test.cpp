@@ -126,6 +126,12 @@ TEST(Cp932Conversion, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp932(utf8), cp932);
   EXPECT_EQ(Cp932ToUtf8(cp932), utf8);
   EXPECT_EQ(Cp932ToUtf8(""), "");
+  // Every byte below 0x80 stands for itself, also next to a double-byte character.
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  EXPECT_EQ(Cp932ToUtf8(kHyo + ascii), "表" + ascii);
+  EXPECT_EQ(Utf8ToCp932("表" + ascii), kHyo + ascii);
+  EXPECT_EQ(Cp932ToUtf8(ascii), ascii);
   EXPECT_EQ(Cp932ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
   // Long text crosses the conversion buffer.
   std::string long_cp932, long_utf8;

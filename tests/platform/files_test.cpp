@@ -86,6 +86,15 @@ TEST_F(FilesTest, ResolvesEachNameExactlyFirstThenWithoutLetterCase) {
   EXPECT_EQ(root.kind, EntryKind::kFolder);
 }
 
+TEST_F(FilesTest, ListsAFolderOnlyWhenTheExactNameIsMissing) {
+  testing::FaultyHostFs fs;
+  ctx_.Fs = &fs;
+  ASSERT_EQ(ResolvePath(ctx_, "C:\\DATA\\B-1\\N1A.TXT").kind, EntryKind::kFile);
+  EXPECT_EQ(fs.Count(testing::FsOp::kList), 0u);
+  ASSERT_EQ(ResolvePath(ctx_, "C:\\data\\b-1\\n1a.txt").kind, EntryKind::kFile);
+  EXPECT_EQ(fs.Count(testing::FsOp::kList), 3u);  // once per level
+}
+
 TEST_F(FilesTest, ReportsWhatStopsAPath) {
   root_.WriteFile("plain", "x");
   ctx_.Drives.Set('E', root_ / "plain");
@@ -408,6 +417,14 @@ TEST_F(FilesTest, BinaryRecordsByNumber) {
   ASSERT_TRUE(file.Open(ctx_, "C:\\ODD.DAT", 4));
   EXPECT_EQ(file.Count(), 1);
   EXPECT_FALSE(file.Read(2, record));
+  testing::FaultyHostFs fs;
+  fs.DiskFullAfter(2);
+  ctx_.Fs = &fs;
+  ASSERT_TRUE(file.Open(ctx_, "C:\\ODD.DAT", 4));
+  const Status full = file.Write(3, "CCCC");
+  EXPECT_FALSE(full);
+  EXPECT_NE(full.text.find(Cp932Text(texts::kDiskFull)), std::string::npos);
+  ctx_.Fs = &RealHostFs();
   EXPECT_FALSE(file.Open(ctx_, "C:\\DATA", 4));
   EXPECT_FALSE(file.Open(ctx_, "C:\\none\\x.dat", 4));
   EXPECT_EQ(file.Count(), 0);

@@ -103,9 +103,9 @@ TEST(FieldStream, MegabyteLine) {
   bytes.append(1 << 20, 'y');
   const std::vector<std::string> fields = AllFields(bytes);
   ASSERT_EQ(fields.size(), 3u);
-  EXPECT_EQ(fields[0], std::string(1000, 'x'));
-  EXPECT_EQ(fields[1], std::string((1 << 20) - 1001, 'x'));
-  EXPECT_EQ(fields[2], std::string(1 << 20, 'y'));
+  EXPECT_TRUE(fields[0] == std::string(1000, 'x'));
+  EXPECT_TRUE(fields[1] == std::string((1 << 20) - 1001, 'x')) << fields[1].size();
+  EXPECT_TRUE(fields[2] == std::string(1 << 20, 'y')) << fields[2].size();
 }
 
 TEST(FieldStream, ManyEmptyLinesInsideTheData) {

@@ -37,6 +37,8 @@ Status CompanionFile::Open(Context& ctx, const std::string& path) {
   }
   Status read = ReadWholeFile(ctx, path, bytes_);
   if (!read) return read;
+  data_end_ = FieldStream::DataEnd(bytes_);
+  after_comma_ = false;
   present_ = true;
   return Status::Ok();
 }
@@ -45,12 +47,13 @@ void CompanionFile::ReadNext(int field_count) {
   if (field_count > 100) field_count = 100;
   for (int i = 1; i <= field_count; ++i) fields_[i].clear();
   if (!present_) return;
-  FieldStream stream(bytes_, offset_);
+  FieldStream stream(bytes_, offset_, data_end_, after_comma_);
   if (stream.AtEnd()) return;
   for (int i = 1; i <= field_count; ++i) {
     if (!stream.Next(fields_[i])) fields_[i].clear();
   }
   offset_ = stream.Offset();
+  after_comma_ = stream.AfterComma();
 }
 
 const std::string& CompanionFile::Field(int i) const {

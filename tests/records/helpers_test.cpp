@@ -1,0 +1,109 @@
+#include "records/helpers.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "context.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace ver4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 表 (95 5C) and ソ (83 5C): their second byte is a backslash.
+const std::string kHyo = "\x95\x5C";
+const std::string kSo = "\x83\x5C";
+
+class HelpersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ctx_.Drives.Set('C', temp_.path()); }
+  testing::TempDir temp_;
+  Context ctx_;
+};
+
+TEST_F(HelpersTest, SysDirIsTheSystemDirectoryInDriveForm) {
+  fs::create_directories(fs::path(temp_ / "sys"));
+  ctx_.SystemDir = (temp_ / "sys");
+  EXPECT_EQ(SysDir(ctx_), "C:\\sys");
+  ctx_.SystemDir = (temp_ / "sys") + "/";
+  EXPECT_EQ(SysDir(ctx_), "C:\\sys");
+  // The root of a drive: "C:", so that "\Dozozi32.ini" can follow.
+  ctx_.SystemDir = temp_.path();
+  EXPECT_EQ(SysDir(ctx_), "C:");
+}
+
+TEST_F(HelpersTest, SysDirKeepsANameEndingInTheSecondByteOfACharacter) {
+  // 表 in UTF-8 on the host; its code page 932 form ends with 0x5C.
+  fs::create_directories(fs::path(temp_ / "\xE8\xA1\xA8"));
+  ctx_.SystemDir = (temp_ / "\xE8\xA1\xA8");
+  EXPECT_EQ(SysDir(ctx_), "C:\\" + kHyo);
+}
+
+TEST_F(HelpersTest, SysDirOutsideEveryDriveIsEmpty) {
+  ctx_.Drives.Set('Z', (temp_ / "elsewhere"));
+  ctx_.Drives.Set('C', (temp_ / "data"));
+  ctx_.SystemDir = (temp_ / "sys");
+  EXPECT_EQ(SysDir(ctx_), "");
+  ctx_.SystemDir.clear();
+  EXPECT_EQ(SysDir(ctx_), "");
+}
+
+TEST(QPRTrim, DropsTrailingBlanksOnly) {
+  EXPECT_EQ(QPRTrim("C:\\WINDOWS   "), "C:\\WINDOWS");
+  EXPECT_EQ(QPRTrim("  a b "), "  a b");
+  EXPECT_EQ(QPRTrim(kHyo + "  "), kHyo);
+  EXPECT_EQ(QPRTrim("a\t"), "a\t");
+  EXPECT_EQ(QPRTrim("   "), "");
+  EXPECT_EQ(QPRTrim(""), "");
+}
+
+TEST_F(HelpersTest, FCountCountsWhatTheListingLists) {
+  const fs::path folder = fs::path(temp_ / "B-1");
+  fs::create_directories(folder / "SUB");
+  temp_.WriteFile("B-1/N1A.TXT", "1");
+  temp_.WriteFile("B-1/N4.TXT", "");
+  temp_.WriteFile("B-1/readme", "x");
+  temp_.WriteFile("B-1/.hidden", "x");
+  temp_.WriteFile("B-1/SUB/X.TXT", "x");
+  fs::create_symlink(folder / "N1A.TXT", folder / "LINK.TXT");
+  fs::create_symlink(folder / "SUB", folder / "LINKDIR");
+
+  std::vector<FolderEntry> listed;
+  ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\B-1", listed));
+  EXPECT_EQ(listed.size(), 4u);
+  EXPECT_EQ(FCount(ctx_, "C:\\B-1\\*.*"), 4);
+  EXPECT_EQ(FCount(ctx_, "c:\\b-1\\*.*"), 4);
+  EXPECT_EQ(FCount(ctx_, "C:\\B-1\\*.TXT"), 3);
+  EXPECT_EQ(FCount(ctx_, "C:\\B-1\\N?.txt"), 1);
+  EXPECT_EQ(FCount(ctx_, "C:\\NONE\\*.*"), 0);
+  EXPECT_EQ(FCount(ctx_, "*.*"), 0);
+}
+
+TEST(InCount, WalksCharacters) {
+  EXPECT_EQ(InCount("C:\\DATA\\B-1", "\\"), 2);
+  // The 0x5C inside 表 and ソ is no backslash.
+  EXPECT_EQ(InCount("C:\\" + kHyo + "\\" + kSo, "\\"), 2);
+  EXPECT_EQ(InCount(kHyo + "a" + kHyo, kHyo), 2);
+  EXPECT_EQ(InCount("abc", ""), 0);
+  EXPECT_EQ(InCount("", "\\"), 0);
+}
+
+TEST_F(HelpersTest, FileSizeBelowOneWhenMissingOrEmpty) {
+  temp_.WriteFile("A.TXT", "12345");
+  temp_.WriteFile("E.TXT", "");
+  fs::create_directory(fs::path(temp_ / "D"));
+  EXPECT_EQ(FileSize(ctx_, "C:\\A.TXT"), 5);
+  EXPECT_EQ(FileSize(ctx_, "C:\\a.txt"), 5);
+  EXPECT_LT(FileSize(ctx_, "C:\\E.TXT"), 1);
+  EXPECT_LT(FileSize(ctx_, "C:\\NONE.TXT"), 1);
+  EXPECT_LT(FileSize(ctx_, "C:\\D"), 1);
+  EXPECT_LT(FileSize(ctx_, "C:\\A.TXT\\B.TXT"), 1);
+}
+
+}  // namespace
+}  // namespace ver4

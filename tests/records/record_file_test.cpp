@@ -1,0 +1,243 @@
+#include "records/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "context.h"
+#include "platform/host_fs.h"
+#include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
+
+namespace ver4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ctx_.Drives.Set('C', temp_.path()); }
+  void TearDown() override { CloseRecordFile(ctx_); }
+
+  void Write(const std::string& name, const std::string& bytes) { temp_.WriteFile(name, bytes); }
+  bool Exists(const std::string& name) { return temp_.Exists(name); }
+  // Opens C:\name, which must be there.
+  void Open(const std::string& name, const std::string& bytes) {
+    Write(name, bytes);
+    ASSERT_EQ(OpenRecordFile(ctx_, "C:\\" + name), 0);
+  }
+  int32_t Read(int fields, int slot = 0) {
+    ReadRecord(ctx_, fields, slot);
+    return ctx_.RecordPositions[slot];
+  }
+  const std::string& Field(int i) { return ctx_.FieldBuffer[i]; }
+
+  testing::TempDir temp_;
+  const fs::path dir_ = temp_.path();
+  Context ctx_;
+};
+
+TEST_F(RecordFileTest, EmptyFileIsDeletedAndMissing) {
+  Write("N1A.TXT", "");
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_FALSE(Exists("N1A.TXT"));
+  EXPECT_EQ(Read(8), kEndMark);
+}
+
+TEST_F(RecordFileTest, MissingFileLeavesNoTrace) {
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\NOFOLDER\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_, "Q:\\N1A.TXT"), 1);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(RecordFileTest, FolderOfThatNameIsMissingAndStays) {
+  fs::create_directory(dir_ / "N1A.TXT");
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "N1A.TXT"));
+}
+
+TEST_F(RecordFileTest, PathThroughAPlainFileIsMissing) {
+  Write("N1A.TXT", "1,2\r\n");
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT\\X.TXT"), 1);
+  EXPECT_TRUE(Exists("N1A.TXT"));
+}
+
+TEST_F(RecordFileTest, OneByteFileHoldsNoRecord) {
+  Open("N1A.TXT", "7");
+  ctx_.FieldBuffer[1] = "before";
+  EXPECT_EQ(Read(2), kEndMark);
+  EXPECT_EQ(Field(1), "before");
+  EXPECT_TRUE(Exists("N1A.TXT"));
+}
+
+TEST_F(RecordFileTest, LastUnreadByteIsNoRecord) {
+  Open("N4.TXT", "1,2\r\n3");  // 6 bytes
+  EXPECT_EQ(Read(2), 1);
+  EXPECT_EQ(Field(1), "1");
+  EXPECT_EQ(Field(2), "2");
+  EXPECT_EQ(Read(2), kEndMark);
+  EXPECT_EQ(Field(1), "1");
+}
+
+TEST_F(RecordFileTest, FieldsPastTheEndKeepTheirContent) {
+  Open("N4.TXT", "1,2\r\n34");  // 7 bytes
+  EXPECT_EQ(Read(2), 1);
+  EXPECT_EQ(Read(2), 6);
+  EXPECT_EQ(Field(1), "34");
+  EXPECT_EQ(Field(2), "2");
+  EXPECT_EQ(Read(2), kEndMark);
+}
+
+TEST_F(RecordFileTest, NoPhantomRecordAtTheEnd) {
+  // Each tail after the last record: an end-of-file byte, an editor's empty
+  // line, blank lines, a mix.
+  const std::vector<std::string> tails = {"\x1A",        "\r\n",     "\r\n\r\n",
+                                          "  \r\n \n\r", "\r\n\x1A", "\n\n\n\x1A"};
+  for (const std::string& tail : tails) {
+    Open("N1A.TXT", "a,b\r\nc,d\r\n" + tail);
+    EXPECT_EQ(Read(2, 5), 1);
+    EXPECT_EQ(Read(2, 5), 6);
+    EXPECT_EQ(Field(1), "c");
+    EXPECT_EQ(Field(2), "d");
+    EXPECT_EQ(Read(2, 5), kEndMark) << "tail of " << tail.size() << " bytes";
+    CloseRecordFile(ctx_);
+  }
+}
+
+TEST_F(RecordFileTest, QuotedBlankAndEmptyFields) {
+  Open("N11.TXT", "\"a,b\", c ,,\"x\" y\r\n");
+  ctx_.FieldBuffer[3] = "old";
+  ctx_.FieldBuffer[5] = "untouched";
+  EXPECT_EQ(Read(4), 1);
+  EXPECT_EQ(Field(1), "a,b");
+  EXPECT_EQ(Field(2), "c");
+  EXPECT_EQ(Field(3), "");
+  EXPECT_EQ(Field(4), "x");
+  EXPECT_EQ(Field(5), "untouched");
+  EXPECT_EQ(Read(4), kEndMark);
+}
+
+TEST_F(RecordFileTest, SurplusFieldLendsToNextRecord) {
+  Open("N3.TXT", "1,2,3,4,5\r\n6,7,8\r\n");
+  EXPECT_EQ(Read(4), 1);
+  EXPECT_EQ(Field(4), "4");
+  EXPECT_EQ(Read(4), 9);  // the record begins at the fifth field
+  EXPECT_EQ(Field(1), "5");
+  EXPECT_EQ(Field(2), "6");
+  EXPECT_EQ(Field(4), "8");
+  EXPECT_EQ(Read(4), kEndMark);
+}
+
+TEST_F(RecordFileTest, EmptyLastFieldOfEachRecordIsEmpty) {
+  // A comma before the line end gives an empty field, also on the last line:
+  // the previous record's value must not show through.
+  Open("N5.TXT", "1,2,x\r\n3,4,\r\n");
+  EXPECT_EQ(Read(3), 1);
+  EXPECT_EQ(Field(3), "x");
+  EXPECT_EQ(Read(3), 8);
+  EXPECT_EQ(Field(3), "");
+  EXPECT_EQ(Read(3), kEndMark);
+}
+
+TEST_F(RecordFileTest, SlotsAreIndependentAndClosedFileEnds) {
+  ctx_.RecordPositions[4] = 123;
+  EXPECT_EQ(Read(2, 3), kEndMark);  // nothing open
+  Open("N6.TXT", "1,2\r\n");
+  EXPECT_EQ(Read(2, 20), 1);
+  EXPECT_EQ(ctx_.RecordPositions[4], 123);
+  CloseRecordFile(ctx_);
+  EXPECT_EQ(Read(2, 20), kEndMark);
+  EXPECT_TRUE(Exists("N6.TXT"));
+}
+
+TEST_F(RecordFileTest, FieldCountIsLimitedToTheBuffer) {
+  Open("N7.TXT", "1,2,3\r\n");
+  ReadRecord(ctx_, 500, 0);
+  EXPECT_EQ(ctx_.RecordPositions[0], 1);
+  EXPECT_EQ(Field(3), "3");
+  ReadRecord(ctx_, 2, 21);  // no such slot: nothing happens
+  ReadRecord(ctx_, 2, -1);
+  EXPECT_EQ(Read(0), kEndMark);  // a count that reads nothing reads no record
+}
+
+TEST_F(RecordFileTest, OpeningAgainStartsTheNewFile) {
+  Write("B.TXT", "b1\r\n");
+  Open("A.TXT", "a1\r\na2\r\n");
+  EXPECT_EQ(Read(1), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\B.TXT"), 0);
+  EXPECT_EQ(Read(1), 1);
+  EXPECT_EQ(Field(1), "b1");
+  EXPECT_EQ(Read(1), kEndMark);
+}
+
+TEST_F(RecordFileTest, BadBytesAndLongLines) {
+  std::string bytes = std::string("\x81\0\xFF,\"open", 9) + std::string(1 << 20, 'z') + "\r\n";
+  Open("N12.TXT", bytes);
+  EXPECT_EQ(Read(3), 1);
+  EXPECT_EQ(Field(1), std::string("\x81\0\xFF", 3));
+  // The unclosed quote runs to the end of the data.
+  EXPECT_TRUE(Field(2) == "open" + std::string(1 << 20, 'z')) << Field(2).size();
+  EXPECT_EQ(Read(3), kEndMark);
+}
+
+TEST_F(RecordFileTest, RecordFileStaysAsReadWhileTheFileChanges) {
+  Open("N1A.TXT", "1\r\n2\r\n");
+  EXPECT_EQ(Read(1), 1);
+  Write("N1A.TXT", "changed\r\n");
+  EXPECT_EQ(Read(1), 4);
+  EXPECT_EQ(Field(1), "2");
+}
+
+class RecordFileFaultTest : public RecordFileTest {
+ protected:
+  void SetUp() override {
+    RecordFileTest::SetUp();
+    target_ = (dir_ / "N1A.TXT").string();
+    ctx_.Fs = &faulty_;
+    Write("N1A.TXT", "1,2\r\n");
+  }
+  // Fails each open of the record file's host path with err, after `before`.
+  void FailOpen(int err, std::function<void()> before = {}) {
+    faulty_.SetHook([this, err, before](const testing::FsCall& call) {
+      if (call.op != testing::FsOp::kOpen || call.path != target_) return 0;
+      if (before) before();
+      return err;
+    });
+  }
+  std::string target_;
+  testing::FaultyHostFs faulty_;
+};
+
+TEST_F(RecordFileFaultTest, UnreadableFileIsMissingAndItsDeletionTried) {
+  FailOpen(-EACCES);
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_EQ(faulty_.Count(testing::FsOp::kRemove), 1u);
+  EXPECT_FALSE(ctx_.RecordFile.open);
+  EXPECT_EQ(Read(2), kEndMark);
+}
+
+TEST_F(RecordFileFaultTest, ReadErrorIsMissing) {
+  faulty_.FailNth(testing::FsOp::kRead, 1, -EIO, true);
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_FALSE(ctx_.RecordFile.open);
+  EXPECT_EQ(Read(2), kEndMark);
+}
+
+TEST_F(RecordFileFaultTest, FileVanishingAfterItsLengthIsMissing) {
+  FailOpen(-ENOENT, [this] { ::unlink(target_.c_str()); });
+  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_FALSE(Exists("N1A.TXT"));
+  EXPECT_EQ(Read(2), kEndMark);
+}
+
+}  // namespace
+}  // namespace ver4
