@@ -11,6 +11,7 @@
 #include "records/record_file.h"
 #include "tables/pattern_table.h"
 #include "tables/soil_tables.h"
+#include "tables/text_table.h"
 
 namespace ver4 {
 
@@ -38,6 +39,9 @@ struct Context {
   SoilNameTable OldKonnyuTable;
   SoilNameTable KonnyuTable;
   PatternTable Patterns;
+  // KISHITU.TXT and XKISHITU.TXT of PatternFolder as last read (each lookup
+  // reads them again and reuses the parsed rows only for unchanged bytes).
+  TextTableCache TableFiles;
 
   // Title sheets.
   TitleGridType TitleGrid;

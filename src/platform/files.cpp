@@ -459,6 +459,9 @@ Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view b
     fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   }
   if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
+  // The new file keeps the permissions of the old one; where they cannot be
+  // copied it has those of any new file, which is no reason to fail.
+  if (r.kind == EntryKind::kFile) fs.CopyMode(r.host, fd);
   int err = WriteAll(fs, fd, bytes);
   if (err == 0) err = fs.Sync(fd);
   const int closed = fs.Close(fd);

@@ -160,6 +160,12 @@ class PosixHostFs final : public HostFs {
   int Lock(int fd) override {
     return Retry([&] { return ::flock(fd, LOCK_EX); }) != 0 ? -errno : 0;
   }
+
+  int CopyMode(const std::string& path, int fd) override {
+    struct stat st;
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
+    return Retry([&] { return ::fchmod(fd, st.st_mode & 07777); }) != 0 ? -errno : 0;
+  }
 };
 
 }  // namespace

@@ -47,6 +47,13 @@ class HostFs {
   virtual int SyncFolder(const std::string& folder) = 0;
   // Advisory exclusive lock held on an open descriptor until it is closed.
   virtual int Lock(int fd) = 0;
+  // Gives the open file fd the permission bits of the file at path (so that a
+  // replaced table keeps who may read and write it). Doing nothing is allowed.
+  virtual int CopyMode(const std::string& path, int fd) {
+    (void)path;
+    (void)fd;
+    return 0;
+  }
 };
 
 // The real host file system (POSIX calls).

@@ -65,5 +65,104 @@ inline constexpr std::u8string_view kFileMissing = u8"ファイルがありま�
 inline constexpr std::u8string_view kCannotLock = u8"フォルダを使用中にできません: ";
 inline constexpr std::u8string_view kDiskFull = u8" （ディスクの空きが足りません）";
 
+// The conversion command and the command line (run engineer).
+inline constexpr std::u8string_view kYes = u8"はい";
+inline constexpr std::u8string_view kNo = u8"いいえ";
+inline constexpr std::u8string_view kNoByDefault =
+    u8"いいえ（端末からの実行ではないため。作成するには --yes を指定してください）";
+inline constexpr std::u8string_view kYesNoPrompt = u8" [y/N] ";
+inline constexpr std::u8string_view kSetupHint =
+    u8"パターンデータフォルダを設定するには: ver4conv setup --pattern-folder フォルダ";
+inline constexpr std::u8string_view kUsageError = u8"コマンドラインが正しくありません: ";
+inline constexpr std::u8string_view kSeeHelp = u8"使い方は ver4conv --help で表示されます。";
+inline constexpr std::u8string_view kNoCommand = u8"コマンド（convert または setup）がありません";
+inline constexpr std::u8string_view kUnknownCommand = u8"不明なコマンドです: ";
+inline constexpr std::u8string_view kUnknownOption = u8"不明なオプションです: ";
+inline constexpr std::u8string_view kOptionNeedsValue = u8"オプションに値がありません: ";
+inline constexpr std::u8string_view kYesAndNo = u8"--yes と --no は同時に指定できません";
+inline constexpr std::u8string_view kConvertArgs =
+    u8"convert には変換元と変換先の2つのフォルダを指定してください";
+inline constexpr std::u8string_view kSetupArgs = u8"setup には --pattern-folder の指定が必要です";
+inline constexpr std::u8string_view kUnexpectedArgument = u8"余分な引数があります: ";
+inline constexpr std::u8string_view kNoDriveForPath =
+    u8"ドライブの割り当てに含まれないパスです（--drive かドライブ割り当てファイルで割り当ててください）: ";
+inline constexpr std::u8string_view kNoCp932Form = u8"シフトJISで表せない文字を含んでいます: ";
+inline constexpr std::u8string_view kNoSystemDir = u8"システムディレクトリを準備できません: ";
+inline constexpr std::u8string_view kWroteSetting = u8"設定ファイルを書き込みました: ";
+inline constexpr std::u8string_view kSettingUnchanged = u8"設定ファイルは変更していません: ";
+inline constexpr std::u8string_view kSystemDirIs = u8"システムディレクトリ: ";
+
+
+// ver4conv --help.
+inline constexpr std::u8string_view kCliHelp =
+    u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム（コマンドライン版）\n"
+    u8"\n"
+    u8"旧バージョンのボーリング柱状図データフォルダ1つを、バージョン4のファイル構成に\n"
+    u8"変換します。変換元フォルダのファイルを変換先フォルダへコピーし、コピーの側だけを\n"
+    u8"変換します。変換元フォルダのデータは変更しません。\n"
+    u8"\n"
+    u8"使い方:\n"
+    u8"  ver4conv [--system-dir DIR] [--drive L:=DIR]... convert [--yes | --no] 変換元 変換先\n"
+    u8"  ver4conv [--system-dir DIR] [--drive L:=DIR]... setup --pattern-folder DIR\n"
+    u8"                                                 [--old-pattern-folder DIR]\n"
+    u8"  ver4conv --help\n"
+    u8"\n"
+    u8"convert  変換を実行します。変換元・変換先は画面の2つのフォルダ欄に入れる文字列と\n"
+    u8"         同じく、ドライブ名付きの形で書きます（例 C:\\OLD\\B-1）。\"/\" で始まる\n"
+    u8"         文字列はこのコンピュータのパスとみなし、ドライブの割り当てによって\n"
+    u8"         ドライブ名付きの形に直します（割り当てのうち最も長く一致するものを使用）。\n"
+    u8"         変換先の最後に \"\\\" は付けません（ドライブ直下は C: のように書きます）。\n"
+    u8"         シェルではドライブ名付きのパスを '...' で囲んでください（'C:\\OLD\\B-1'）。\n"
+    u8"  --yes   「ディレクトリがありません。新規作成しますか？」に「はい」と答えます。\n"
+    u8"  --no    同じ質問に「いいえ」と答えます。どちらもない場合、標準入力が端末なら\n"
+    u8"          その場で質問し、端末でなければ「いいえ」とします。\n"
+    u8"\n"
+    u8"setup    システムディレクトリに Dozozi32.ini（--pattern-folder、新しいパターン\n"
+    u8"         データフォルダ）と Dozozi.ini（--old-pattern-folder、旧パターンデータ\n"
+    u8"         フォルダ）を書き込みます。DIR はドライブ名付きの形か、このコンピュータの\n"
+    u8"         パス（相対パスは現在のフォルダから）で、存在するフォルダでなければ\n"
+    u8"         なりません。--old-pattern-folder がなければ Dozozi.ini は変更しません。\n"
+    u8"\n"
+    u8"共通オプション:\n"
+    u8"  --system-dir DIR  システムディレクトリ（設定ファイル Dozozi32.ini、Dozozi.ini と\n"
+    u8"                    ドライブ割り当てファイル drives.ini の場所）。省略時は環境変数\n"
+    u8"                    VER4CONV_SYSTEM_DIR、次に $XDG_CONFIG_HOME/ver4conv、\n"
+    u8"                    次に ~/.config/ver4conv を使います。\n"
+    u8"  --drive L:=DIR    ドライブ L: をフォルダ DIR に割り当てます（何度でも指定可）。\n"
+    u8"                    ドライブ割り当てファイルの指定より優先します。\n"
+    u8"\n"
+    u8"ドライブの割り当て:\n"
+    u8"  データとパターンデータのパスは C:\\DATA\\B-1 のようなドライブ名付きの形で扱います。\n"
+    u8"  各ドライブ名はこのコンピュータのフォルダ1つを表します。Z: は、割り当てがなければ\n"
+    u8"  \"/\" です。割り当てのないドライブ名は「ドライブがない」ものとして扱います。\n"
+    u8"  ファイル名・フォルダ名の英字の大文字・小文字は区別しません。\n"
+    u8"\n"
+    u8"ドライブ割り当てファイル（システムディレクトリの drives.ini、UTF-8）:\n"
+    u8"  1行に1つ、--drive と同じ L:=DIR の形で書きます。DIR は絶対パスか、システム\n"
+    u8"  ディレクトリからの相対パスです。文字の前後の空白は無視します。空行と、最初の\n"
+    u8"  空白以外の文字が # か ; の行は注釈です。形式の誤りはファイル名と行番号で\n"
+    u8"  知らせます。例:\n"
+    u8"    # データのドライブ\n"
+    u8"    C: = /srv/boring\n"
+    u8"    D: = pattern-data\n"
+    u8"\n"
+    u8"終了コード:\n"
+    u8"  0  変換が正常に終了しました（標準出力に「変換が正常に終了しました。」）\n"
+    u8"  1  変換を行いませんでした（パスやデータの確認で断ったとき、質問に「いいえ」）\n"
+    u8"  2  起動時に終了しました（Dozozi32.ini の設定がないとき、割り当ての誤りなど）\n"
+    u8"  3  変換の途中で失敗しました（メッセージにファイル名を示します）\n"
+    u8"  64 コマンドラインの誤り\n"
+    u8"\n"
+    u8"メッセージは標準エラー出力に1行ずつ出します。独自のタイトルを持つメッセージは\n"
+    u8"「タイトル: 本文」の形です。\n";
+
+// Pattern data: failures of the pattern-data folder.
+inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
+
+// Depth tables (L200.txt, L201.txt): a depth table holding one depth twice,
+// followed by the file and, in parentheses, the depth.
+inline constexpr std::u8string_view kRepeatedDepth =
+    u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
+
 }  // namespace texts
 }  // namespace ver4

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -20,7 +21,49 @@ using OldPatternGrid = std::array<std::array<int16_t, 2>, 4>;
 // Sets pattern_code to the code of description in KISHITU.TXT of PatternFolder,
 // registering it first when no table holds it. A blank description leaves
 // pattern_code as it was. A failure to write the pattern-data folder is returned.
+//
+// The lookup needs no lock when KISHITU.TXT holds the description; otherwise
+// the lookup and the registration run under the lock of PatternFolder, the new
+// pattern number taken from KSPCNTL.DAT as it then stands. A registration writes
+// the new pattern first, then XKISHITU.TXT, then KISHITU.TXT, each file replaced
+// whole and safely, so that a registration killed part-way never leaves a code
+// whose pattern is missing.
 Status ResolveSoilPattern(Context& ctx, const std::string& description, std::string& pattern_code,
                           int16_t alternation, const OldPatternGrid& grid);
+
+// Outcomes of the name lookup.
+inline constexpr int kSoilInKishitu = 0;   // a name of KISHITU.TXT
+inline constexpr int kSoilRegistered = 1;  // new: registered in both tables
+inline constexpr int kSoilInXKishitu = 2;  // a name of XKISHITU.TXT only, now added to KISHITU.TXT
+
+struct SoilCodeResult {
+  std::string code;
+  int outcome = kSoilInKishitu;
+};
+
+// The name lookup of description (without blanks at both ends) and, for a new
+// description, its registration with pattern number new_pattern in XKISHITU.TXT
+// and KISHITU.TXT of PatternFolder, under the folder's lock. No pattern is
+// built. A blank description reads and writes nothing (outcome 0, no code).
+Status FindSoilCode(Context& ctx, const std::string& description, int16_t new_pattern,
+                    SoilCodeResult& result);
+
+// The registration of description with pattern number new_pattern into the
+// XKISHITU.TXT whose bytes are given: the new code (one more than the last code
+// below 4000 in file order, at least 1000, four digits), the registered record
+// (without line end) and the rewritten file, in which the record stands before
+// the first line coded 4000 or more. Blank lines do not count as codes, and a
+// remainder of only blanks and line ends after the last line is dropped.
+struct Registration {
+  std::string code;
+  std::string record;
+  std::string xkishitu;
+};
+Registration ComposeRegistration(std::string_view xkishitu, std::string_view description,
+                                 int16_t new_pattern);
+
+// The bytes of a table file with line (and CR LF) appended: a final end-of-file
+// byte is dropped first, and a last line without line end gets CR LF first.
+std::string WithLineAppended(std::string_view bytes, std::string_view line);
 
 }  // namespace ver4

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ver4 {
@@ -20,6 +21,17 @@ struct SoilNameRow {
 
 using SoilNameTable = std::vector<SoilNameRow>;
 
+// A field read directly as a whole number: blank (or empty) reads 0; a number,
+// also a fraction or an exponent form, is rounded half to even and must lie in
+// lo..hi. False for anything else (the load fails).
+bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_t& out);
+
+// Each load below reads its files in order; a file that cannot be read, a field
+// that cannot be read as its type, or an incomplete last record ends the call
+// there: that table and the later ones of the call stay empty. What follows the
+// last record (blanks, line ends, perhaps one end-of-file byte) is no record.
+// Tables have no row limit.
+//
 // Loads KISHITU.TXT of folder (checking every field, keeping nothing), then
 // KonnyuTable from KONNYU.TXT.
 void LoadSoilTables(Context& ctx, const std::string& folder);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,17 @@ TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
       EXPECT_TRUE(name == "KISHITU.TXT" || name.front() == '.') << name;
     }
   }
+}
+
+TEST_F(ReplaceTest, KeepsThePermissionsOfTheOldFile) {
+  namespace fs = std::filesystem;
+  const std::string file = root_ / "PAT/KISHITU.TXT";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write);
+  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::group_write);
+  EXPECT_EQ(root_.ReadFile("PAT/KISHITU.TXT"), kNew);
 }
 
 TEST_F(ReplaceTest, RefusesWhatIsNoFile) {

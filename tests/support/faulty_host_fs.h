@@ -36,6 +36,7 @@ enum class FsOp {
   kMakeFolder,
   kSyncFolder,
   kLock,
+  kCopyMode,
   kCount_
 };
 
@@ -52,6 +53,7 @@ inline bool IsMutating(FsOp op, int open_flags = 0) {
     case FsOp::kRemove:
     case FsOp::kMakeFolder:
     case FsOp::kSyncFolder:
+    case FsOp::kCopyMode:
       return true;
     default:
       return false;
@@ -111,7 +113,7 @@ class FaultyHostFs : public HostFs {
   uint64_t MutatingCalls() const {
     uint64_t n = open_writes_;
     for (FsOp op : {FsOp::kWrite, FsOp::kPWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove,
-                    FsOp::kMakeFolder, FsOp::kSyncFolder}) {
+                    FsOp::kMakeFolder, FsOp::kSyncFolder, FsOp::kCopyMode}) {
       n += Count(op);
     }
     return n;
@@ -199,6 +201,12 @@ class FaultyHostFs : public HostFs {
   int Lock(int fd) override {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.Lock(fd);
+  }
+  int CopyMode(const std::string& path, int fd) override {
+    FsCall call = PathCall(FsOp::kCopyMode, path);
+    call.fd = fd;
+    if (int err = Before(call); err != 0) return err;
+    return inner_.CopyMode(path, fd);
   }
 
  private:

@@ -43,6 +43,8 @@ class CompanionFile {
   std::string path_;
   std::string bytes_;
   std::size_t offset_ = 0;
+  std::size_t data_end_ = 0;  // where the companion's data end, found once at Open
+  bool after_comma_ = false;
   std::string fields_[101];
 };
 

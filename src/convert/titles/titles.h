@@ -22,5 +22,10 @@ Status WriteTitleSheets(Context& ctx);
 std::string MeshCode(const std::string& lat_deg, const std::string& lat_min,
                      const std::string& lat_sec, const std::string& lon_deg,
                      const std::string& lon_min, const std::string& lon_sec);
+// The same of the six numbers: "00000000" when either position is 0 (or not a
+// finite number). Each digit group is written without zero padding, so a
+// position whose first groups are below 10 gives a shorter code.
+std::string MeshCode(float lat_deg, float lat_min, float lat_sec, float lon_deg, float lon_min,
+                     float lon_sec);
 
 }  // namespace ver4

@@ -1,0 +1,72 @@
+#include "cli/cli_ui.h"
+
+#include <istream>
+#include <ostream>
+
+#include "cli/options.h"
+#include "platform/texts.h"
+
+namespace ver4 {
+
+CliUserInterface::CliUserInterface(std::string source, std::string destination, QuestionMode mode,
+                                   std::ostream& err, std::istream& in, bool show_progress)
+    : source_(std::move(source)),
+      destination_(std::move(destination)),
+      mode_(mode),
+      err_(err),
+      in_(in),
+      show_progress_(show_progress) {}
+
+Answer CliUserInterface::ShowMessageBox(const std::string& text,
+                                        const std::optional<std::string>& title, Buttons buttons,
+                                        Icon) {
+  // A box with a title of its own (the path concerned) names it first.
+  std::string line;
+  if (title && !title->empty()) line = ForTerminal(*title) + ": ";
+  line += ForTerminal(text);
+  if (buttons == Buttons::kOk) {
+    err_ << line << '\n' << std::flush;
+    return Answer::kOk;
+  }
+  return Ask(line);
+}
+
+Answer CliUserInterface::Ask(const std::string& line) {
+  switch (mode_) {
+    case QuestionMode::kAnswerYes:
+      err_ << line << ' ' << Utf8Of(texts::kYes) << '\n' << std::flush;
+      return Answer::kYes;
+    case QuestionMode::kAnswerNo:
+      err_ << line << ' ' << Utf8Of(texts::kNo) << '\n' << std::flush;
+      return Answer::kNo;
+    case QuestionMode::kNoByDefault:
+      err_ << line << ' ' << Utf8Of(texts::kNoByDefault) << '\n' << std::flush;
+      return Answer::kNo;
+    case QuestionMode::kAsk:
+      break;
+  }
+  err_ << line << Utf8Of(texts::kYesNoPrompt) << std::flush;
+  std::string reply;
+  if (!std::getline(in_, reply)) {
+    err_ << Utf8Of(texts::kNo) << '\n' << std::flush;
+    return Answer::kNo;
+  }
+  while (!reply.empty() && (reply.back() == ' ' || reply.back() == '\r')) reply.pop_back();
+  while (!reply.empty() && reply.front() == ' ') reply.erase(0, 1);
+  if (reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes" || reply == "YES" ||
+      reply == Utf8Of(texts::kYes)) {
+    return Answer::kYes;
+  }
+  return Answer::kNo;
+}
+
+void CliUserInterface::SetMessageLine(const std::string& text) {
+  message_line_ = text;
+  // The completion message goes to standard output from the caller; the others
+  // (the run is working) are shown while it works when someone is watching.
+  if (show_progress_ && !text.empty() && text != Cp932Text(texts::kCompleted)) {
+    err_ << ForTerminal(text) << '\n' << std::flush;
+  }
+}
+
+}  // namespace ver4

@@ -1,0 +1,58 @@
+#pragma once
+// The command line's side of the conversion: each message box becomes one line
+// on standard error, the destination question is answered by --yes / --no or
+// asked on the terminal, and the message line is kept for the caller.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "run/user_interface.h"
+
+namespace ver4 {
+
+enum class QuestionMode {
+  kAnswerYes,    // --yes
+  kAnswerNo,     // --no
+  kAsk,          // standard input is a terminal: the question is asked there
+  kNoByDefault,  // neither flag and no terminal: the answer is No
+};
+
+class CliUserInterface : public UserInterface {
+ public:
+  // source and destination are the texts of the two path boxes (code page 932).
+  // err receives the message boxes, in receives the answer in kAsk mode.
+  // show_progress: the message line is echoed to err while the run works.
+  CliUserInterface(std::string source, std::string destination, QuestionMode mode,
+                   std::ostream& err, std::istream& in, bool show_progress);
+
+  Answer ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
+                        Buttons buttons, Icon icon) override;
+  void SetMessageLine(const std::string& text) override;
+  void SetBusyCursor(bool) override {}
+  void ProcessPendingEvents() override {}
+  void FocusDestinationAndSelect() override {}
+  std::string SourceText() override { return source_; }
+  std::string DestinationText() override { return destination_; }
+
+  void SetPathTexts(std::string source, std::string destination) {
+    source_ = std::move(source);
+    destination_ = std::move(destination);
+  }
+  // The message line as the run left it (code page 932).
+  const std::string& MessageLine() const { return message_line_; }
+
+ private:
+  Answer Ask(const std::string& line);
+
+  std::string source_;
+  std::string destination_;
+  QuestionMode mode_;
+  std::ostream& err_;
+  std::istream& in_;
+  bool show_progress_;
+  std::string message_line_;
+};
+
+}  // namespace ver4

@@ -1,0 +1,266 @@
+#include "cli/command_line.h"
+
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <ostream>
+
+#include "app/startup.h"
+#include "cli/cli_ui.h"
+#include "cli/options.h"
+#include "context.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+#include "records/helpers.h"
+#include "run/run_conversion.h"
+
+namespace ver4 {
+
+namespace {
+
+constexpr const char* kProgram = "ver4conv";
+
+int UsageError(std::ostream& err, const std::string& detail_utf8) {
+  err << kProgram << ": " << Utf8Of(texts::kUsageError) << detail_utf8 << '\n'
+      << Utf8Of(texts::kSeeHelp) << '\n';
+  return kExitUsage;
+}
+
+int UsageError(std::ostream& err, std::u8string_view text, const std::string& argument = "") {
+  return UsageError(err, Utf8Of(text) + argument);
+}
+
+void PrintStatus(std::ostream& err, const Status& status) {
+  err << ForTerminal(status.text) << '\n';
+}
+
+// Splits the arguments of a command into its options (name -> value, in the
+// order given) and its positional arguments. Options that take a value name it
+// in takes_value; "--" ends the options.
+struct CommandArgs {
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> positional;
+};
+
+bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
+                      const std::vector<std::string>& flags,
+                      const std::vector<std::string>& takes_value, CommandArgs& out,
+                      std::ostream& err, int& exit_code) {
+  auto is_one_of = [](const std::string& s, const std::vector<std::string>& list) {
+    for (const std::string& x : list) {
+      if (s == x) return true;
+    }
+    return false;
+  };
+  bool options_end = false;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+      out.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (is_one_of(name, flags) && !value) {
+      out.options.emplace_back(name, "");
+    } else if (is_one_of(name, takes_value)) {
+      if (!value) {
+        if (i + 1 >= args.size()) {
+          exit_code = UsageError(err, texts::kOptionNeedsValue, name);
+          return false;
+        }
+        value = args[++i];
+      }
+      out.options.emplace_back(name, *value);
+    } else {
+      exit_code = UsageError(err, texts::kUnknownOption, arg);
+      return false;
+    }
+  }
+  return true;
+}
+
+int Convert(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
+            std::ostream& err, std::istream& in, Terminal terminal) {
+  CommandArgs command;
+  int exit_code = kExitUsage;
+  if (!SplitCommandArgs(args, 1, {"--yes", "--no"}, {}, command, err, exit_code)) {
+    return exit_code;
+  }
+  bool yes = false, no = false;
+  for (const auto& [name, value] : command.options) {
+    (name == "--yes" ? yes : no) = true;
+  }
+  if (yes && no) return UsageError(err, texts::kYesAndNo);
+  if (command.positional.size() != 2) {
+    if (command.positional.size() > 2) {
+      return UsageError(err, texts::kUnexpectedArgument, command.positional[2]);
+    }
+    return UsageError(err, texts::kConvertArgs);
+  }
+
+  QuestionMode mode = yes                          ? QuestionMode::kAnswerYes
+                      : no                         ? QuestionMode::kAnswerNo
+                      : terminal.stdin_is_terminal ? QuestionMode::kAsk
+                                                   : QuestionMode::kNoByDefault;
+
+  Context ctx;
+  Status built = BuildContext(global, ctx);
+  if (!built) {
+    PrintStatus(err, built);
+    return kExitStartUp;
+  }
+  CliUserInterface ui("", "", mode, err, in, terminal.stderr_is_terminal);
+  if (!RunStartUp(ctx, ui)) {
+    err << Utf8Of(texts::kSetupHint) << '\n';
+    return kExitStartUp;
+  }
+
+  std::string source, destination;
+  Status source_text = PathBoxText(ctx, command.positional[0], source);
+  if (!source_text) {
+    PrintStatus(err, source_text);
+    return kExitRefused;
+  }
+  Status destination_text = PathBoxText(ctx, command.positional[1], destination);
+  if (!destination_text) {
+    PrintStatus(err, destination_text);
+    return kExitRefused;
+  }
+  ui.SetPathTexts(source, destination);
+
+  switch (RunConversion(ctx, ui)) {
+    case RunOutcome::kCompleted:
+      out << ForTerminal(ui.MessageLine()) << '\n';
+      return kExitCompleted;
+    case RunOutcome::kRefused:
+      return kExitRefused;
+    case RunOutcome::kFailed:
+      return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+// A folder argument of setup as the settings file holds it: drive-letter form
+// ending with "\". Fails for a folder that does not exist.
+Status SettingFolder(Context& ctx, const std::string& argument, std::string& folder) {
+  std::string drive_path;
+  Status converted = FolderArgumentToDrivePath(ctx, argument, drive_path);
+  if (!converted) return converted;
+  std::size_t chars = CharCount(drive_path);
+  if (chars == 0 || RightChars(drive_path, 1) != "\\") drive_path += "\\";
+  if (!FolderExists(ctx, drive_path)) {
+    return Status::Fail(Cp932Text(texts::kFolderMissing) +
+                        Utf8ToCp932(argument).value_or(drive_path));
+  }
+  folder = drive_path;
+  return Status::Ok();
+}
+
+int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
+          std::ostream& err) {
+  CommandArgs command;
+  int exit_code = kExitUsage;
+  if (!SplitCommandArgs(args, 1, {}, {"--pattern-folder", "--old-pattern-folder"}, command, err,
+                        exit_code)) {
+    return exit_code;
+  }
+  if (!command.positional.empty()) {
+    return UsageError(err, texts::kUnexpectedArgument, command.positional[0]);
+  }
+  std::optional<std::string> pattern, old_pattern;
+  for (const auto& [name, value] : command.options) {
+    (name == "--pattern-folder" ? pattern : old_pattern) = value;
+  }
+  if (!pattern) return UsageError(err, texts::kSetupArgs);
+
+  Context ctx;
+  Status built = BuildContext(global, ctx);
+  if (!built) {
+    PrintStatus(err, built);
+    return kExitStartUp;
+  }
+
+  std::string pattern_folder, old_pattern_folder;
+  Status checked = SettingFolder(ctx, *pattern, pattern_folder);
+  if (checked && old_pattern) checked = SettingFolder(ctx, *old_pattern, old_pattern_folder);
+  if (!checked) {
+    PrintStatus(err, checked);
+    return kExitRefused;
+  }
+
+  // The system directory of a new user does not exist yet.
+  std::error_code ec;
+  std::filesystem::create_directories(ctx.SystemDir, ec);
+  std::string system_dir = QPRTrim(SysDir(ctx));
+  if (system_dir.empty() || !FolderExists(ctx, system_dir)) {
+    err << Utf8Of(texts::kNoSystemDir) << ctx.SystemDir << '\n';
+    return kExitFailed;
+  }
+  out << Utf8Of(texts::kSystemDirIs) << ctx.SystemDir << '\n';
+
+  struct Setting {
+    const char* file;
+    const char* heading;
+    const std::string* folder;
+  };
+  const Setting settings[] = {
+      {"Dozozi32.ini", "[Dozozi32]", &pattern_folder},
+      {"Dozozi.ini", "[Dozozi]", old_pattern ? &old_pattern_folder : nullptr},
+  };
+  for (const Setting& setting : settings) {
+    std::string host_path = ctx.SystemDir + "/" + setting.file;
+    if (setting.folder == nullptr) {
+      out << Utf8Of(texts::kSettingUnchanged) << host_path << '\n';
+      continue;
+    }
+    std::string line2 = "\"" + *setting.folder + "\"";
+    std::string bytes = std::string(setting.heading) + "\r\n" + line2 + "\r\n";
+    Status written = ReplaceFileSafely(ctx, system_dir + "\\" + setting.file, bytes);
+    if (!written) {
+      PrintStatus(err, written);
+      return kExitFailed;
+    }
+    out << Utf8Of(texts::kWroteSetting) << host_path << '\n'
+        << "  " << setting.heading << '\n'
+        << "  " << ForTerminal(line2) << '\n';
+  }
+  return kExitCompleted;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+                   std::istream& in, Terminal terminal) {
+  if (AsksForHelp(args) || (!args.empty() && args[0] == "help")) {
+    out << Utf8Of(texts::kCliHelp);
+    return kExitCompleted;
+  }
+  GlobalOptions global;
+  Status extracted = ExtractGlobalOptions(args, global);
+  if (!extracted) return UsageError(err, ForTerminal(extracted.text));
+  if (args.empty()) return UsageError(err, texts::kNoCommand);
+  if (args[0] == "convert") return Convert(global, args, out, err, in, terminal);
+  if (args[0] == "setup") return Setup(global, args, out, err);
+  if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
+  return UsageError(err, texts::kUnknownCommand, args[0]);
+}
+
+}  // namespace ver4

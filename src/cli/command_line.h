@@ -1,0 +1,27 @@
+#pragma once
+// The command line of ver4conv: convert and setup, with the global options.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace ver4 {
+
+// Exit status of ver4conv.
+inline constexpr int kExitCompleted = 0;  // the run completed (or setup wrote its files)
+inline constexpr int kExitRefused = 1;    // a check refused the run, or the answer was No
+inline constexpr int kExitStartUp = 2;    // start-up ended the program
+inline constexpr int kExitFailed = 3;     // a failure during the run was reported
+inline constexpr int kExitUsage = 64;     // the command line itself is wrong
+
+struct Terminal {
+  bool stdin_is_terminal = false;
+  bool stderr_is_terminal = false;
+};
+
+// Runs ver4conv with args (without the program name). out and err receive
+// UTF-8 text; in is read when the destination question is asked on a terminal.
+int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+                   std::istream& in, Terminal terminal);
+
+}  // namespace ver4

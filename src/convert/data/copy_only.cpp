@@ -1,0 +1,20 @@
+#include "context.h"
+#include "convert/data/step_frame.h"
+#include "convert/data/steps.h"
+#include "platform/files.h"
+#include "records/record_file.h"
+
+namespace ver4 {
+
+// Step 22: G100.TXT is carried over byte for byte as K100.TXT. Nothing is read
+// or changed in between.
+Status CopyG100ToK100(Context& ctx, const std::string& folder) {
+  const std::string g100 = InFolder(folder, "G100.TXT");
+  if (OpenRecordFile(ctx, g100) != 0) return Status::Ok();
+  CloseRecordFile(ctx);
+  Status copied = CopyFile(ctx, g100, InFolder(folder, "K100.TXT"));
+  if (!copied) return copied;
+  return DeleteFile(ctx, g100);
+}
+
+}  // namespace ver4

@@ -1,0 +1,154 @@
+// The new title sheets titl01.txt, titl02.txt and titl03.txt, written from
+// TitleGrid, with the names of three items turned back into codes of L1.txt,
+// L3.txt and L2.txt.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context.h"
+#include "convert/titles/titles.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "records/field_stream.h"
+#include "records/format.h"
+#include "tables/pattern_folder.h"
+
+namespace ver4 {
+namespace {
+
+// Creates the sheet in TargetFolder (replacing one of that name) with one line
+// per text, each followed by CR LF.
+Status WriteSheet(Context& ctx, std::string_view name, const std::vector<std::string>& lines) {
+  OutputFile out;
+  if (Status created = out.Create(ctx, ctx.TargetFolder + "\\" + std::string(name)); !created) {
+    return created;
+  }
+  for (const std::string& line : lines) {
+    out.Write(line);
+    out.WriteLineEnd();
+  }
+  return out.Close();
+}
+
+// What a code table says of a name: whether the table exists, its bytes, the
+// record of the name (its code as read) and the largest code seen.
+struct TableScan {
+  bool missing = false;
+  std::string bytes;
+  bool matched = false;
+  std::string code;
+  double largest = -999;  // below every code
+};
+
+// Reads the table and looks for the record of wanted (a name without blanks at
+// its ends), comparing the table's names trimmed or as read.
+Status ScanTable(Context& ctx, const std::string& path, bool trim_table_names,
+                 const std::string& wanted, TableScan& scan) {
+  scan = TableScan{};
+  const ResolvedPath where = ResolvePath(ctx, path);
+  if (where.problem == PathProblem::kNone && where.kind == EntryKind::kMissing) {
+    scan.missing = true;
+    return Status::Ok();
+  }
+  if (Status read = ReadWholeFile(ctx, path, scan.bytes); !read) return read;
+  FieldStream fields(scan.bytes);
+  std::string code, entry;
+  while (!fields.AtEnd()) {
+    fields.Next(code);
+    fields.Next(entry);
+    const double value = ValueOfText(code);
+    if (value > scan.largest) scan.largest = value;
+    if (wanted == (trim_table_names ? Trim(entry) : entry)) {
+      scan.matched = true;
+      scan.code = code;
+      break;
+    }
+  }
+  return Status::Ok();
+}
+
+// A name that the table lacks is added while its largest code is below 99.
+bool TakesNewCode(const TableScan& scan, const std::string& wanted) {
+  return !scan.missing && !scan.matched && scan.largest < 99 && !wanted.empty();
+}
+
+// The code of a name in a code table of PatternFolder (records of a code and a
+// name), adding the name under the next code when the table lacks it. Sets
+// line to the code as the table writes it, or to fallback when there is none.
+// A table that is missing gives the fallback and is not created. An addition
+// is made under the lock of the pattern-data folder, on the table as it is
+// then, so that conversions running at the same time never give a code twice.
+Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
+                  const std::string& name, std::string_view fallback, std::string& line) {
+  line = std::string(fallback);
+  const std::string path = ctx.PatternFolder + std::string(table);
+  const std::string wanted = Trim(name);
+  TableScan scan;
+  if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
+
+  FolderLock lock;
+  if (TakesNewCode(scan, wanted)) {
+    if (Status s = LockPatternFolder(ctx, ctx.PatternFolder, lock); !s) return s;
+    if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
+  }
+  if (TakesNewCode(scan, wanted)) {
+    // The first name of a table without codes gets 1.
+    scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
+    // The record goes on a line of its own: a final end-of-file byte is
+    // dropped and a last line without its line end is ended first.
+    std::string& bytes = scan.bytes;
+    if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') bytes += "\r\n";
+    bytes += scan.code + "," + wanted + "\r\n";
+    if (Status s = ReplaceFileSafely(ctx, path, bytes); !s) return s;
+  }
+  if (!scan.code.empty()) line = scan.code;
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteTitleSheets(Context& ctx) {
+  const TitleGridType& g = ctx.TitleGrid;
+
+  std::vector<std::string> sheet1 = {g(0, 0), g(0, 2), g(0, 1)};
+  for (int part = 0; part <= 5; ++part) sheet1.push_back(g(part, 4));
+  sheet1.push_back(g(0, 3));
+  for (int part = 0; part <= 2; ++part) sheet1.push_back(g(part, 19));  // latitude
+  for (int part = 0; part <= 2; ++part) sheet1.push_back(g(part, 20));  // longitude
+  for (int item : {5, 6, 7, 8, 9, 10, 11}) sheet1.push_back(g(0, item));
+  if (Status s = WriteSheet(ctx, "titl01.txt", sheet1); !s) return s;
+
+  std::string l1_code, l3_code, l2_code;
+  if (Status s = CodeOfName(ctx, "L1.txt", true, g(0, 13), "  ", l1_code); !s) return s;
+  if (Status s = CodeOfName(ctx, "L3.txt", false, g(0, 14), " ", l3_code); !s) return s;
+  if (Status s = CodeOfName(ctx, "L2.txt", false, g(0, 18), " ", l2_code); !s) return s;
+
+  const std::string mesh =
+      MeshCode(SingleOfText(g(0, 19)), SingleOfText(g(1, 19)), SingleOfText(g(2, 19)),
+               SingleOfText(g(0, 20)), SingleOfText(g(1, 20)), SingleOfText(g(2, 20)));
+
+  std::vector<std::string> sheet2 = {g(0, 12)};
+  for (int part = 0; part <= 5; ++part) sheet2.push_back(g(part, 29));
+  sheet2.push_back(g(0, 28));
+  sheet2.insert(sheet2.end(), 6, std::string());  // lines 9 to 14
+  sheet2.insert(sheet2.end(), {g(0, 21), g(0, 22), l1_code, g(0, 13), g(1, 13), g(0, 23), l3_code,
+                               g(0, 14), g(1, 14), g(0, 30)});
+  for (int item = 24; item <= 26; ++item) sheet2.push_back(g(0, item));
+  for (int item = 15; item <= 17; ++item) sheet2.push_back(g(0, item));
+  sheet2.insert(sheet2.end(), {l2_code, g(0, 18), g(0, 27)});
+  for (int item = 74; item <= 79; ++item) sheet2.push_back(g(0, item));
+  sheet2.push_back(mesh + "   ");
+  sheet2.push_back(std::string());
+  if (Status s = WriteSheet(ctx, "titl02.txt", sheet2); !s) return s;
+
+  std::vector<std::string> sheet3;
+  for (int part = 0; part <= 5; ++part) sheet3.push_back(g(part, 68));
+  for (int item = 94; item <= 106; ++item) sheet3.push_back(g(0, item));
+  for (int item : {73, 70, 71, 107, 108, 72, 109, 69}) sheet3.push_back(g(0, item));
+  for (int item = 80; item <= 92; ++item) sheet3.push_back(g(0, item));
+  return WriteSheet(ctx, "titl03.txt", sheet3);
+}
+
+}  // namespace ver4

@@ -1,0 +1,176 @@
+// The old title files titl1.txt ... g102.txt of the data folder, read into
+// TitleGrid, and the three code lookups that turn codes into names.
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "context.h"
+#include "convert/titles/titles.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "records/format.h"
+#include "records/record_file.h"
+
+namespace ver4 {
+namespace {
+
+// One old title file: its name, its number of fields and the RecordPositions
+// slot of its reading.
+struct OldTitleFile {
+  std::string_view name;
+  int fields;
+  int slot;
+};
+
+// In reading order.
+constexpr std::array<OldTitleFile, 7> kOldTitleFiles = {{
+    {"titl1.txt", 28, 1},
+    {"titl2.txt", 15, 2},
+    {"titl21.txt", 9, 6},
+    {"titl3.txt", 11, 9},
+    {"titl4.txt", 6, 9},
+    {"titl5.txt", 30, 10},
+    {"g102.txt", 5, 3},
+}};
+
+// Fields first to last joined: at each junction the blanks on both sides are
+// removed, so "ABC  " and "  DEF" give "ABCDEF".
+std::string Joined(const FieldBufferType& fields, int first, int last) {
+  std::string out = fields[first];
+  for (int i = first + 1; i <= last; ++i) out = TrimRight(out) + TrimLeft(fields[i]);
+  return out;
+}
+
+// Fields first, first + 1, ... trimmed and right-aligned in the widths given,
+// into parts 0, 1, ... of item.
+void PutRightAligned(Context& ctx, int item, int first, std::initializer_list<std::size_t> widths) {
+  int part = 0;
+  for (std::size_t w : widths) {
+    ctx.TitleGrid(part, item) = RightAligned(Trim(ctx.FieldBuffer[first + part]), w);
+    ++part;
+  }
+}
+
+// The same, left-aligned in the widths given, counted in bytes.
+void PutLeftAlignedBytes(Context& ctx, int item, int first,
+                         std::initializer_list<std::size_t> widths) {
+  int part = 0;
+  for (std::size_t w : widths) {
+    ctx.TitleGrid(part, item) = LeftAlignedBytes(ctx.FieldBuffer[first + part], w);
+    ++part;
+  }
+}
+
+// Fields first to last into part 0 of items item, item + 1, ...
+void PutFields(Context& ctx, int item, int first, int last) {
+  for (int i = first; i <= last; ++i) ctx.TitleGrid(0, item + (i - first)) = ctx.FieldBuffer[i];
+}
+
+// The cells of one old title file, from FieldBuffer.
+void PutCells(Context& ctx, std::string_view file) {
+  TitleGridType& grid = ctx.TitleGrid;
+  const FieldBufferType& f = ctx.FieldBuffer;
+  if (file == "titl1.txt") {
+    grid(0, 0) = Joined(f, 1, 2);
+    grid(0, 1) = f[3];
+    grid(0, 2) = f[4];
+    grid(0, 3) = Joined(f, 6, 7);
+    PutRightAligned(ctx, 4, 10, {4, 2, 2, 4, 2, 2});  // two dates, year month day
+    grid(0, 9) = f[20];
+    grid(0, 10) = f[21];
+    grid(0, 11) = f[28];
+    grid(0, 12) = f[5];
+    grid(0, 13) = f[16];  // an L1.txt code
+    grid(1, 13) = f[17];
+    grid(0, 14) = f[18];  // an L3.txt code
+    grid(1, 14) = f[19];
+    PutFields(ctx, 15, 24, 26);
+    grid(0, 18) = f[27];  // an L2.txt code
+    grid(0, 21) = f[23];
+    grid(0, 22) = f[22];
+  } else if (file == "titl2.txt") {
+    grid(0, 5) = Joined(f, 1, 2);
+    grid(0, 6) = f[3];
+    grid(0, 7) = f[4];
+    grid(0, 8) = f[15];
+    PutRightAligned(ctx, 19, 5, {3, 2, 5});  // latitude: degrees, minutes, seconds
+    PutRightAligned(ctx, 20, 8, {3, 2, 5});  // longitude
+    PutFields(ctx, 23, 11, 14);
+  } else if (file == "titl21.txt") {
+    grid(0, 28) = Joined(f, 1, 2);
+    PutLeftAlignedBytes(ctx, 29, 3, {4, 2, 2, 4, 2, 2});
+    grid(0, 30) = Trim(f[9]).empty() ? std::string(7, ' ') : f[9];
+  } else if (file == "titl3.txt") {
+    PutLeftAlignedBytes(ctx, 68, 1, {4, 2, 2, 4, 2, 2});
+    PutFields(ctx, 69, 7, 11);
+  } else if (file == "titl4.txt") {
+    PutFields(ctx, 74, 1, 6);
+  } else if (file == "titl5.txt") {
+    PutFields(ctx, 80, 1, 30);
+  } else if (file == "g102.txt") {
+    grid(0, 27) = Joined(f, 1, 5);
+  }
+}
+
+// How a code lookup fills its cell: the name trimmed and left-aligned in width
+// bytes, or with width 0 the name as read; width blanks when no record matches.
+struct CodeLookup {
+  std::string_view table;
+  int part;
+  int item;
+  std::size_t width;
+};
+
+// Replaces the code in the cell by its name from the table of PatternFolder.
+// False when the table is missing or empty: the lookups stop there.
+bool LookUpCode(Context& ctx, const CodeLookup& lookup) {
+  if (OpenRecordFile(ctx, ctx.PatternFolder + std::string(lookup.table)) != 0) return false;
+  std::string& cell = ctx.TitleGrid(lookup.part, lookup.item);
+  const double code = ValueOfText(cell);
+  std::string name(lookup.width, ' ');  // no record for the code
+  for (;;) {
+    ReadRecord(ctx, 2, 0);
+    if (ctx.RecordPositions[0] == kEndMark) break;
+    if (ValueOfText(ctx.FieldBuffer[1]) == code) {
+      const std::string& found = ctx.FieldBuffer[2];
+      name = lookup.width == 0 ? found : LeftAlignedBytes(Trim(found), lookup.width);
+      break;
+    }
+  }
+  CloseRecordFile(ctx);
+  cell = name;
+  return true;
+}
+
+}  // namespace
+
+Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
+  for (const OldTitleFile& file : kOldTitleFiles) {
+    const std::string path = ctx.TargetFolder + "\\" + std::string(file.name);
+    const int16_t missing = OpenRecordFile(ctx, path);
+    if (file.name == "titl1.txt" || file.name == "titl2.txt") title_counter += missing;
+    for (int i = 1; i <= file.fields; ++i) ctx.FieldBuffer[i].clear();
+    if (missing == 0) {
+      ReadRecord(ctx, file.fields, file.slot);  // only the first record counts
+      CloseRecordFile(ctx);
+      if (Status deleted = DeleteFile(ctx, path); !deleted) return deleted;
+    }
+    PutCells(ctx, file.name);
+  }
+
+  // Codes to names: L1.txt (name in 8 bytes), L2.txt (name as read), L3.txt
+  // (name in 4 bytes). A missing or empty L1.txt or L2.txt ends the lookups.
+  static constexpr CodeLookup kLookups[] = {
+      {"L1.txt", 0, 13, 8},
+      {"L2.txt", 0, 18, 0},
+      {"L3.txt", 0, 14, 4},
+  };
+  for (const CodeLookup& lookup : kLookups) {
+    if (!LookUpCode(ctx, lookup)) break;
+  }
+  return Status::Ok();
+}
+
+}  // namespace ver4

@@ -1,0 +1,227 @@
+#include "run/run_conversion.h"
+
+#include "context.h"
+#include "convert/data/sequence.h"
+#include "convert/titles/titles.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+#include "records/helpers.h"
+
+namespace ver4 {
+
+namespace {
+
+const std::string& Text(std::u8string_view text) {
+  return Cp932Text(text);
+}
+
+// True when the last character of s (walking characters, so that the second
+// byte of 表 or ソ never counts) is "\".
+bool EndsWithYen(const std::string& s) {
+  return !s.empty() && RightChars(s, 1) == "\\";
+}
+
+// A refused test: its one message box, then the message line cleared.
+RunOutcome Refuse(UserInterface& ui, const std::string& text,
+                  const std::optional<std::string>& title) {
+  ui.ShowMessageBox(text, title, Buttons::kOk, Icon::kExclamation);
+  ui.SetMessageLine("");
+  return RunOutcome::kRefused;
+}
+
+// A failure from the preparation of the destination on: the normal cursor
+// back, one message box naming the file, the message line cleared.
+RunOutcome Fail(UserInterface& ui, const std::string& text) {
+  ui.SetBusyCursor(false);
+  ui.ShowMessageBox(text, std::nullopt, Buttons::kOk, Icon::kExclamation);
+  ui.SetMessageLine("");
+  return RunOutcome::kFailed;
+}
+
+// The levels of a normalized destination path: C:\NEW\B-1\ gives C:\NEW and
+// C:\NEW\B-1; a drive root gives none. The path is split at each "\" walking
+// characters, as many parts as InCount counts separators, plus one.
+std::vector<std::string> DestinationLevels(const std::string& d) {
+  int32_t k = InCount(d, "\\");
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    std::size_t at = FindChar(d, '\\', start);
+    if (at == kNoPos) break;
+    parts.push_back(d.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(d.substr(start));
+  std::vector<std::string> levels;
+  std::string level = parts.empty() ? std::string() : parts[0];
+  for (int32_t i = 1; i < k && static_cast<std::size_t>(i) < parts.size(); ++i) {
+    level += "\\" + parts[i];
+    levels.push_back(level);
+  }
+  return levels;
+}
+
+// What a directory search, folders included, finds at a level. For anything
+// but a folder or nothing, problem receives the message naming the level.
+enum class LevelKind { kMissing, kFolder, kUnusable };
+
+LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& problem) {
+  if (FolderExists(ctx, level)) return LevelKind::kFolder;
+  ResolvedPath resolved = ResolvePath(ctx, level);
+  if (resolved.problem == PathProblem::kNone) {
+    if (resolved.kind == EntryKind::kMissing) return LevelKind::kMissing;
+    problem = Text(texts::kNotAFolder) + level;
+  } else if (resolved.problem == PathProblem::kThroughFile) {
+    problem = Text(texts::kNotAFolder) + level;
+  } else {
+    problem = resolved.status.text.empty() ? Text(texts::kCannotCreateFolder) + level
+                                           : resolved.status.text;
+  }
+  return LevelKind::kUnusable;
+}
+
+// The test of steps 4 and 5: the length of a file of the source folder, 0 when
+// it is missing. Nothing is opened for writing, so a read-only source folder
+// answers the same as a writable one.
+int64_t LengthInSource(Context& ctx, const std::string& path) {
+  int64_t length = FileLength(ctx, path);
+  return length < 0 ? 0 : length;
+}
+
+}  // namespace
+
+bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
+  path = Trim(path);
+  if (path.size() < 2 || path[1] != ':') {
+    ui.ShowMessageBox(Text(texts::kDriveName), std::nullopt, Buttons::kOk, Icon::kInformation);
+    return false;
+  }
+  if (FindChar(path, '*') != kNoPos || FindChar(path, '?') != kNoPos) return false;
+  // The first two characters are one byte each: a byte followed by ":" cannot
+  // begin a double-byte character.
+  if (CharCount(path) >= 3 && MidChars(path, 2, 1) != "\\")
+    path = path.substr(0, 2) + "\\" + path.substr(2);
+  if (!MakeDriveCurrent(ctx, path[0])) return false;
+  if (!EndsWithYen(path)) path += "\\";
+  if (CharCount(path) == 3 && path.ends_with(":\\")) return true;
+  if (FindText(path, "\\\\") != kNoPos) return false;
+  return true;
+}
+
+std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& pattern) {
+  std::string folder = pattern;
+  if (folder.ends_with("*.*")) folder.resize(folder.size() - 3);
+  std::vector<FolderEntry> entries;
+  std::vector<std::string> names;
+  if (!ListPlainFiles(ctx, folder, entries)) return names;
+  for (const FolderEntry& entry : entries) {
+    if (entry.has_name) names.push_back(Trim(entry.name));
+  }
+  return names;
+}
+
+RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
+  // 1 and 2: the two paths.
+  std::string s = ui.SourceText();
+  if (!CheckFolderPath(ctx, ui, s)) return Refuse(ui, Text(texts::kPathInvalid), s);
+  std::string typed_destination = ui.DestinationText();
+  std::string d = typed_destination;
+  if (!CheckFolderPath(ctx, ui, d)) {
+    ui.ShowMessageBox(Text(texts::kPathInvalid), d, Buttons::kOk, Icon::kExclamation);
+    ui.FocusDestinationAndSelect();
+    ui.SetMessageLine("");
+    return RunOutcome::kRefused;
+  }
+  // 3: a destination at a drive root is typed as the drive alone.
+  if (EndsWithYen(typed_destination)) return Refuse(ui, Text(texts::kNoFinalYen), s);
+
+  // Before anything touches either folder: a destination that is the source
+  // folder itself would have the converters delete the source's old files, and
+  // two source files whose names differ only in letter case cannot both be
+  // meant.
+  if (SameFolder(ctx, s, d)) return Refuse(ui, Text(texts::kSameFolder), s);
+  std::string clash_a, clash_b;
+  ResolvedPath source_folder = ResolvePath(ctx, s);
+  if (source_folder.problem == PathProblem::kCaseClash) {
+    clash_a = source_folder.clash_a;
+    clash_b = source_folder.clash_b;
+  }
+  if (!clash_a.empty() || FindCaseClash(ctx, s, clash_a, clash_b)) {
+    return Refuse(ui, Text(texts::kCaseClash) + clash_a + Text(texts::kNameClashAnd) + clash_b, s);
+  }
+
+  // 4: a non-empty N1A.txt. An empty one is deleted (a read-only folder keeps it).
+  const std::string n1a = s + "N1A.txt";
+  if (LengthInSource(ctx, n1a) == 0) {
+    if (FileExists(ctx, n1a)) DeleteFile(ctx, n1a);
+    return Refuse(ui, Text(texts::kNoData), s);
+  }
+  // 5: no non-empty X1.txt. A missing one is left behind empty where the folder
+  // can be written, and so is copied with the rest.
+  const std::string x1 = s + "X1.txt";
+  if (LengthInSource(ctx, x1) > 0) return Refuse(ui, Text(texts::kAlreadyConverted), s);
+  if (!FileExists(ctx, x1) && !FolderExists(ctx, x1)) CreateIfMissing(ctx, x1);
+
+  // 6: the destination folders, created after one question.
+  std::vector<std::string> levels = DestinationLevels(d);
+  bool missing = false;
+  std::string problem;
+  for (const std::string& level : levels) {
+    LevelKind kind = KindOfLevel(ctx, level, problem);
+    if (kind == LevelKind::kUnusable) return Fail(ui, problem);
+    if (kind == LevelKind::kMissing) {
+      missing = true;
+      break;
+    }
+  }
+  if (missing) {
+    Answer answer = ui.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
+                                      Icon::kQuestion);
+    if (answer != Answer::kYes) {
+      ui.SetMessageLine("");
+      return RunOutcome::kRefused;
+    }
+    for (const std::string& level : levels) {
+      LevelKind kind = KindOfLevel(ctx, level, problem);
+      if (kind == LevelKind::kFolder) continue;
+      if (kind == LevelKind::kUnusable) return Fail(ui, problem);
+      if (!CreateFolder(ctx, level)) return Fail(ui, Text(texts::kCannotCreateFolder) + level);
+    }
+  }
+
+  // 7: the run is working.
+  ui.SetMessageLine(Text(texts::kConverting));
+  ui.ProcessPendingEvents();
+  ui.SetBusyCursor(true);
+  ctx.MessageShown = 1;
+
+  // 8: every plain file of the source folder, however many, replacing files of
+  // the same names (in any letter case) in the destination.
+  std::vector<FolderEntry> files;
+  Status listed = ListPlainFiles(ctx, s, files);
+  if (!listed) return Fail(ui, listed.text);
+  for (const FolderEntry& file : files) {
+    // A host name without a code page 932 form, or one holding a "\", cannot
+    // be spelled as a drive-letter path: such a file is copied by its host name.
+    bool by_host_name = !file.has_name || FindChar(file.name, '\\') != kNoPos;
+    Status copied =
+        by_host_name ? CopyHostFile(ctx, s, file, d) : CopyFile(ctx, s + file.name, d + file.name);
+    if (!copied) return Fail(ui, copied.text);
+  }
+
+  // 9 and 10: the converters work on the copy.
+  ctx.TargetFolder = d.substr(0, d.size() - 1);
+  int16_t title_counter = 0;
+  Status converted = ReadOldTitleSheets(ctx, title_counter);
+  if (converted) converted = WriteTitleSheets(ctx);
+  if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);
+  if (!converted) return Fail(ui, converted.text);
+
+  // 11.
+  ui.SetBusyCursor(false);
+  ui.SetMessageLine(Text(texts::kCompleted));
+  return RunOutcome::kCompleted;
+}
+
+}  // namespace ver4

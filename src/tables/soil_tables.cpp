@@ -1,0 +1,145 @@
+#include "tables/soil_tables.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "context.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "records/field_stream.h"
+#include "records/format.h"
+
+namespace ver4 {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// How each of the six fields of a table record is read.
+enum class Field {
+  kText,     // kept as read
+  kWhole16,  // read directly as a whole number, 16-bit
+  kWhole32,  // read directly as a whole number, 32-bit
+  kValue16,  // ValueOfText, rounded half to even into 16 bits
+};
+
+struct Layout {
+  std::array<Field, 6> fields;
+};
+
+// Code, name, texts, a 32-bit whole number, the pattern number.
+constexpr Layout kNewTable = {
+    {Field::kWhole16, Field::kText, Field::kText, Field::kText, Field::kWhole32, Field::kWhole16}};
+constexpr Layout kNewKonnyu = {
+    {Field::kWhole16, Field::kText, Field::kText, Field::kText, Field::kWhole32, Field::kWhole32}};
+// Code, name, unused texts, the old pattern number.
+constexpr Layout kOldTable = {
+    {Field::kWhole16, Field::kText, Field::kText, Field::kText, Field::kText, Field::kValue16}};
+constexpr Layout kOldKonnyu = {
+    {Field::kWhole16, Field::kText, Field::kText, Field::kText, Field::kText, Field::kText}};
+
+bool InRange(double v, double lo, double hi) {
+  return v >= lo && v <= hi;
+}
+
+}  // namespace
+
+bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_t& out) {
+  std::string text = Trim(field);
+  if (text.empty()) {
+    out = 0;
+    return true;
+  }
+  // A number: sign, digits with at most one point, then perhaps an exponent.
+  std::size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    text[i] = 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  if (i != text.size()) return false;
+  const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+  double value = 0;
+  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  value = std::nearbyint(value);
+  if (!InRange(value, static_cast<double>(lo), static_cast<double>(hi))) return false;
+  out = static_cast<int64_t>(value);
+  return true;
+}
+
+namespace {
+
+// Reads one table file of folder into rows (when rows is not null). False when
+// the file cannot be read, a field cannot be read as its type, or the last
+// record is incomplete: the load ends there.
+bool LoadTableFile(Context& ctx, const std::string& path, const Layout& layout,
+                   SoilNameTable* rows) {
+  std::string bytes;
+  if (!ReadWholeFile(ctx, path, bytes)) return false;
+  SoilNameTable read;
+  FieldStream fields(bytes);
+  std::string field;
+  while (!fields.AtEnd()) {
+    SoilNameRow row;
+    for (int i = 0; i < 6; ++i) {
+      if (!fields.Next(field)) return false;
+      int64_t whole = 0;
+      switch (layout.fields[i]) {
+        case Field::kText:
+          if (i == 1) row.name = field;
+          break;
+        case Field::kWhole16:
+          if (!ReadWholeNumberField(field, -32768, 32767, whole)) return false;
+          if (i == 0) row.code = static_cast<int16_t>(whole);
+          break;
+        case Field::kWhole32:
+          if (!ReadWholeNumberField(field, INT32_MIN, INT32_MAX, whole)) return false;
+          break;
+        case Field::kValue16: {
+          const double value = ValueOfText(field);
+          if (!(value >= -32768.5 && value < 32767.5)) return false;
+          row.pattern = RoundToInt16(value);
+          break;
+        }
+      }
+    }
+    if (rows != nullptr) read.push_back(std::move(row));
+  }
+  if (rows != nullptr) *rows = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+void LoadSoilTables(Context& ctx, const std::string& folder) {
+  ctx.KonnyuTable.clear();
+  if (!LoadTableFile(ctx, folder + "KISHITU.TXT", kNewTable, nullptr)) return;
+  LoadTableFile(ctx, folder + "KONNYU.TXT", kNewKonnyu, &ctx.KonnyuTable);
+}
+
+void LoadOldSoilTables(Context& ctx, const std::string& folder) {
+  ctx.OldKishituTable.clear();
+  ctx.OldShituTable.clear();
+  ctx.OldMajiriTable.clear();
+  ctx.OldKonnyuTable.clear();
+  if (!LoadTableFile(ctx, folder + "KISHITU.TXT", kOldTable, &ctx.OldKishituTable)) return;
+  if (!LoadTableFile(ctx, folder + "SHITU.TXT", kOldTable, &ctx.OldShituTable)) return;
+  if (!LoadTableFile(ctx, folder + "MAJIRI.TXT", kOldTable, &ctx.OldMajiriTable)) return;
+  LoadTableFile(ctx, folder + "KONNYU.TXT", kOldKonnyu, &ctx.OldKonnyuTable);
+}
+
+}  // namespace ver4

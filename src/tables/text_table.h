@@ -1,0 +1,51 @@
+#pragma once
+// A six-field table file of the pattern-data folder (KISHITU.TXT, XKISHITU.TXT)
+// held as texts, in file order, with the first row of each name.
+//
+// The bytes it was parsed from are kept: a lookup reads the file again and
+// reuses the rows only when the file still holds exactly those bytes, so the
+// rows can never give an answer that reading the file would not.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace ver4 {
+
+struct Context;
+
+using TextRow = std::array<std::string, 6>;
+
+struct TextTable {
+  bool parsed = false;
+  std::string path;      // the drive-letter path it was read from
+  bool present = false;  // false: the file was missing (an empty table)
+  std::string bytes;
+  std::vector<TextRow> rows;
+  std::unordered_map<std::string, std::size_t> first_row_of_name;
+
+  // Splits bytes into records of six fields by the record syntax. What follows
+  // the last record, when it is only blanks and line ends and perhaps one
+  // end-of-file byte, is no record; fields that an incomplete last record lacks
+  // are empty.
+  void Parse(std::string path, bool present, std::string bytes);
+  // The first row whose name (field 2) is name itself; nullptr when none.
+  const TextRow* FindName(const std::string& name) const;
+};
+
+// The two tables that every lookup reads, as last read.
+struct TextTableCache {
+  TextTable kishitu;
+  TextTable xkishitu;
+};
+
+// Reads the table file at path into table (a missing file is an empty table),
+// reusing the parsed rows when the bytes are unchanged.
+Status ReadTextTable(Context& ctx, const std::string& path, TextTable& table);
+
+}  // namespace ver4

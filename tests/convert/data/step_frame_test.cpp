@@ -1,0 +1,124 @@
+// What the converting steps share: line head, file names, companion files,
+// the missing-table failure, and the fixed order of the sequence.
+
+#include "convert/data/step_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "context.h"
+#include "convert/data/sequence.h"
+#include "convert/data/steps.h"
+#include "platform/texts.h"
+#include "support/temp_workspace.h"
+
+namespace ver4 {
+namespace {
+
+using testing::TempWorkspace;
+
+TEST(LineHeadTest, NumberAndDepthRightAligned) {
+  struct Case {
+    int32_t sequence;
+    std::string depth;
+    std::string head;
+  };
+  const Case cases[] = {
+      {1, "1.50", "  1,   1.50,"},
+      {1, "", "  1,       ,"},
+      {12, "10.25", " 12,  10.25,"},
+      {100, "3", "100,      3,"},
+      {1000, "3", "000,      3,"},               // only the last three characters remain
+      {1, "12345.678", "  1,345.678,"},          // the depth cut to its last seven
+      {1, " 2.5", "  1,    2.5,"},               // the field as read, blank and all
+      {1, "\x82\x50.5", "  1,    \x82\x50.5,"},  // characters, not bytes: "１.5"
+  };
+  for (const Case& c : cases) EXPECT_EQ(LineHead(c.sequence, c.depth), c.head) << c.depth;
+}
+
+TEST(InFolderTest, JoinsWithOneYen) {
+  EXPECT_EQ(InFolder("C:\\NEW\\B-1", "X1.txt"), "C:\\NEW\\B-1\\X1.txt");
+  EXPECT_EQ(InFolder("C:", "X1.txt"), "C:\\X1.txt");
+}
+
+TEST(MissingTableTest, NamesTheTable) {
+  Status s = MissingTableFailure("C:\\PAT\\L4.txt");
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.text, Cp932Text(texts::kMissingTable) + "C:\\PAT\\L4.txt");
+}
+
+class CompanionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ws.MakeFolder("c");
+    ctx.Drives.Set('C', ws.Path("c"));
+  }
+  TempWorkspace ws;
+  Context ctx;
+};
+
+TEST_F(CompanionTest, ReadInStepThenDeleted) {
+  ws.Write("c/N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
+  CompanionFile companion;
+  ASSERT_TRUE(companion.Open(ctx, "C:\\n3_1.TXT"));
+  EXPECT_TRUE(companion.Present());
+  companion.ReadNext(3);
+  EXPECT_EQ(companion.Field(2), "1.00");
+  EXPECT_EQ(companion.Field(3), "a, b");
+  companion.ReadNext(3);
+  EXPECT_EQ(companion.Field(3), "c");
+  // Fewer records than the main file: the further fields are empty.
+  companion.ReadNext(3);
+  EXPECT_EQ(companion.Field(1), "");
+  EXPECT_EQ(companion.Field(3), "");
+  EXPECT_TRUE(companion.Finish(ctx));
+  EXPECT_FALSE(ws.Exists("c/N3_1.txt"));
+}
+
+TEST_F(CompanionTest, MissingOrEmptyGivesEmptyFields) {
+  ws.Write("c/G41A.txt", "");
+  CompanionFile empty;
+  ASSERT_TRUE(empty.Open(ctx, "C:\\G41A.txt"));
+  EXPECT_FALSE(empty.Present());
+  EXPECT_FALSE(ws.Exists("c/G41A.txt"));  // the empty file is removed
+  empty.ReadNext(6);
+  EXPECT_EQ(empty.Field(6), "");
+  EXPECT_TRUE(empty.Finish(ctx));
+
+  CompanionFile missing;
+  ASSERT_TRUE(missing.Open(ctx, "C:\\G41B.txt"));
+  EXPECT_FALSE(missing.Present());
+  missing.ReadNext(4);
+  EXPECT_EQ(missing.Field(3), "");
+  EXPECT_TRUE(missing.Finish(ctx));
+  EXPECT_FALSE(ws.Exists("c/G41B.txt"));
+}
+
+TEST_F(CompanionTest, CopyOnlyStepCarriesG100OverByteForByte) {
+  const std::string bytes("\x00\x01\r\n\x1a,\"\xff\x95\x5C", 10);
+  ws.Write("c/B/g100.txt", bytes);
+  ws.Write("c/B/K100.TXT", "older");
+  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
+  EXPECT_EQ(ws.Read("c/B/K100.TXT"), bytes);
+  EXPECT_FALSE(ws.Exists("c/B/g100.txt"));
+  EXPECT_FALSE(ctx.RecordFile.open);
+}
+
+TEST_F(CompanionTest, CopyOnlyStepPassesOverMissingOrEmptyG100) {
+  ws.MakeFolder("c/B");
+  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
+  EXPECT_TRUE(ws.Snapshot("c/B").empty());
+  ws.Write("c/B/G100.TXT", "");
+  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
+  EXPECT_TRUE(ws.Snapshot("c/B").empty());  // the empty file is gone, no K100.TXT
+}
+
+TEST(SequenceTest, TwentyThreeStepsInTheirOrder) {
+  ASSERT_EQ(SequenceStepCount(), 23);
+  const SequenceStep* steps = SequenceSteps();
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(steps[i].number, i + 1);
+  EXPECT_EQ(steps[21].run, &CopyG100ToK100);
+  EXPECT_STREQ(steps[21].old_files, "G100.TXT -> K100.TXT");
+}
+
+}  // namespace
+}  // namespace ver4

@@ -1,0 +1,267 @@
+// Registrations killed at every point, and registrations of several processes
+// at once, against one pattern-data folder: the folder always stays consistent.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "records/field_stream.h"
+#include "records/format.h"
+#include "support/faulty_host_fs.h"
+#include "tables/pattern_fixture.h"
+#include "tables/pattern_folder.h"
+#include "tables/soil_pattern.h"
+
+namespace ver4 {
+namespace {
+
+using testing::ControlBytes;
+using testing::D;
+using testing::FaultyHostFs;
+using testing::FsCall;
+using testing::IsMutating;
+using testing::OldControl;
+using testing::OldData;
+
+// One record line of a text table: code, name and pattern number.
+struct Entry {
+  std::string code, name, pattern;
+};
+
+std::vector<Entry> Entries(const std::string& bytes) {
+  std::vector<Entry> out;
+  FieldStream fields(bytes);
+  while (!fields.AtEnd()) {
+    std::array<std::string, 6> f;
+    for (std::string& s : f) {
+      if (!fields.Next(s)) s.clear();
+    }
+    out.push_back({f[0], f[1], f[5]});
+  }
+  return out;
+}
+
+class CrashTest : public testing::PatternFolderTest {
+ protected:
+  void SetUpFolder() {
+    for (const std::string& name : dir.Names("PAT")) std::remove((dir / ("PAT/" + name)).c_str());
+    WritePat("KISHITU.TXT", "0001,A,,,,0012\r\n0002,B,,,,1000\r\n");
+    WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4001\r\n");
+    WritePat("KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 5, 4001}}));
+    WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 1, 1, 0), D(0, 0, 0, 0, 1),
+                                             D(0, 0, 0, 1, 1), D(4, 4, 4, 4, 0)}));
+    WriteOld("KSPCNTL.DAT", OldControl("1", "3"));
+    WriteOld("KSPAT.DAT", OldData("0", "0", "0", "2", "1") + OldData("1", "2", "3", "4", "0") +
+                              OldData("5", "6", "7", "8", "0"));
+  }
+
+  static OldPatternGrid Grid() {
+    OldPatternGrid grid{};
+    grid[2][0] = 3;
+    return grid;
+  }
+
+  struct Snapshot {
+    std::string kishitu, xkishitu, control, data;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot Take() const {
+    return {Pat("KISHITU.TXT"), Pat("XKISHITU.TXT"), Pat("KSPCNTL.DAT"), Pat("KSPAT.DAT")};
+  }
+
+  // What the next holder of the lock finds: recovered, with no working file
+  // left, the KS files agreeing with each other, and every code of both text
+  // tables pointing at a pattern of the control file; no code given twice.
+  ::testing::AssertionResult Consistent() {
+    Context next;
+    Prepare(next);
+    {
+      FolderLock lock;
+      Status st = LockPatternFolder(next, next.PatternFolder, lock);
+      if (!st) return ::testing::AssertionFailure() << "recovery: " << st.text;
+    }
+    for (const std::string& name : dir.Names("PAT")) {
+      if (name != "KISHITU.TXT" && name != "XKISHITU.TXT" && name != "KSPCNTL.DAT" &&
+          name != "KSPAT.DAT" && name != "PATTERN.LCK") {
+        return ::testing::AssertionFailure() << "left behind: " << name;
+      }
+    }
+    const std::vector<ControlRecord> control = ParseControlRecords(Pat("KSPCNTL.DAT"));
+    const std::vector<DataRecord> data = ParseDataRecords(Pat("KSPAT.DAT"));
+    if (Pat("KSPCNTL.DAT").size() % kControlRecordSize != 0 ||
+        Pat("KSPAT.DAT").size() % kDataRecordSize != 0) {
+      return ::testing::AssertionFailure() << "torn pattern file";
+    }
+    std::set<int> numbers;
+    int32_t next_first = 1;
+    for (const ControlRecord& r : control) {
+      if (r.first != next_first || r.last < r.first - 1) {
+        return ::testing::AssertionFailure() << "pattern " << r.number << " out of place";
+      }
+      // The first record of a non-empty pattern is its group header.
+      if (r.last >= r.first && data[r.first - 1].v[4] < 1) {
+        return ::testing::AssertionFailure() << "pattern " << r.number << " has no header";
+      }
+      next_first = r.last + 1;
+      numbers.insert(r.number);
+    }
+    if (next_first != static_cast<int32_t>(data.size()) + 1) {
+      return ::testing::AssertionFailure() << "data records beyond the last pattern";
+    }
+    std::set<std::string> codes, names;
+    const std::vector<Entry> registered = Entries(Pat("XKISHITU.TXT"));
+    for (const Entry& e : registered) {
+      if (!codes.insert(e.code).second)
+        return ::testing::AssertionFailure() << "code twice " << e.code;
+      if (!names.insert(e.name).second)
+        return ::testing::AssertionFailure() << "name twice " << e.name;
+      if (!numbers.count(static_cast<int>(ValueOfText(e.pattern)))) {
+        return ::testing::AssertionFailure() << "code " << e.code << " has no pattern";
+      }
+    }
+    std::set<std::string> kishitu_names;
+    for (const Entry& e : Entries(Pat("KISHITU.TXT"))) {
+      if (!kishitu_names.insert(e.name).second) {
+        return ::testing::AssertionFailure() << "KISHITU.TXT name twice " << e.name;
+      }
+      if (!numbers.count(static_cast<int>(ValueOfText(e.pattern)))) {
+        return ::testing::AssertionFailure() << "KISHITU.TXT code " << e.code << " has no pattern";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// A fault-injecting file system stands for a process killed after its kth
+// change of the disk: that change and every later one never happen.
+TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
+  SetUpFolder();
+  const Snapshot before = Take();
+  std::string code;
+  ASSERT_TRUE(ResolveSoilPattern(ctx, "NEW", code, 0, Grid()));
+  const Snapshot after = Take();
+  ASSERT_EQ(code, "1001");
+  ASSERT_NE(before.control, after.control);
+
+  int outcomes_seen[4] = {};
+  for (uint64_t k = 0;; ++k) {
+    SetUpFolder();
+    FaultyHostFs fs;
+    uint64_t changes = 0;
+    fs.SetHook([&](const FsCall& call) {
+      if (!IsMutating(call.op, call.flags)) return 0;
+      return ++changes > k ? -EIO : 0;
+    });
+    Context killed;
+    Prepare(killed);
+    killed.Fs = &fs;
+    std::string got = "none";
+    const bool finished = ResolveSoilPattern(killed, "NEW", got, 0, Grid()).ok;
+    ASSERT_TRUE(Consistent()) << "killed after change " << k;
+    const Snapshot s = Take();
+    // Each file is as it was or as it is after the registration, and the later
+    // files change only after the earlier ones.
+    const bool ks_new = s.control == after.control && s.data == after.data;
+    ASSERT_TRUE(ks_new || (s.control == before.control && s.data == before.data)) << k;
+    ASSERT_TRUE(s.xkishitu == before.xkishitu || (s.xkishitu == after.xkishitu && ks_new)) << k;
+    ASSERT_TRUE(s.kishitu == before.kishitu ||
+                (s.kishitu == after.kishitu && s.xkishitu == after.xkishitu))
+        << k;
+    outcomes_seen[ks_new + (s.xkishitu == after.xkishitu) + (s.kishitu == after.kishitu)]++;
+    // A registration after the kill completes the folder.
+    std::string again;
+    ASSERT_TRUE(ResolveSoilPattern(ctx, "NEW", again, 0, Grid()));
+    ASSERT_TRUE(Consistent());
+    if (finished) {
+      ASSERT_EQ(s, after);
+      break;
+    }
+    ASSERT_LT(k, 200u);
+  }
+  // Kills fell before, between and after every step of the registration.
+  for (int steps = 0; steps <= 3; ++steps) EXPECT_GT(outcomes_seen[steps], 0) << steps;
+}
+
+// Runs fn in a child process that ends with exit code 0 on success.
+pid_t Spawn(const std::function<bool()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);  // a hang ends the child
+    ::_exit(fn() ? 0 : 1);
+  }
+  return pid;
+}
+
+TEST_F(CrashTest, ProcessesKilledAtRandom) {
+  SetUpFolder();
+  std::mt19937 random(12345);
+  for (int round = 0; round < 12; ++round) {
+    const pid_t pid = Spawn([&] {
+      Context c;
+      Prepare(c);
+      for (int i = 0; i < 8; ++i) {
+        std::string code;
+        if (!ResolveSoilPattern(c, "R" + std::to_string(round) + "-" + std::to_string(i), code, 0,
+                                Grid())) {
+          return false;
+        }
+      }
+      return true;
+    });
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(Consistent()) << "round " << round;
+  }
+}
+
+TEST_F(CrashTest, ConcurrentRegistrationsLoseNothing) {
+  SetUpFolder();
+  // Three processes with overlapping descriptions: C0 to C11, C6 to C17, C12 to C23.
+  std::vector<pid_t> children;
+  for (int p = 0; p < 3; ++p) {
+    children.push_back(Spawn([&, p] {
+      Context c;
+      Prepare(c);
+      std::map<std::string, std::string> seen;
+      for (int i = 6 * p; i < 6 * p + 12; ++i) {
+        std::string code;
+        const std::string name = "C" + std::to_string(i);
+        if (!ResolveSoilPattern(c, name, code, 0, Grid())) return false;
+        // Looked up again, the description keeps its code.
+        std::string again;
+        if (!ResolveSoilPattern(c, name, again, 0, Grid()) || again != code) return false;
+      }
+      return true;
+    }));
+    ASSERT_GT(children.back(), 0);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_TRUE(Consistent());
+  std::set<std::string> registered;
+  for (const Entry& e : Entries(Pat("XKISHITU.TXT"))) registered.insert(e.name);
+  std::set<std::string> in_kishitu;
+  for (const Entry& e : Entries(Pat("KISHITU.TXT"))) in_kishitu.insert(e.name);
+  for (int i = 0; i < 24; ++i) {
+    EXPECT_TRUE(registered.count("C" + std::to_string(i))) << i;
+    EXPECT_TRUE(in_kishitu.count("C" + std::to_string(i))) << i;
+  }
+  EXPECT_EQ(registered.size(), 24u + 2u);
+  EXPECT_EQ(ParseControlRecords(Pat("KSPCNTL.DAT")).size(), 3u + 24u);
+}
+
+}  // namespace
+}  // namespace ver4

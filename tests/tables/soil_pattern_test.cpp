@@ -1,0 +1,228 @@
+#include "tables/soil_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include "tables/pattern_fixture.h"
+#include "tables/pattern_folder.h"
+#include "tables/pattern_table.h"
+
+namespace ver4 {
+namespace {
+
+using testing::ControlBytes;
+using testing::D;
+using testing::J;
+using testing::OldControl;
+using testing::OldData;
+
+TEST(ComposeRegistrationTest, CodeAndPlaceOfTheNewRecord) {
+  struct Case {
+    std::string before;
+    std::string code;
+    std::string after;
+  };
+  const std::string r = ",D,    ,    ,    ,1234\r\n";  // the registered record after its code
+  for (const Case& c : std::vector<Case>{
+           // Lines coded 1000, 1001, 4000, 4001: code 1002, between the second and third.
+           {"1000,A\r\n1001,B\r\n4000,C\r\n4001,E\r\n", "1002",
+            "1000,A\r\n1001,B\r\n1002" + r + "4000,C\r\n4001,E\r\n"},
+           // All codes below 1000, or an empty file: 1000, after the last line.
+           {"0005,A\r\n0999,B", "1000", "0005,A\r\n0999,B\r\n1000" + r},
+           {"", "1000", "1000" + r},
+           // The last code below 4000 is one less than 4000: 4000, still before
+           // the first line coded 4000 or more.
+           {"3999,A\r\n4000,B\r\n", "4000", "3999,A\r\n4000" + r + "4000,B\r\n"},
+           // The last code in file order, not the largest; lines after the
+           // 4000s still count.
+           {"1500,A\r\n1200,B\r\n4100,C\r\n1300,E\r\n", "1301",
+            "1500,A\r\n1200,B\r\n1301" + r + "4100,C\r\n1300,E\r\n"},
+           // Trailing blank lines and an end-of-file byte are no line; a blank
+           // line in the middle is copied but is no code.
+           {"1000,A\r\n\r\n1001,B\r\n   \r\n\r\n\x1A", "1002", "1000,A\r\n\r\n1001,B\r\n1002" + r},
+       }) {
+    const Registration reg = ComposeRegistration(c.before, "D", 1234);
+    EXPECT_EQ(reg.code, c.code) << c.before;
+    EXPECT_EQ(reg.record, c.code + ",D,    ,    ,    ,1234") << c.before;
+    EXPECT_EQ(reg.xkishitu, c.after) << c.before;
+  }
+}
+
+TEST(WithLineAppendedTest, NeverJoinsTheLastRecord) {
+  EXPECT_EQ(WithLineAppended("", "L"), "L\r\n");
+  EXPECT_EQ(WithLineAppended("a\r\n", "L"), "a\r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a", "L"), "a\r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a\r\n\x1A", "L"), "a\r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a\x1A", "L"), "a\r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a\n", "L"), "a\nL\r\n");
+}
+
+class ResolveTest : public testing::PatternFolderTest {
+ protected:
+  // Resolves description with the given grid; fails the test on a failure.
+  std::string Resolve(const std::string& description, int16_t alternation = 0,
+                      OldPatternGrid grid = OldPatternGrid{}) {
+    std::string code = "keep";
+    const Status st = ResolveSoilPattern(ctx, description, code, alternation, grid);
+    EXPECT_TRUE(st.ok) << st.text;
+    return code;
+  }
+};
+
+TEST_F(ResolveTest, BlankDescriptionTouchesNothing) {
+  std::string code = "0042";
+  ASSERT_TRUE(ResolveSoilPattern(ctx, "   ", code, 0, OldPatternGrid{}));
+  EXPECT_EQ(code, "0042");
+  EXPECT_TRUE(dir.Names("PAT").empty());
+}
+
+TEST_F(ResolveTest, FoundInKishitu) {
+  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n0003,AB,,,,0003\r\n");
+  EXPECT_EQ(Resolve(" AB "), "0002");
+  EXPECT_EQ(Resolve("A"), "0001");
+  EXPECT_TRUE(dir.Names("PAT") == std::vector<std::string>{"KISHITU.TXT"});
+}
+
+TEST_F(ResolveTest, FoundInXKishituOnlyIsCopiedAsRead) {
+  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n\x1A");
+  WritePat("XKISHITU.TXT", "1000,NAME,    ,    ,    ,1000\r\n");
+  EXPECT_EQ(Resolve("NAME"), "1000");
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,NAME,    ,    ,    ,1000\r\n");
+  EXPECT_FALSE(PatExists("KSPCNTL.DAT"));  // no pattern is built
+  // From now on it is a name of KISHITU.TXT.
+  EXPECT_EQ(Resolve("NAME"), "1000");
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+}
+
+TEST_F(ResolveTest, RegistrationWritesBothTablesAndThePattern) {
+  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n0002,AB,,,,0002");
+  WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4000\r\n");
+  // KS patterns 12, 1000 and 4001: N = 1001.
+  WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 3, 4001}}));
+  WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1)}));
+  WriteOld("KSPCNTL.DAT", OldControl("1", "3"));
+  WriteOld("KSPAT.DAT", OldData("0", "0", "0", "1", "1") + OldData("1", "2", "3", "4", "0"));
+  OldPatternGrid grid{};
+  grid[2][0] = 3;
+  const std::string abc = J(u8"ABC砂");
+
+  EXPECT_EQ(Resolve(abc, 0, grid), "1001");
+  const std::string record = "1001," + abc + ",    ,    ,    ,1001\r\n";
+  EXPECT_EQ(Pat("XKISHITU.TXT"),
+            "1000,X,    ,    ,    ,1000\r\n" + record + "4000,Y,    ,    ,    ,4000\r\n");
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n" + record);
+  EXPECT_EQ(Pat("KSPCNTL.DAT"),
+            ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 5, 1001}, {6, 6, 4001}}));
+  EXPECT_EQ(Pat("KSPAT.DAT"),
+            EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 2, 1),
+                               D(1, 2, 3, 4, 0), D(1, 34, 3, 36, 0), D(0, 0, 0, 0, 1)}));
+  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000, 1001, 4001}));
+  EXPECT_FALSE(PatExists("XKISHITU.TMP"));
+
+  // The next registration gets the next code and pattern number; the first is
+  // now found in KISHITU.TXT.
+  EXPECT_EQ(Resolve("Q"), "1002");
+  EXPECT_EQ(Resolve(abc, 0, grid), "1001");
+  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000, 1001, 1002, 4001}));
+  EXPECT_NE(Pat("KISHITU.TXT").find("1002,Q,    ,    ,    ,1002\r\n"), std::string::npos);
+}
+
+TEST_F(ResolveTest, FreshFolderGetsItsTablesCreated) {
+  EXPECT_EQ(Resolve("S"), "1000");
+  EXPECT_EQ(Resolve("T"), "1001");
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,S,    ,    ,    ,1000\r\n1001,T,    ,    ,    ,1001\r\n");
+  EXPECT_EQ(Pat("KISHITU.TXT"), Pat("XKISHITU.TXT"));
+  // Two empty patterns: their numbers still count, so no number is given twice.
+  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 0, 1000}, {1, 0, 1001}}));
+  EXPECT_EQ(Pat("KSPAT.DAT"), "");
+}
+
+TEST_F(ResolveTest, TablesChangedByOthersAreSeen) {
+  WritePat("KISHITU.TXT", "0001,AAAA,,,,0001\r\n");
+  EXPECT_EQ(Resolve("AAAA"), "0001");
+  // Another program rewrites the file in place with the same length.
+  WritePat("KISHITU.TXT", "0002,AAAA,,,,0001\r\n");
+  EXPECT_EQ(Resolve("AAAA"), "0002");
+  // Another process registers a description meanwhile.
+  EXPECT_EQ(Resolve("B"), "1000");
+  WritePat("XKISHITU.TXT", Pat("XKISHITU.TXT") + "1001,C,    ,    ,    ,1001\r\n");
+  WritePat("KISHITU.TXT", Pat("KISHITU.TXT") + "1001,C,    ,    ,    ,1001\r\n");
+  WritePat("KSPCNTL.DAT", Pat("KSPCNTL.DAT") + ControlBytes({{1, 0, 1001}}));
+  EXPECT_EQ(Resolve("C"), "1001");
+  EXPECT_EQ(Resolve("E"), "1002");
+  EXPECT_NE(Pat("KSPCNTL.DAT").find(ControlBytes({{1, 0, 1002}})), std::string::npos);
+}
+
+TEST_F(ResolveTest, WriteFailureIsReturned) {
+  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n");
+  dir.MakeFolder("PAT/XKISHITU.TXT");  // a folder where the table should be
+  std::string code = "keep";
+  const Status st = ResolveSoilPattern(ctx, "NEW", code, 0, OldPatternGrid{});
+  EXPECT_FALSE(st.ok);
+  EXPECT_EQ(code, "keep");
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n");
+}
+
+TEST_F(ResolveTest, FindSoilCodeOutcomes) {
+  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n");
+  WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n");
+  SoilCodeResult r;
+  ASSERT_TRUE(FindSoilCode(ctx, "A", 1500, r));
+  EXPECT_EQ(r.outcome, kSoilInKishitu);
+  EXPECT_EQ(r.code, "0001");
+  ASSERT_TRUE(FindSoilCode(ctx, "X", 1500, r));
+  EXPECT_EQ(r.outcome, kSoilInXKishitu);
+  EXPECT_EQ(r.code, "1000");
+  ASSERT_TRUE(FindSoilCode(ctx, "Z", 1500, r));
+  EXPECT_EQ(r.outcome, kSoilRegistered);
+  EXPECT_EQ(r.code, "1001");
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n1001,Z,    ,    ,    ,1500\r\n");
+  ASSERT_TRUE(FindSoilCode(ctx, "  ", 1500, r));
+  EXPECT_EQ(r.outcome, kSoilInKishitu);
+  EXPECT_EQ(r.code, "");
+}
+
+TEST_F(ResolveTest, OldWorkingCopyLeftByAKillIsPutRight) {
+  // The old program deleted XKISHITU.TXT and was killed before the rename.
+  WritePat("XKISHITU.TMP", "1000,X,    ,    ,    ,1000\r\n");
+  EXPECT_EQ(Resolve("X"), "1000");
+  EXPECT_FALSE(PatExists("XKISHITU.TMP"));
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
+}
+
+class RecoveryTest : public testing::PatternFolderTest {
+ protected:
+  void WriteCommitInProgress(bool marked) {
+    WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}}));
+    WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+    WritePat("KSPCNTL.NEW", ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
+    WritePat("KSPAT.NEW", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+    if (marked) WritePat("KSPAT.CMT", "");
+  }
+};
+
+TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
+  for (bool marked : {true, false}) {
+    WriteCommitInProgress(marked);
+    // Killed after the first rename of a marked commit: only one file is left.
+    if (marked) std::rename((dir / "PAT/KSPCNTL.NEW").c_str(), (dir / "PAT/KSPCNTL.DAT").c_str());
+    WritePat(".KSPAT.DAT.99999.tmp", "torn");
+    WritePat(".notes.1.tmp", "someone else's");
+    FolderLock lock;
+    ASSERT_TRUE(LockPatternFolder(ctx, ctx.PatternFolder, lock));
+    EXPECT_EQ(Pat("KSPCNTL.DAT"),
+              marked ? ControlBytes({{1, 1, 12}, {2, 1, 1000}}) : ControlBytes({{1, 1, 12}}));
+    EXPECT_EQ(dir.Names("PAT"), (std::vector<std::string>{".notes.1.tmp", "KSPAT.DAT",
+                                                          "KSPCNTL.DAT", "PATTERN.LCK"}));
+  }
+}
+
+TEST_F(RecoveryTest, LoadingCompletesAMarkedCommitFirst) {
+  WriteCommitInProgress(true);
+  LoadPatternTables(ctx, ctx.PatternFolder);
+  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000}));
+  EXPECT_FALSE(PatExists("KSPAT.CMT"));
+}
+
+}  // namespace
+}  // namespace ver4
