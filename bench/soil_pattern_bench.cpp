@@ -43,7 +43,9 @@ std::string Text4(int n) {
 }
 
 // A name of code page 932: "砂" and a number.
-std::string Name(const char* kind, int i) { return std::string("\x8d\xbb") + kind + std::to_string(i); }
+std::string Name(const char* kind, int i) {
+  return std::string("\x8d\xbb") + kind + std::to_string(i);
+}
 
 void MakeFolder(const fs::path& root) {
   fs::remove_all(root);
@@ -53,10 +55,12 @@ void MakeFolder(const fs::path& root) {
   Write(root / "SYS" / "Dozozi.ini", "[OLD]\r\nC:\\OLD\\\r\n");
   std::string kishitu, xkishitu;
   for (int i = 1; i <= 2500; ++i) {
-    kishitu += Four(i % 1000) + "," + Name("K", i) + ",    ,    ,    ," + Four(1 + i % 100) + "\r\n";
+    kishitu +=
+        Four(i % 1000) + "," + Name("K", i) + ",    ,    ,    ," + Four(1 + i % 100) + "\r\n";
   }
   for (int i = 0; i < 1000; ++i) {
-    const std::string line = Four(1000 + i) + "," + Name("X", i) + ",    ,    ,    ," + Four(1000 + i);
+    const std::string line =
+        Four(1000 + i) + "," + Name("X", i) + ",    ,    ,    ," + Four(1000 + i);
     xkishitu += line + "\r\n";
     if (i < 500) kishitu += line + "\r\n";  // the first 500 are in both tables
   }

@@ -159,6 +159,11 @@ inline constexpr std::u8string_view kCliHelp =
 // Pattern data: failures of the pattern-data folder.
 inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
 
+// Depth tables (L200.txt, L201.txt): a depth table holding one depth twice,
+// followed by the file and, in parentheses, the depth.
+inline constexpr std::u8string_view kRepeatedDepth =
+    u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
+
 // The main window: captions of its controls and the buttons of its message boxes.
 inline constexpr std::u8string_view kLabel1 = u8"変換元フォルダ名：";
 inline constexpr std::u8string_view kLabel2 = u8"変換先フォルダ名：";

@@ -50,11 +50,11 @@ int32_t CopyOldPattern(const OldPatternPair& pair, int component, int16_t cell, 
     const OldDataRecord& h = data[p++];
     const int16_t line_count = Round16(h.v[3]);
     // A doubled base-soil group must still state its line count in 16 bits.
-    const int32_t wanted = std::min<int32_t>(std::max<int32_t>(line_count, 0),
-                                             base_soil ? 16383 : 32767);
+    const int32_t wanted =
+        std::min<int32_t>(std::max<int32_t>(line_count, 0), base_soil ? 16383 : 32767);
     const std::size_t header_at = out.size();
-    out.push_back(DataRecord{{Round16(h.v[0]), Round16(h.v[1] * e), Round16(h.v[2]), 0,
-                              Round16(h.v[4])}});
+    out.push_back(
+        DataRecord{{Round16(h.v[0]), Round16(h.v[1] * e), Round16(h.v[2]), 0, Round16(h.v[4])}});
     int32_t copied = 0;
     for (; copied < wanted && p < data.size(); ++copied) {
       const OldDataRecord& l = data[p++];

@@ -18,7 +18,9 @@ bool IsBlankLine(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-std::string FourDigits(std::string number_text) { return ZeroPadded(TrimLeft(number_text), 4); }
+std::string FourDigits(std::string number_text) {
+  return ZeroPadded(TrimLeft(number_text), 4);
+}
 
 // What a lookup found, and what it will write.
 struct SoilCodePlan {

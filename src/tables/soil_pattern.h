@@ -32,9 +32,9 @@ Status ResolveSoilPattern(Context& ctx, const std::string& description, std::str
                           int16_t alternation, const OldPatternGrid& grid);
 
 // Outcomes of the name lookup.
-inline constexpr int kSoilInKishitu = 0;     // a name of KISHITU.TXT
-inline constexpr int kSoilRegistered = 1;    // new: registered in both tables
-inline constexpr int kSoilInXKishitu = 2;    // a name of XKISHITU.TXT only, now added to KISHITU.TXT
+inline constexpr int kSoilInKishitu = 0;   // a name of KISHITU.TXT
+inline constexpr int kSoilRegistered = 1;  // new: registered in both tables
+inline constexpr int kSoilInXKishitu = 2;  // a name of XKISHITU.TXT only, now added to KISHITU.TXT
 
 struct SoilCodeResult {
   std::string code;

@@ -13,7 +13,9 @@
 namespace ver4 {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // How each of the six fields of a table record is read.
 enum class Field {
@@ -38,7 +40,9 @@ constexpr Layout kOldTable = {
 constexpr Layout kOldKonnyu = {
     {Field::kWhole16, Field::kText, Field::kText, Field::kText, Field::kText, Field::kText}};
 
-bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+bool InRange(double v, double lo, double hi) {
+  return v >= lo && v <= hi;
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@ using testing::D;
 using testing::OldControl;
 using testing::OldData;
 
-OldPatternGrid Grid() { return OldPatternGrid{}; }
+OldPatternGrid Grid() {
+  return OldPatternGrid{};
+}
 
 std::vector<OldControlRecord> OldControls(const std::string& bytes) {
   return ParseOldControlRecords(bytes);
@@ -29,8 +31,8 @@ TEST(ComposePatternTest, SingleBaseSoilDoublesItsLines) {
   OldPatternGrid grid = Grid();
   grid[2][0] = 12;
   const std::vector<DataRecord> expected = {
-      D(3, 4, 5, 4, 1),        D(0, 0, 64, 0, 0),   D(0, 32, 64, 32, 0),
-      D(0, 10, 64, 10, 0),     D(0, 42, 64, 42, 0),
+      D(3, 4, 5, 4, 1),    D(0, 0, 64, 0, 0),   D(0, 32, 64, 32, 0),
+      D(0, 10, 64, 10, 0), D(0, 42, 64, 42, 0),
   };
   EXPECT_EQ(ComposePattern(old, 0, grid), expected);
 }
@@ -244,10 +246,9 @@ TEST_F(AddCompositePatternTest, WritesBothFilesAndKeepsTheTableInStep) {
   ASSERT_TRUE(AddCompositePattern(ctx, "C:\\OLD\\", 1000, 0, grid));
 
   EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 2, 1}, {3, 5, 1000}, {6, 7, 4001}}));
-  const std::vector<DataRecord> after = {before[0],          before[1],
-                                         D(0, 0, 0, 2, 1),   D(10, 20, 30, 40, 0),
-                                         D(10, 52, 30, 72, 0), before[2],
-                                         before[3]};
+  const std::vector<DataRecord> after = {
+      before[0], before[1], D(0, 0, 0, 2, 1), D(10, 20, 30, 40, 0), D(10, 52, 30, 72, 0),
+      before[2], before[3]};
   EXPECT_EQ(Pat("KSPAT.DAT"), EncodeDataRecords(after));
   EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{1, 1000, 4001}));
   EXPECT_TRUE(dir.Exists("OLD/SIPCNTL.DAT"));
@@ -273,7 +274,8 @@ TEST_F(AddCompositePatternTest, BuildCompositePatternTakesTheOldFolderFromTheSet
   dir.MakeFolder("OLD2");
   dir.WriteFile("SYS/Dozozi.ini", "[OLD]\r\n\"C:\\OLD2\\\"\r\n");
   dir.WriteFile("OLD2/MAPCNTL.DAT", OldControl("1", "6"));
-  dir.WriteFile("OLD2/MAPAT.DAT", OldData("1", "2", "3", "1", "1") + OldData("4", "5", "6", "7", "0"));
+  dir.WriteFile("OLD2/MAPAT.DAT",
+                OldData("1", "2", "3", "1", "1") + OldData("4", "5", "6", "7", "0"));
   OldPatternGrid grid{};
   grid[3][0] = 6;
   ASSERT_TRUE(BuildCompositePattern(ctx, 1000, 0, grid));

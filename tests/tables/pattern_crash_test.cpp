@@ -118,8 +118,10 @@ class CrashTest : public testing::PatternFolderTest {
     std::set<std::string> codes, names;
     const std::vector<Entry> registered = Entries(Pat("XKISHITU.TXT"));
     for (const Entry& e : registered) {
-      if (!codes.insert(e.code).second) return ::testing::AssertionFailure() << "code twice " << e.code;
-      if (!names.insert(e.name).second) return ::testing::AssertionFailure() << "name twice " << e.name;
+      if (!codes.insert(e.code).second)
+        return ::testing::AssertionFailure() << "code twice " << e.code;
+      if (!names.insert(e.name).second)
+        return ::testing::AssertionFailure() << "name twice " << e.name;
       if (!numbers.count(static_cast<int>(ValueOfText(e.pattern)))) {
         return ::testing::AssertionFailure() << "code " << e.code << " has no pattern";
       }
@@ -206,8 +208,8 @@ TEST_F(CrashTest, ProcessesKilledAtRandom) {
       Prepare(c);
       for (int i = 0; i < 8; ++i) {
         std::string code;
-        if (!ResolveSoilPattern(c, "R" + std::to_string(round) + "-" + std::to_string(i), code,
-                                0, Grid())) {
+        if (!ResolveSoilPattern(c, "R" + std::to_string(round) + "-" + std::to_string(i), code, 0,
+                                Grid())) {
           return false;
         }
       }

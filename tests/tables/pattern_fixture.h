@@ -50,7 +50,9 @@ class PatternFolderTest : public ::testing::Test {
 };
 
 // Code page 932 bytes of a UTF-8 literal.
-inline std::string J(std::u8string_view utf8) { return Cp932Text(utf8); }
+inline std::string J(std::u8string_view utf8) {
+  return Cp932Text(utf8);
+}
 
 // Bytes of new control and data files.
 inline std::string ControlBytes(const std::vector<std::array<int32_t, 3>>& records) {

@@ -108,10 +108,11 @@ TEST_F(ResolveTest, RegistrationWritesBothTablesAndThePattern) {
 
   EXPECT_EQ(Resolve(abc, 0, grid), "1001");
   const std::string record = "1001," + abc + ",    ,    ,    ,1001\r\n";
-  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n" + record +
-                                     "4000,Y,    ,    ,    ,4000\r\n");
+  EXPECT_EQ(Pat("XKISHITU.TXT"),
+            "1000,X,    ,    ,    ,1000\r\n" + record + "4000,Y,    ,    ,    ,4000\r\n");
   EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n" + record);
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 5, 1001}, {6, 6, 4001}}));
+  EXPECT_EQ(Pat("KSPCNTL.DAT"),
+            ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 5, 1001}, {6, 6, 4001}}));
   EXPECT_EQ(Pat("KSPAT.DAT"),
             EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 2, 1),
                                D(1, 2, 3, 4, 0), D(1, 34, 3, 36, 0), D(0, 0, 0, 0, 1)}));
@@ -129,8 +130,7 @@ TEST_F(ResolveTest, RegistrationWritesBothTablesAndThePattern) {
 TEST_F(ResolveTest, FreshFolderGetsItsTablesCreated) {
   EXPECT_EQ(Resolve("S"), "1000");
   EXPECT_EQ(Resolve("T"), "1001");
-  EXPECT_EQ(Pat("XKISHITU.TXT"),
-            "1000,S,    ,    ,    ,1000\r\n1001,T,    ,    ,    ,1001\r\n");
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,S,    ,    ,    ,1000\r\n1001,T,    ,    ,    ,1001\r\n");
   EXPECT_EQ(Pat("KISHITU.TXT"), Pat("XKISHITU.TXT"));
   // Two empty patterns: their numbers still count, so no number is given twice.
   EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 0, 1000}, {1, 0, 1001}}));
@@ -176,8 +176,7 @@ TEST_F(ResolveTest, FindSoilCodeOutcomes) {
   ASSERT_TRUE(FindSoilCode(ctx, "Z", 1500, r));
   EXPECT_EQ(r.outcome, kSoilRegistered);
   EXPECT_EQ(r.code, "1001");
-  EXPECT_EQ(Pat("XKISHITU.TXT"),
-            "1000,X,    ,    ,    ,1000\r\n1001,Z,    ,    ,    ,1500\r\n");
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n1001,Z,    ,    ,    ,1500\r\n");
   ASSERT_TRUE(FindSoilCode(ctx, "  ", 1500, r));
   EXPECT_EQ(r.outcome, kSoilInKishitu);
   EXPECT_EQ(r.code, "");
@@ -211,8 +210,8 @@ TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
     WritePat(".notes.1.tmp", "someone else's");
     FolderLock lock;
     ASSERT_TRUE(LockPatternFolder(ctx, ctx.PatternFolder, lock));
-    EXPECT_EQ(Pat("KSPCNTL.DAT"), marked ? ControlBytes({{1, 1, 12}, {2, 1, 1000}})
-                                         : ControlBytes({{1, 1, 12}}));
+    EXPECT_EQ(Pat("KSPCNTL.DAT"),
+              marked ? ControlBytes({{1, 1, 12}, {2, 1, 1000}}) : ControlBytes({{1, 1, 12}}));
     EXPECT_EQ(dir.Names("PAT"), (std::vector<std::string>{".notes.1.tmp", "KSPAT.DAT",
                                                           "KSPCNTL.DAT", "PATTERN.LCK"}));
   }

@@ -18,26 +18,12 @@ TEST(ReadWholeNumberFieldTest, Cases) {
     bool ok;
     int64_t value;
   };
-  for (const Case& c : std::vector<Case>{{"12", true, 12},
-                                         {"", true, 0},
-                                         {"    ", true, 0},
-                                         {"-7", true, -7},
-                                         {"+7", true, 7},
-                                         {"2.5", true, 2},
-                                         {"3.5", true, 4},
-                                         {"-2.5", true, -2},
-                                         {".5", true, 0},
-                                         {"1E3", true, 1000},
-                                         {"1.5d1", true, 15},
-                                         {"32767", true, 32767},
-                                         {"32768", false, 0},
-                                         {"32767.5", false, 0},
-                                         {"abc", false, 0},
-                                         {"12abc", false, 0},
-                                         {"1 2", false, 0},
-                                         {".", false, 0},
-                                         {"1E", false, 0},
-                                         {"-", false, 0}}) {
+  for (const Case& c : std::vector<Case>{
+           {"12", true, 12},    {"", true, 0},         {"    ", true, 0},   {"-7", true, -7},
+           {"+7", true, 7},     {"2.5", true, 2},      {"3.5", true, 4},    {"-2.5", true, -2},
+           {".5", true, 0},     {"1E3", true, 1000},   {"1.5d1", true, 15}, {"32767", true, 32767},
+           {"32768", false, 0}, {"32767.5", false, 0}, {"abc", false, 0},   {"12abc", false, 0},
+           {"1 2", false, 0},   {".", false, 0},       {"1E", false, 0},    {"-", false, 0}}) {
     int64_t value = -99;
     EXPECT_EQ(ReadWholeNumberField(c.field, -32768, 32767, value), c.ok) << c.field;
     if (c.ok) {
@@ -86,13 +72,13 @@ TEST_F(SoilTablesTest, AFailingFileEndsTheCall) {
     std::size_t kishitu_rows, shitu_rows, konnyu_rows;
   };
   for (const Case& c : std::vector<Case>{
-           {"-", 2, 0, 0},                           // missing
-           {"1,a,,,,1\r\nx,b,,,,1\r\n", 2, 0, 0},    // a code that is no number
-           {"1,a,,,,1\r\n2,b,,,\r\n", 2, 0, 0},      // an incomplete last record
-           {"1,a,,,,99999\r\n", 2, 0, 0},            // a pattern beyond 16 bits
-           {"1,a,,,,1\r\n\r\n\r\n", 2, 1, 1},        // trailing blank lines are no record
-           {"1,a,,,,1\r\n\x1A", 2, 1, 1},            // nor is an end-of-file byte
-           {"1,a,,,,1", 2, 1, 1},                    // no final line end
+           {"-", 2, 0, 0},                         // missing
+           {"1,a,,,,1\r\nx,b,,,,1\r\n", 2, 0, 0},  // a code that is no number
+           {"1,a,,,,1\r\n2,b,,,\r\n", 2, 0, 0},    // an incomplete last record
+           {"1,a,,,,99999\r\n", 2, 0, 0},          // a pattern beyond 16 bits
+           {"1,a,,,,1\r\n\r\n\r\n", 2, 1, 1},      // trailing blank lines are no record
+           {"1,a,,,,1\r\n\x1A", 2, 1, 1},          // nor is an end-of-file byte
+           {"1,a,,,,1", 2, 1, 1},                  // no final line end
        }) {
     dir.WriteFile("OLD/KISHITU.TXT", "1,a,,,,1\r\n2,b,,,,2\r\n");
     if (c.shitu == "-") {
@@ -124,7 +110,8 @@ TEST_F(SoilTablesTest, NoRowLimit) {
 
 TEST_F(SoilTablesTest, NewTablesAfterRegistrations) {
   // Registered records carry four blanks in field 5: they read as 0.
-  WritePat("KISHITU.TXT", J(u8"0001,砂,  ,  ,10,0001\r\n1000,砂混じり粘土,    ,    ,    ,1000\r\n"));
+  WritePat("KISHITU.TXT",
+           J(u8"0001,砂,  ,  ,10,0001\r\n1000,砂混じり粘土,    ,    ,    ,1000\r\n"));
   WritePat("KONNYU.TXT", J(u8"1,貝殻,,,0,0\r\n2,木片,,,,\r\n\r\n"));
   LoadSoilTables(ctx, "C:\\PAT\\");
   ASSERT_EQ(ctx.KonnyuTable.size(), 2u);

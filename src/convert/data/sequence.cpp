@@ -7,32 +7,33 @@ namespace ver4 {
 
 namespace {
 
-// The fixed order of the families. A step that is not built yet is named here
-// with no function, so that the sequence visibly passes over it.
+// The fixed order of the families. Step 2, the inclusions of N4.TXT, is part
+// of the layer step and runs inside step 1: its entry names it and has no
+// function of its own.
 const SequenceStep kSteps[] = {
-    {1, "N1A.TXT -> X1.txt", nullptr},
-    {2, "N4.TXT -> X4.txt (part of step 1)", nullptr},
-    {3, "N11.TXT -> X11.txt", nullptr},
-    {4, "N3.TXT + N3_1.txt -> X3.txt", nullptr},
-    {5, "N12.TXT -> X12.TXT", nullptr},
-    {6, "G101.TXT -> X120.TXT", nullptr},
-    {7, "N5.TXT + N5.hed + N5.hd2 -> X5.txt, X5.hed, X5.hd2", nullptr},
-    {8, "G30.TXT -> R30.txt", nullptr},
-    {9, "G31.TXT -> R31.txt", nullptr},
-    {10, "G34.TXT -> R34.txt", nullptr},
-    {11, "G35.TXT -> R35.txt", nullptr},
-    {12, "G32.TXT -> R32.txt", nullptr},
-    {13, "G33.TXT -> R33.txt", nullptr},
-    {14, "G41.TXT + G41A.txt + G41B.txt -> R41.txt", nullptr},
-    {15, "MITUDO.TXT -> X14.txt", nullptr},
-    {16, "G72.TXT -> R72.txt", nullptr},
-    {17, "N13.TXT -> R13.txt", nullptr},
-    {18, "N6.txt + G40.txt -> X6.txt", nullptr},
-    {19, "N7.txt -> X7.txt", nullptr},
-    {20, "G9053.txt + G9054.txt + G9055.txt -> L200.txt", nullptr},
-    {21, "G9051.txt + G90511.txt -> L201.txt", nullptr},
+    {1, "N1A.TXT -> X1.txt, then N4.TXT -> X4.txt", &ConvertLayers},
+    {2, "N4.TXT -> X4.txt (runs inside step 1)", nullptr},
+    {3, "N11.TXT -> X11.txt", &ConvertN11},
+    {4, "N3.TXT + N3_1.txt -> X3.txt", &ConvertN3},
+    {5, "N12.TXT -> X12.TXT", &ConvertN12},
+    {6, "G101.TXT -> X120.TXT", &ConvertG101},
+    {7, "N5.TXT + N5.hed + N5.hd2 -> X5.txt, X5.hed, X5.hd2", &ConvertN5},
+    {8, "G30.TXT -> R30.txt", &ConvertG30},
+    {9, "G31.TXT -> R31.txt", &ConvertG31},
+    {10, "G34.TXT -> R34.txt", &ConvertG34},
+    {11, "G35.TXT -> R35.txt", &ConvertG35},
+    {12, "G32.TXT -> R32.txt", &ConvertG32},
+    {13, "G33.TXT -> R33.txt", &ConvertG33},
+    {14, "G41.TXT + G41A.txt + G41B.txt -> R41.txt", &ConvertG41},
+    {15, "MITUDO.TXT -> X14.txt", &ConvertMitudo},
+    {16, "G72.TXT -> R72.txt", &ConvertG72},
+    {17, "N13.TXT -> R13.txt", &ConvertN13},
+    {18, "N6.txt + G40.txt -> X6.txt", &ConvertToX6},
+    {19, "N7.txt -> X7.txt", &ConvertToX7},
+    {20, "G9053.txt + G9054.txt + G9055.txt -> L200.txt", &ConvertToL200},
+    {21, "G9051.txt + G90511.txt -> L201.txt", &ConvertToL201},
     {22, "G100.TXT -> K100.TXT", &CopyG100ToK100},
-    {23, "G9033.TXT -> L202.txt", nullptr},
+    {23, "G9033.TXT -> L202.txt", &ConvertG9033},
 };
 
 }  // namespace

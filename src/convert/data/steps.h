@@ -2,6 +2,7 @@
 // The step functions of the conversion sequence, one family per source file.
 
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -23,6 +24,11 @@ Status ConvertN13(Context& ctx, const std::string& folder);
 // Steps 5 and 6 (numbered_lists.cpp).
 Status ConvertN12(Context& ctx, const std::string& folder);
 Status ConvertG101(Context& ctx, const std::string& folder);
+// Reads the list base_name + ".txt" of folder ("N12" or "G101"), whose long
+// texts run on over records with a blank depth, and writes one numbered line
+// per whole entry to base_name + ".tmp" beside it. A missing or empty list
+// creates nothing.
+Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_view base_name);
 
 // Steps 8 to 13 (paired_codes.cpp): one function per old file.
 Status ConvertG30(Context& ctx, const std::string& folder);

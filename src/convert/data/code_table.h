@@ -1,0 +1,57 @@
+#pragma once
+// Code tables of the pattern-data folder (L13.txt ... L19.txt, L18b.txt, l10.txt,
+// L4.txt): rows of a numeric code and its name, read once per step.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace ver4 {
+
+struct Context;
+
+struct CodeRow {
+  double code = 0;  // the code field taken with ValueOfText
+  std::string name;
+};
+
+// Reads the rows of table_path, fields_per_row fields a row, the name being
+// field name_field (1-based). A missing or unreadable table is a failure that
+// names it.
+Status ReadCodeTable(Context& ctx, const std::string& table_path, int fields_per_row,
+                     int name_field, std::vector<CodeRow>& rows);
+
+// The name of key: every row is read and the last row whose code equals key
+// gives the name; a key of 0, or one that no row holds, has the empty name.
+std::string LastMatchName(const std::vector<CodeRow>& rows, double key);
+// The name of the first row whose code equals key; empty when none does.
+std::string FirstMatchName(const std::vector<CodeRow>& rows, double key);
+
+// One converting step of the common shape: OpenRecordFile on old_path (the
+// step ends at once, creating nothing, when it is missing or empty), new_path
+// created, then ReadRecord with field_count fields until the end mark, each
+// record handed to convert with its sequence number (1 for the first line).
+// convert appends its line to the output text. At the end the record file is
+// closed, the new file written, and the old file deleted. A failure of convert
+// or of the write ends the step with the old file left in place.
+// before_records, when given, runs once the new file is created (companion
+// files are opened there); before_delete once the new file is written, before
+// the old file is deleted; after_delete once it is deleted.
+using RecordConverter = std::function<Status(int32_t sequence, std::string& line)>;
+struct RecordStep {
+  std::string old_path;
+  std::string new_path;
+  int field_count = 0;
+  RecordConverter convert;
+  std::function<Status()> before_records;
+  std::function<Status()> before_delete;
+  std::function<Status()> after_delete;
+};
+// present tells whether the old file was there (and not empty).
+Status ConvertRecords(Context& ctx, const RecordStep& step, bool* present = nullptr);
+
+}  // namespace ver4

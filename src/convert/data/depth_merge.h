@@ -1,0 +1,79 @@
+#pragma once
+// What the four depth converters share: the length test of their old files,
+// reading an old file or code table as records, and MergeDepthRows, the
+// one-row-per-depth merge of the depth tables behind L200.txt and L201.txt.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+#include "records/record_file.h"
+
+namespace ver4 {
+
+struct Context;
+
+// The old length test: measures the file, creating it empty when it does not
+// exist (the old open for reading and writing did so). Fails only when the
+// path cannot be created or measured (for instance a folder of that name).
+Status MeasureCreatingFile(Context& ctx, const std::string& path, int64_t& length);
+
+// Splits bytes into records of field_count fields each by the record syntax,
+// from the first field to the end of the stream. A last record cut short by
+// the end of the file has empty texts in the fields it lacks.
+std::vector<std::vector<std::string>> SplitRecords(std::string_view bytes, int field_count);
+
+// Reads a code table of a pattern-data folder whole as records of field_count
+// fields. A table that does not exist is the failure MissingTableFailure.
+Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
+                     std::vector<std::vector<std::string>>& records);
+
+// One record of a depth table (G9053.txt ... G90511.txt): field 2 is the
+// interval value, field 3 the depth, fields 4 to 6 the values A, B and C, all
+// single precision, each converted once from its text.
+struct DepthRecord {
+  std::string depth_text;  // field 3 as read, for messages
+  float interval = 0;
+  float depth = 0;
+  float a = 0;
+  float b = 0;
+  float c = 0;
+};
+
+// The rule by which one old file fills its fields of the row under
+// construction (FieldBuffer positions 4 to 15) from its record at the row's depth.
+using DepthFillRule = std::function<void(const DepthRecord& record, FieldBufferType& row)>;
+
+struct DepthTableFile {
+  std::string name;  // file name in the folder, such as "G9053.txt"
+  DepthFillRule fill;
+};
+
+// Merges the old depth tables files (in their order) of folder into new_name:
+// one row per distinct depth, ascending; field 1 the row number, field 2 the
+// interval to the next depth (in the last row the largest interval value of
+// the records read for that row), field 3 the depth, fields 4 to 15 nine blanks
+// unless a file's rule fills them. The row is built in FieldBuffer positions 2
+// to 15, which keep the last row afterwards. Old files that had content are
+// deleted once the new file is written; empty or missing ones are deleted
+// (measuring creates the missing ones) and fill nothing. All empty: no new file.
+//
+// A file whose records are not in ascending depth order is taken in ascending
+// order (stably). A file that holds one depth twice cannot be placed in one
+// row per depth: the merge then fails before it writes anything, naming the
+// file and the depth, and the old files with content are kept.
+Status MergeDepthRows(Context& ctx, const std::string& folder,
+                      const std::vector<DepthTableFile>& files, std::string_view new_name);
+
+// Orders depths ascending; the impossible NaN would go last, so that sorting
+// never meets an inconsistent order.
+inline bool DepthLess(float a, float b) {
+  if (a != a) return false;
+  if (b != b) return true;
+  return a < b;
+}
+
+}  // namespace ver4

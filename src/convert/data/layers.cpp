@@ -1,0 +1,190 @@
+// The layer step: the soil layers of N1A.TXT become X1.txt, with each soil
+// spelled out in words and given the pattern code of that description; then the
+// inclusions of N4.TXT become X4.txt, with the codes of the inclusion table of
+// the pattern-data folder.
+
+#include "convert/data/layers.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "context.h"
+#include "convert/data/step_frame.h"
+#include "convert/data/steps.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+#include "records/format.h"
+#include "records/record_file.h"
+#include "tables/soil_pattern.h"
+#include "tables/soil_tables.h"
+
+namespace ver4 {
+
+namespace {
+
+constexpr int kLayerFields = 8;
+constexpr int kInclusionFields = 4;
+constexpr int kSlot = 0;
+
+// Grid components of the parts of a soil.
+constexpr int kQuality = 1;
+constexpr int kBase = 2;
+constexpr int kAdmixture = 3;
+
+// Closes the record file however the step ends.
+class RecordFileCloser {
+ public:
+  explicit RecordFileCloser(Context& ctx) : ctx_(ctx) {}
+  ~RecordFileCloser() { CloseRecordFile(ctx_); }
+  RecordFileCloser(const RecordFileCloser&) = delete;
+  RecordFileCloser& operator=(const RecordFileCloser&) = delete;
+
+ private:
+  Context& ctx_;
+};
+
+// The first row whose code equals value, or nullptr. A value of 0 names no
+// part; codes are whole numbers, so 12.5 matches nothing while 12.0 matches 12.
+const SoilNameRow* FirstRowWithCode(const SoilNameTable& table, double value) {
+  if (value == 0) return nullptr;
+  for (const SoilNameRow& row : table) {
+    if (static_cast<double>(row.code) == value) return &row;
+  }
+  return nullptr;
+}
+
+// Appends to text the admixture, soil-quality and base-soil names of one soil
+// (codes in fields first, first + 1, first + 2) and stores their old pattern
+// numbers for that soil.
+void DescribeOneSoil(const Context& ctx, const FieldBufferType& fields, int first, int soil,
+                     std::string& text, OldPatternGrid& grid) {
+  struct Part {
+    const SoilNameTable& table;
+    int component;
+  };
+  const Part parts[] = {{ctx.OldMajiriTable, kAdmixture},
+                        {ctx.OldShituTable, kQuality},
+                        {ctx.OldKishituTable, kBase}};
+  for (int i = 0; i < 3; ++i) {
+    const SoilNameRow* row = FirstRowWithCode(parts[i].table, ValueOfText(fields[first + i]));
+    if (row == nullptr) continue;
+    text += row->name;
+    grid[parts[i].component][soil] = row->pattern;
+  }
+}
+
+// The first row of KonnyuTable whose name is exactly name, or nullptr.
+const SoilNameRow* FirstRowWithName(const SoilNameTable& table, const std::string& name) {
+  for (const SoilNameRow& row : table) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// N4.TXT to X4.txt. A missing or empty N4.TXT ends the layer step.
+Status ConvertInclusions(Context& ctx, const std::string& folder) {
+  const std::string old_path = InFolder(folder, "N4.TXT");
+  if (OpenRecordFile(ctx, old_path) != 0) return Status::Ok();
+  RecordFileCloser closer(ctx);
+
+  int32_t sequence = 0;
+  OutputFile out;
+  if (Status s = out.Create(ctx, InFolder(folder, "X4.txt")); !s) return s;
+
+  for (;;) {
+    ReadRecord(ctx, kInclusionFields, kSlot);
+    if (ctx.RecordPositions[kSlot] == kEndMark) break;
+    const FieldBufferType& f = ctx.FieldBuffer;
+
+    std::string name;
+    if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, ValueOfText(f[4]))) {
+      name = old_row->name;
+    }
+    // An empty name is looked up too: a row with an empty name gives its code.
+    std::string code = "0000";
+    if (const SoilNameRow* row = FirstRowWithName(ctx.KonnyuTable, name)) {
+      code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
+    }
+
+    ++sequence;
+    out.Write(LineHead(sequence, f[2]));  // its comma opens ",       ,"
+    out.Write("       ,");
+    out.Write(code);
+    out.Write(",");
+    out.Write(name);
+    out.WriteLineEnd();
+  }
+
+  CloseRecordFile(ctx);
+  if (Status s = out.Close(); !s) return s;
+  return DeleteFile(ctx, old_path);
+}
+
+}  // namespace
+
+LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields) {
+  LayerSoil soil;
+  const bool second =
+      ValueOfText(fields[6]) != 0 || ValueOfText(fields[7]) != 0 || ValueOfText(fields[8]) != 0;
+  soil.alternation = second ? 1 : 0;
+
+  std::string first_text;
+  DescribeOneSoil(ctx, fields, 3, 0, first_text, soil.grid);
+  if (!second) {
+    soil.description = std::move(first_text);
+    return soil;
+  }
+  std::string second_text;
+  DescribeOneSoil(ctx, fields, 6, 1, second_text, soil.grid);
+  soil.description =
+      first_text + Cp932Text(texts::kAnd) + second_text + Cp932Text(texts::kAlternation);
+  return soil;
+}
+
+Status ConvertLayers(Context& ctx, const std::string& folder) {
+  // X1.txt is created before N1A.TXT is opened: the conversion command only
+  // starts a run on a folder that holds a non-empty N1A.TXT.
+  OutputFile out;
+  if (Status s = out.Create(ctx, InFolder(folder, "X1.txt")); !s) return s;
+  int32_t sequence = 0;
+
+  const std::string old_path = InFolder(folder, "N1A.TXT");
+  const bool opened = OpenRecordFile(ctx, old_path) == 0;
+  {
+    RecordFileCloser closer(ctx);
+    std::string pattern_code;
+    for (;;) {
+      ReadRecord(ctx, kLayerFields, kSlot);
+      if (ctx.RecordPositions[kSlot] == kEndMark) break;
+
+      const std::string depth = ctx.FieldBuffer[2];
+      const LayerSoil soil = DescribeLayerSoil(ctx, ctx.FieldBuffer);
+      // A layer without a description has no soil to draw: it gets an empty
+      // pattern code rather than the pattern of the layer before it.
+      pattern_code.clear();
+      if (!Trim(soil.description).empty()) {
+        Status s =
+            ResolveSoilPattern(ctx, soil.description, pattern_code, soil.alternation, soil.grid);
+        if (!s) return s;
+      }
+
+      ++sequence;
+      out.Write(LineHead(sequence, depth));
+      out.Write(pattern_code);
+      out.Write(",");
+      out.Write(soil.description);
+      out.WriteLineEnd();
+    }
+  }
+  if (Status s = out.Close(); !s) return s;
+  // A missing or empty N1A.TXT has already been removed by OpenRecordFile.
+  if (opened) {
+    if (Status s = DeleteFile(ctx, old_path); !s) return s;
+  }
+
+  return ConvertInclusions(ctx, folder);
+}
+
+}  // namespace ver4

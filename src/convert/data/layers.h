@@ -1,0 +1,27 @@
+#pragma once
+// The soil of one old layer record, spelled out from the old soil-name tables.
+
+#include <cstdint>
+#include <string>
+
+#include "records/record_file.h"
+#include "tables/soil_pattern.h"
+
+namespace ver4 {
+
+struct Context;
+
+struct LayerSoil {
+  std::string description;  // code page 932
+  int16_t alternation = 0;  // 1 when the layer alternates two soils
+  OldPatternGrid grid{};    // old pattern numbers of the parts that matched
+};
+
+// Builds the soil of the layer whose fields 3 to 8 stand in fields: the
+// admixture, soil-quality and base-soil names of the first soil, and for an
+// alternation those of the second soil, joined by "と" and followed by "の互層".
+// Each code is looked up from the first row of its table; the first row whose
+// code equals it gives the name and the pattern number.
+LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields);
+
+}  // namespace ver4

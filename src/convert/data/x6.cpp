@@ -1,0 +1,232 @@
+// Step 18: the flag records of N6.txt and G40.txt become X6.txt, merged by
+// depth, each set flag shown as an item of L100.txt in one of 20 item columns.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "context.h"
+#include "convert/data/depth_merge.h"
+#include "convert/data/step_frame.h"
+#include "convert/data/steps.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "records/format.h"
+
+namespace ver4 {
+
+namespace {
+
+constexpr int kFlagCount = 15;
+constexpr std::size_t kItemColumns = 20;  // a limit of the X6.txt layout
+constexpr int kFieldCount = 8;
+
+// One old flag record: fields 1 to 8 as read, the depth converted once.
+struct FlagRecord {
+  std::vector<std::string> fields;  // 0-based: fields[k - 1] is field k
+  float depth = 0;
+  int file = 0;  // 0: N6.txt, 1: G40.txt
+};
+
+struct OldFlagFile {
+  const char* name;
+  const char* flag_table;  // its table of flag names in OldPatternFolder
+  std::string path;
+  int64_t length = 0;
+  std::vector<FlagRecord> records;
+};
+
+// Names of flags 1 to 15 from the first 15 records of a flag table; the rows a
+// shorter table lacks have empty names.
+std::array<std::string, kFlagCount> FlagNames(const std::vector<std::vector<std::string>>& table) {
+  std::array<std::string, kFlagCount> names;
+  for (std::size_t k = 0; k < names.size() && k < table.size(); ++k) names[k] = table[k][1];
+  return names;
+}
+
+// The item of a flag: the first row of L100.txt whose name holds the flag's
+// name, compared character by character. An empty flag name is held by every
+// non-empty item name; an empty item name holds none.
+std::optional<int> ItemOfFlag(const std::vector<std::string>& item_names,
+                              const std::string& flag_name) {
+  for (std::size_t r = 0; r < item_names.size(); ++r) {
+    const std::string& item = item_names[r];
+    if (item.empty()) continue;
+    if (flag_name.empty() || FindText(item, flag_name) != kNoPos) return static_cast<int>(r + 1);
+  }
+  return std::nullopt;
+}
+
+// The items of the set flags of a flag text, flags taken from 1 to 15. The
+// text loses its blanks at both ends and is filled or cut to 15 characters;
+// flag k is set when character k is "1".
+std::vector<int> ItemsOfRecord(const std::string& flag_text,
+                               const std::array<std::optional<int>, kFlagCount>& item_of_flag) {
+  const std::string flags = LeftAligned(Trim(flag_text), kFlagCount);
+  std::vector<int> items;
+  std::size_t offset = 0;
+  for (int k = 0; k < kFlagCount; ++k) {
+    const std::size_t size = CharBytes(flags, offset);
+    if (size == 1 && flags[offset] == '1' && item_of_flag[k]) items.push_back(*item_of_flag[k]);
+    offset += size;
+  }
+  return items;
+}
+
+}  // namespace
+
+Status ConvertToX6(Context& ctx, const std::string& folder) {
+  std::array<OldFlagFile, 2> old = {OldFlagFile{"N6.txt", "L9.txt", {}, 0, {}},
+                                    OldFlagFile{"G40.txt", "L22.txt", {}, 0, {}}};
+  for (OldFlagFile& file : old) {
+    file.path = InFolder(folder, file.name);
+    Status measured = MeasureCreatingFile(ctx, file.path, file.length);
+    if (!measured) return measured;
+  }
+  if (old[0].length + old[1].length == 0) {
+    for (const OldFlagFile& file : old) {
+      Status deleted = DeleteFile(ctx, file.path);
+      if (!deleted) return deleted;
+    }
+    return Status::Ok();
+  }
+
+  ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
+  if (ctx.OldPatternFolder.empty()) return Status::Ok();
+
+  // The records of the files with content, in file order.
+  bool any_record = false;
+  for (int f = 0; f < 2; ++f) {
+    OldFlagFile& file = old[f];
+    if (file.length == 0) continue;
+    std::string bytes;
+    Status read = ReadWholeFile(ctx, file.path, bytes);
+    if (!read) return read;
+    for (std::vector<std::string>& fields : SplitRecords(bytes, kFieldCount)) {
+      FlagRecord record;
+      record.depth = SingleOfText(fields[3]);
+      record.fields = std::move(fields);
+      record.file = f;
+      file.records.push_back(std::move(record));
+    }
+    any_record = any_record || !file.records.empty();
+  }
+
+  // The tables that the records present need; a missing one ends the run
+  // before any old file is touched.
+  std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
+  std::vector<std::string> item_names;
+  std::map<double, std::string> code_names;  // L23.txt: the first row of each code
+  if (any_record) {
+    std::vector<std::vector<std::string>> items;
+    Status loaded = ReadCodeTable(ctx, ctx.PatternFolder + "L100.txt", 2, items);
+    if (!loaded) return loaded;
+    for (const std::vector<std::string>& row : items) item_names.push_back(row[1]);
+
+    for (int f = 0; f < 2; ++f) {
+      if (old[f].records.empty()) continue;
+      std::vector<std::vector<std::string>> table;
+      loaded = ReadCodeTable(ctx, ctx.OldPatternFolder + old[f].flag_table, 2, table);
+      if (!loaded) return loaded;
+      const std::array<std::string, kFlagCount> names = FlagNames(table);
+      for (int k = 0; k < kFlagCount; ++k) item_of_flag[f][k] = ItemOfFlag(item_names, names[k]);
+    }
+
+    std::vector<std::vector<std::string>> codes;
+    loaded = ReadCodeTable(ctx, ctx.PatternFolder + "L23.txt", 4, codes);
+    if (!loaded) return loaded;
+    for (const std::vector<std::string>& row : codes) {
+      code_names.emplace(ValueOfText(row[0]), row[1]);
+    }
+  }
+
+  for (const OldFlagFile& file : old) {
+    if (file.length != 0) continue;
+    Status deleted = DeleteFile(ctx, file.path);
+    if (!deleted) return deleted;
+  }
+
+  // The item columns: the first 20 items found (N6.txt before G40.txt, records
+  // in file order, flags from 1 to 15), in ascending item number.
+  std::vector<FlagRecord*> all;
+  std::vector<std::vector<int>> items_of;
+  for (OldFlagFile& file : old) {
+    for (FlagRecord& record : file.records) all.push_back(&record);
+  }
+  std::vector<int> columns;
+  for (const FlagRecord* record : all) {
+    items_of.push_back(ItemsOfRecord(record->fields[7], item_of_flag[record->file]));
+    for (int item : items_of.back()) {
+      if (columns.size() < kItemColumns &&
+          std::find(columns.begin(), columns.end(), item) == columns.end()) {
+        columns.push_back(item);
+      }
+    }
+  }
+  std::sort(columns.begin(), columns.end());
+
+  // The merge by depth: every record is written once, in ascending depth; at
+  // equal depth the records of N6.txt come first, each file in its own order.
+  // Records that break the depth order or repeat a depth of their file are
+  // written in their depth's place like every other.
+  std::vector<std::size_t> order(all.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&all](std::size_t x, std::size_t y) {
+    return DepthLess(all[x]->depth, all[y]->depth);
+  });
+
+  OutputFile out;
+  Status created = out.Create(ctx, InFolder(folder, "X6.txt"));
+  if (!created) return created;
+  int32_t line_number = 0;
+  std::vector<std::string> line(68);
+  for (std::size_t index : order) {
+    const FlagRecord& record = *all[index];
+    const std::vector<std::string>& f = record.fields;
+    ++line_number;
+    line[0] = RightAligned(NumberText(line_number), 3);
+    line[1] = f[1];
+    line[2] = f[2];
+    auto name = code_names.find(ValueOfText(f[2]));
+    line[3] = name == code_names.end() ? std::string() : name->second;
+    line[4] = FormatFixed2(7, record.depth);
+    line[5] = FormatFixed2(7, SingleOfText(f[4]));
+    line[6] = RightAligned(NumberText(SingleOfText(f[5])), 3);
+    line[7] = RightAligned(NumberText(SingleOfText(f[6])), 3);
+    const std::vector<int>& items = items_of[index];
+    for (std::size_t j = 0; j < kItemColumns; ++j) {
+      const bool filled =
+          j < columns.size() && std::find(items.begin(), items.end(), columns[j]) != items.end();
+      if (filled) {
+        line[8 + j] = RightAligned(NumberText(static_cast<int32_t>(columns[j])), 2);
+        line[28 + j] = item_names[static_cast<std::size_t>(columns[j] - 1)];
+        line[48 + j] = "        1";
+      } else {
+        line[8 + j].clear();
+        line[28 + j].clear();
+        line[48 + j] = std::string(9, ' ');
+      }
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (i > 0) out.Write(",");
+      out.Write(line[i]);
+    }
+    out.WriteLineEnd();
+  }
+  Status closed = out.Close();
+  if (!closed) return closed;
+
+  for (const OldFlagFile& file : old) {
+    if (file.length == 0) continue;
+    Status deleted = DeleteFile(ctx, file.path);
+    if (!deleted) return deleted;
+  }
+  return Status::Ok();
+}
+
+}  // namespace ver4

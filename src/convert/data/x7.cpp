@@ -1,0 +1,124 @@
+// Step 19: the interval records of N7.txt become X7.txt, each code of L8.txt
+// that occurs in the file shown in a code column of its own.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "context.h"
+#include "convert/data/depth_merge.h"
+#include "convert/data/step_frame.h"
+#include "convert/data/steps.h"
+#include "platform/files.h"
+#include "records/format.h"
+
+namespace ver4 {
+
+namespace {
+
+constexpr std::size_t kCodeColumns = 10;  // a limit of the X7.txt layout
+constexpr int kFieldCount = 7;
+
+struct CodeColumn {
+  double code = 0;
+  std::string name;
+};
+
+// The interval length in hundredths: (bottom - top) x 100 in single precision,
+// its fraction dropped. Top 1.00 and bottom 1.30 give 29, since the single
+// precision 1.30 lies just below 1.3.
+std::string IntervalText(float top, float bottom) {
+  const float length = bottom - top;
+  const float hundredths = length * 100.0f;
+  return NumberText(std::trunc(hundredths));
+}
+
+}  // namespace
+
+Status ConvertToX7(Context& ctx, const std::string& folder) {
+  const std::string path = InFolder(folder, "N7.txt");
+  int64_t length = 0;
+  Status measured = MeasureCreatingFile(ctx, path, length);
+  if (!measured) return measured;
+  if (length == 0) return DeleteFile(ctx, path);
+
+  ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
+  if (ctx.OldPatternFolder.empty()) return Status::Ok();
+
+  std::string bytes;
+  Status read = ReadWholeFile(ctx, path, bytes);
+  if (!read) return read;
+  const std::vector<std::vector<std::string>> records = SplitRecords(bytes, kFieldCount);
+
+  // L8.txt: the name of each code, the first row of a code counting.
+  std::map<double, std::string> code_names;
+  if (!records.empty()) {
+    std::vector<std::vector<std::string>> table;
+    Status loaded = ReadCodeTable(ctx, ctx.OldPatternFolder + "L8.txt", 3, table);
+    if (!loaded) return loaded;
+    for (const std::vector<std::string>& row : table) {
+      code_names.emplace(ValueOfText(row[0]), row[1]);
+    }
+  }
+
+  // The code columns: the first ten codes of L8.txt found in the file, in
+  // ascending code. A code that L8.txt lacks gets no column.
+  std::vector<CodeColumn> columns;
+  for (const std::vector<std::string>& fields : records) {
+    if (columns.size() == kCodeColumns) break;
+    const double code = ValueOfText(fields[2]);
+    auto known = code_names.find(code);
+    if (known == code_names.end()) continue;
+    const bool listed = std::any_of(columns.begin(), columns.end(),
+                                    [code](const CodeColumn& c) { return c.code == code; });
+    if (!listed) columns.push_back({code, known->second});
+  }
+  std::sort(columns.begin(), columns.end(),
+            [](const CodeColumn& x, const CodeColumn& y) { return x.code < y.code; });
+
+  OutputFile out;
+  Status created = out.Create(ctx, InFolder(folder, "X7.txt"));
+  if (!created) return created;
+  int32_t line_number = 0;
+  std::vector<std::string> line(68);
+  for (const std::vector<std::string>& f : records) {
+    for (std::string& field : line) field.clear();
+    ++line_number;
+    const float top = SingleOfText(f[3]);
+    const float bottom = SingleOfText(f[4]);
+    line[0] = RightAligned(NumberText(line_number), 3);
+    line[1] = f[1];
+    line[2] = "  ";
+    line[4] = FormatFixed2(7, top);
+    line[5] = FormatFixed2(7, bottom);
+    line[6] = "   ";
+    line[7] = bottom == 0 ? std::string("   ") : IntervalText(top, bottom);
+    const double code = ValueOfText(f[2]);
+    for (std::size_t c = 1; c <= columns.size(); ++c) {
+      if (columns[c - 1].code != code) continue;
+      // Fields 7 + 2c and 8 + 2c, 27 + 2c and 28 + 2c, 47 + 2c and 48 + 2c.
+      const std::string code_text = RightAligned(NumberText(columns[c - 1].code), 2);
+      line[6 + 2 * c] = code_text;
+      line[7 + 2 * c] = code_text;
+      line[26 + 2 * c] = columns[c - 1].name;
+      line[27 + 2 * c] = columns[c - 1].name;
+      line[46 + 2 * c] = f[5];
+      line[47 + 2 * c] = f[6];
+      break;
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (i > 0) out.Write(",");
+      out.Write(line[i]);
+    }
+    out.WriteLineEnd();
+  }
+  Status closed = out.Close();
+  if (!closed) return closed;
+  return DeleteFile(ctx, path);
+}
+
+}  // namespace ver4
