@@ -1,9 +1,13 @@
 // Fuzz entry point of the record reader and the field formatting: the input is
 // read as a record file and as the text of a number, and the results are checked
 // against what every caller relies on.
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,21 +43,50 @@ void ReadFields(std::string_view bytes) {
   }
 }
 
+// The folder of the record file that each input is written to.
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "ver4-record-fuzz-XXXXXX").string();
+    Check(mkdtemp(name.data()) != nullptr);
+    return name;
+  }();
+  return folder;
+}
+
 void ReadRecords(std::string_view bytes) {
-  ver4::Context ctx;
-  ctx.RecordFile.open = true;
-  ctx.RecordFile.bytes.assign(bytes);
-  ctx.RecordFile.data_end = ver4::FieldStream::DataEnd(bytes);
-  const int fields = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 12;
+  const std::string host = Folder() + "/N1A.TXT";
+  FILE* out = std::fopen(host.c_str(), "wb");
+  Check(out != nullptr);
+  Check(std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+  Check(std::fclose(out) == 0);
+
+  // The file read whole in one window, and read again in windows of a few
+  // bytes: both give the same records, field by field.
+  ver4::Context whole;
+  ver4::Context windows;
+  whole.Drives.Set('C', Folder());
+  windows.Drives.Set('C', Folder());
+  windows.RecordFile.chunk = bytes.size() < 2 ? 1 : 1 + static_cast<unsigned char>(bytes[1]) % 9;
+  const int16_t missing = ver4::OpenRecordFile(whole, "C:\\N1A.TXT");
+  Check(missing == (bytes.empty() ? 1 : 0));
+  if (missing != 0) return;
+  Check(ver4::OpenRecordFile(windows, "C:\\N1A.TXT") == 0);
+
+  const int fields = 1 + static_cast<unsigned char>(bytes[0]) % 12;
   int32_t previous = 0;
   for (;;) {
-    ver4::ReadRecord(ctx, fields, 3);
-    const int32_t position = ctx.RecordPositions[3];
+    ver4::ReadRecord(whole, fields, 3);
+    ver4::ReadRecord(windows, fields, 3);
+    const int32_t position = whole.RecordPositions[3];
+    Check(windows.RecordPositions[3] == position);
+    for (int i = 1; i <= fields; ++i) Check(windows.FieldBuffer[i] == whole.FieldBuffer[i]);
     if (position == ver4::kEndMark) break;
     Check(position > previous && position <= static_cast<int32_t>(bytes.size()));
     previous = position;
   }
-  ver4::CloseRecordFile(ctx);
+  ver4::CloseRecordFile(whole);
+  ver4::CloseRecordFile(windows);
 }
 
 void FormatNumbers(std::string_view bytes) {

@@ -1,13 +1,115 @@
 #include "records/record_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "context.h"
 #include "platform/files.h"
-#include "records/field_stream.h"
+#include "platform/host_fs.h"
+#include "records/field_scan.h"
 
 namespace ver4 {
+
+namespace {
+
+// Releases the window and the descriptor; the chunk size stays.
+void Release(RecordFileState& file) {
+  if (file.fd >= 0 && file.fs != nullptr) file.fs->Close(file.fd);
+  file.open = false;
+  file.fs = nullptr;
+  file.fd = -1;
+  file.window.reset();
+  file.stops.reset();
+  file.quotes.reset();
+  file.capacity = 0;
+  file.length = file.data_end = file.base = file.held = file.limit = file.next = 0;
+  file.after_comma = false;
+}
+
+// Reads into buf until it holds n bytes or the file ends; the count read, or
+// -1 when a read fails.
+int64_t ReadFully(HostFs& fs, int fd, char* buf, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const int64_t got = fs.Read(fd, buf + done, n - done);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// The end of the data of a file longer than its first window: its tail is read
+// backwards until a byte that is data. -1 when a read fails.
+int64_t TailDataEnd(HostFs& fs, int fd, std::size_t length) {
+  char tail[4096];
+  std::size_t end = length;  // bytes [0, end) may still be data
+  bool last_block = true;
+  while (end > 0) {
+    const std::size_t n = std::min(end, sizeof tail);
+    const int64_t got = fs.PRead(fd, tail, n, static_cast<int64_t>(end - n));
+    if (got != static_cast<int64_t>(n)) return -1;
+    std::size_t k = n;
+    if (last_block && tail[k - 1] == '\x1A') --k;
+    last_block = false;
+    while (k > 0 && scan::IsTailByte(tail[k - 1])) --k;
+    if (k > 0) return static_cast<int64_t>(end - n + k);
+    end -= n;
+  }
+  return 0;
+}
+
+// A window of capacity bytes, with room for the mark after its last byte.
+void Allocate(RecordFileState& file, std::size_t capacity) {
+  file.window.reset(new char[capacity + 1]);
+  file.stops.reset(new uint64_t[capacity / 64 + 1]);
+  file.quotes.reset(new uint64_t[capacity / 64 + 1]);
+  file.capacity = capacity;
+}
+
+// The end of the data within the window, and the masks of the bytes up to it.
+// The byte there is made no blank, so that a run of blanks stops at it even in
+// a file that has changed since its end was taken.
+std::size_t Index(RecordFileState& file) {
+  const std::size_t limit = std::min(file.held, file.data_end - file.base);
+  file.window[limit] = '\0';
+  scan::BuildMasks(file.window.get(), limit, file.stops.get(), file.quotes.get());
+  return limit;
+}
+
+// Brings more of the file into the window, keeping its unread bytes: the
+// window moves on, and grows when a field fills it whole. False when nothing
+// more could be read (a failed read, or a file that has shrunk).
+bool Refill(RecordFileState& file) {
+  const std::size_t keep = file.held - file.next;
+  if (file.held == file.capacity && file.next == 0) {
+    std::unique_ptr<char[]> old = std::move(file.window);
+    Allocate(file, file.capacity * 2);
+    std::memcpy(file.window.get(), old.get(), file.held);
+  } else if (file.next > 0) {
+    std::memmove(file.window.get(), file.window.get() + file.next, keep);
+    file.base += file.next;
+    file.held = keep;
+    file.next = 0;
+  }
+  // Nothing beyond the end of the data is ever needed.
+  const std::size_t want =
+      std::min(file.capacity - file.held, file.data_end - (file.base + file.held));
+  const int64_t got = file.fs->Read(file.fd, file.window.get() + file.held, want);
+  if (got <= 0) return false;
+  file.held += static_cast<std::size_t>(got);
+  file.limit = Index(file);
+  return true;
+}
+
+}  // namespace
+
+RecordFileState::~RecordFileState() {
+  Release(*this);
+}
 
 int16_t OpenRecordFile(Context& ctx, std::string_view path) {
   CloseRecordFile(ctx);
@@ -19,20 +121,46 @@ int16_t OpenRecordFile(Context& ctx, std::string_view path) {
   const int64_t length = FileLength(ctx, path);
   if (length < 0) return 1;
   // Positions are 32-bit: a larger file cannot be a record file. It is left alone.
-  if (length >= std::numeric_limits<int32_t>::max()) return 1;
+  constexpr int64_t kTooLong = std::numeric_limits<int32_t>::max();
+  if (length >= kTooLong) return 1;
 
-  std::string bytes;
-  if (length == 0 || !ReadWholeFile(ctx, path, bytes) || bytes.empty() ||
-      bytes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    // Empty, unreadable, or gone since its length was taken: reported missing,
-    // and deleted as the old routine did (a file already gone is no failure).
+  // Empty, unreadable, or gone since its length was taken: reported missing,
+  // and deleted as the old routine did (a file already gone is no failure).
+  const auto missing = [&] {
+    Release(file);
     DeleteFile(ctx, path);
-    return 1;
+    return int16_t{1};
+  };
+  if (length == 0) return missing();
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem != PathProblem::kNone || r.kind != EntryKind::kFile) return missing();
+  HostFs& fs = *ctx.Fs;
+  const int fd = fs.Open(r.host, O_RDONLY, 0);
+  if (fd < 0) return missing();
+  file.fs = &fs;
+  file.fd = fd;
+
+  // The length of the file now open.
+  int64_t now = fs.FileSize(fd);
+  if (now < 0) now = length;
+  if (now == 0 || now >= kTooLong) return missing();
+  file.length = static_cast<std::size_t>(now);
+
+  // The first window; a file that fits is read whole.
+  Allocate(file, std::min(std::max<std::size_t>(file.chunk, 1), file.length));
+  const int64_t got = ReadFully(fs, fd, file.window.get(), file.capacity);
+  if (got <= 0) return missing();
+  file.held = static_cast<std::size_t>(got);
+  if (file.held < file.capacity) file.length = file.held;  // shrunk since
+
+  if (file.held == file.length) {
+    file.data_end = scan::DataEnd(file.window.get(), file.held);
+  } else {
+    const int64_t end = TailDataEnd(fs, fd, file.length);
+    if (end < 0) return missing();
+    file.data_end = static_cast<std::size_t>(end);
   }
-  file.bytes = std::move(bytes);
-  file.offset = 0;
-  file.data_end = FieldStream::DataEnd(file.bytes);
-  file.after_comma = false;
+  file.limit = Index(file);
   file.open = true;
   return 0;
 }
@@ -46,28 +174,45 @@ void ReadRecord(Context& ctx, int field_count, int slot) {
   // editor would otherwise repeat the previous record.
   // A count below 1 reads nothing, so it gives the end mark rather than a record
   // that would never move the reading on.
-  if (!file.open || field_count < 1 || file.offset + 1 >= file.bytes.size() ||
-      file.offset >= file.data_end) {
+  const std::size_t offset = file.base + file.next;
+  if (!file.open || field_count < 1 || offset + 1 >= file.length || offset >= file.data_end) {
     position = kEndMark;
     return;
   }
-  position = static_cast<int32_t>(file.offset + 1);
+  position = static_cast<int32_t>(offset + 1);
 
   const int last = std::min(field_count, static_cast<int>(ctx.FieldBuffer.size()) - 1);
-  FieldStream stream(file.bytes, file.offset, file.data_end, file.after_comma);
+  std::string* out = &ctx.FieldBuffer[1];
   // A field past the end of the file leaves its position as it was.
-  stream.NextFields(&ctx.FieldBuffer[1], last);
-  file.offset = stream.Offset();
-  file.after_comma = stream.AfterComma();
+  for (int read = 0; read < last;) {
+    scan::Cursor cursor{file.next, file.after_comma};
+    scan::MaskFinder finder(file.stops.get(), file.quotes.get());
+    bool more = false;
+    if (file.base + file.held >= file.data_end) {
+      // The window holds the rest of the data.
+      read += scan::Fields<true>(file.window.get(), file.limit, file.length - file.base, finder,
+                                 cursor, out + read, last - read, more);
+      file.next = cursor.p;
+      file.after_comma = cursor.after_comma;
+      break;
+    }
+    read += scan::Fields<false>(file.window.get(), file.limit, file.limit, finder, cursor,
+                                out + read, last - read, more);
+    file.next = cursor.p;
+    file.after_comma = cursor.after_comma;
+    if (!more) break;
+    if (!Refill(file)) {
+      // The file ends where the reading stopped: the fields not read keep
+      // their content, and the next record is the end mark.
+      file.length = file.data_end = file.base + file.next;
+      file.after_comma = false;
+      break;
+    }
+  }
 }
 
 void CloseRecordFile(Context& ctx) {
-  RecordFileState& file = ctx.RecordFile;
-  file.open = false;
-  std::string().swap(file.bytes);
-  file.offset = 0;
-  file.data_end = 0;
-  file.after_comma = false;
+  Release(ctx.RecordFile);
 }
 
 }  // namespace ver4

@@ -3,7 +3,9 @@
 // record, and the shared buffers it fills.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,16 +22,46 @@ using FieldBufferType = std::array<std::string, 101>;
 // kEndMark when no record was read.
 using RecordPositionsType = std::array<int32_t, 21>;
 
-// The open record file: its bytes are read whole when it is opened, so that the
-// record file stays as it was while other files are read and written.
+class HostFs;
+
+// The open record file, read through a window of its bytes that is refilled as
+// the reading goes on, so that a large file never has to be held whole. Its
+// length and the end of its data (see field_stream.h) are taken when it is
+// opened. A file that fits in one window is read whole at the open and stays as
+// it was while other files are read and written; of a larger one each window
+// holds what the file held when that window was read, up to the length taken at
+// the open. A read that fails, or a file that has shrunk, ends the file there.
+// The descriptor is closed by CloseRecordFile, and by the context's end at the
+// latest (the host file system it was opened through must still be there).
 struct RecordFileState {
+  // Bytes read at a time, and the first size of the window. (Tests make it
+  // small to read a file in many windows.)
+  static constexpr std::size_t kDefaultChunk = 256 * 1024;
+
+  RecordFileState() = default;
+  ~RecordFileState();
+  RecordFileState(const RecordFileState&) = delete;
+  RecordFileState& operator=(const RecordFileState&) = delete;
+
   bool open = false;
-  std::string bytes;
-  std::size_t offset = 0;  // 0-based offset of the next byte to read
-  // Where the data ends (only blanks, line ends and one final 0x1A follow),
-  // and whether the last field read ended at a comma: the state of the
-  // FieldStream that reads the bytes.
-  std::size_t data_end = 0;
+  std::size_t chunk = kDefaultChunk;  // kept by CloseRecordFile
+
+  // The state of the open file.
+  HostFs* fs = nullptr;
+  int fd = -1;
+  std::size_t length = 0;          // the file's length in bytes
+  std::size_t data_end = 0;        // only blanks, line ends and one final 0x1A follow
+  std::unique_ptr<char[]> window;  // file bytes [base, base + held)
+  std::size_t capacity = 0;
+  // One bit per byte of the window held, up to the end of the data: the
+  // commas, CRs and LFs, and the double quotes (see field_scan.h).
+  std::unique_ptr<uint64_t[]> stops;
+  std::unique_ptr<uint64_t[]> quotes;
+  std::size_t base = 0;
+  std::size_t held = 0;
+  std::size_t limit = 0;  // index in window of the end of the data, or held
+  std::size_t next = 0;   // index in window of the next byte to read
+  // Whether the last field read ended at a comma.
   bool after_comma = false;
 };
 
