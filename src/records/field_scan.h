@@ -219,11 +219,9 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
   find.Seek(p);
   int read = 0;
   for (; read < count; ++read) {
-    if (p >= end) {
-      if (!kWhole) {
-        more = true;
-        break;
-      }
+    // (Data not whole ends in a stop bit and a byte that is no blank, so the
+    // searches below find that end by themselves.)
+    if (kWhole && p >= end) {
       if (!after_comma) break;
       // "a," at the end of the data: the comma ends a field and opens an empty one.
       out[read].clear();
@@ -232,18 +230,11 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
       continue;
     }
     const std::size_t start = p;
-    // The byte before the end of the data is never a blank (and the byte at
-    // end of data not whole is none): this stops by end.
+    // The byte before the end of the data is never a blank: this stops by end.
     while (b[p] == ' ') ++p;
 
     std::size_t value = p;
     std::size_t value_end;
-    if (!kWhole && p >= end) {
-      // Blanks up to the end of what is held.
-      more = true;
-      p = start;
-      break;
-    }
     if (b[p] == '"') {
       value = p + 1;
       const std::size_t close = find.Quote(value);
@@ -265,7 +256,10 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
     } else {
       p = find.Stop();
       value_end = p;
-      while (value_end > value && b[value_end - 1] == ' ') --value_end;
+      // The value's first byte is no blank.
+      if (value_end > value) {
+        while (b[value_end - 1] == ' ') --value_end;
+      }
     }
 
     if (p >= end) {
@@ -281,22 +275,25 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
       after_comma = false;
       continue;
     }
-    // The comma or line end that ends the field goes with it; a CR is followed
-    // by the LF of a CR LF, which the bytes held must show.
+    // The comma or line end that ends the field goes with it, and the LF of a
+    // CR LF, which the bytes held must show.
     const char stop = b[p];
-    if (!kWhole && stop == '\r' && p + 1 >= end) {
-      more = true;
-      p = start;
-      break;
-    }
-    SetValue(out[read], b + value, value_end - value);
     ++p;
     find.Pop();
-    after_comma = stop == ',';
-    if (stop == '\r' && p < end && b[p] == '\n') {
-      ++p;
-      find.Seek(p);
+    if (stop == '\r') {
+      if (!kWhole && p >= end) {
+        more = true;
+        p = start;
+        break;
+      }
+      if (p < end && b[p] == '\n') {
+        ++p;
+        find.Stop();
+        find.Pop();
+      }
     }
+    after_comma = stop == ',';
+    SetValue(out[read], b + value, value_end - value);
   }
   c.p = p;
   c.after_comma = after_comma;
