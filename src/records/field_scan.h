@@ -217,14 +217,15 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
   std::size_t p = c.p;
   bool after_comma = c.after_comma;
   find.Seek(p);
-  int read = 0;
-  for (; read < count; ++read) {
+  std::string* field = out;
+  std::string* const fields_end = out + count;
+  for (; field != fields_end; ++field) {
     // (Data not whole ends in a stop bit and a byte that is no blank, so the
     // searches below find that end by themselves.)
     if (kWhole && p >= end) {
       if (!after_comma) break;
       // "a," at the end of the data: the comma ends a field and opens an empty one.
-      out[read].clear();
+      field->clear();
       after_comma = false;
       p = size;
       continue;
@@ -269,7 +270,7 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
         p = start;
         break;
       }
-      SetValue(out[read], b + value, value_end - value);
+      SetValue(*field, b + value, value_end - value);
       // The value ran to the end of the data: the rest is no field.
       p = size;
       after_comma = false;
@@ -293,11 +294,11 @@ inline int Fields(const char* b, std::size_t end, std::size_t size, Finder& find
       }
     }
     after_comma = stop == ',';
-    SetValue(out[read], b + value, value_end - value);
+    SetValue(*field, b + value, value_end - value);
   }
   c.p = p;
   c.after_comma = after_comma;
-  return read;
+  return static_cast<int>(field - out);
 }
 
 }  // namespace ver4::scan
