@@ -197,6 +197,71 @@ TEST_F(RecordFileTest, RecordFileStaysAsReadWhileTheFileChanges) {
   EXPECT_EQ(Field(1), "2");
 }
 
+// Reading in windows of a few bytes: every field that a window boundary cuts,
+// every CR LF it splits and every quote it opens must come out as when the
+// file is read whole.
+struct WindowCase {
+  const char* name;
+  std::string bytes;
+  int fields;
+  // Each record: its position, then its fields (the buffer starts as "old").
+  std::vector<std::vector<std::string>> records;
+};
+
+class RecordFileWindows : public RecordFileTest,
+                          public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(RecordFileWindows, ReadsAsWhole) {
+  const WindowCase& c = GetParam();
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                            std::size_t{64}, RecordFileState::kDefaultChunk}) {
+    SCOPED_TRACE("window of " + std::to_string(chunk) + " bytes");
+    for (std::string& field : ctx_.FieldBuffer) field = "old";
+    ctx_.RecordFile.chunk = chunk;
+    Open("N1A.TXT", c.bytes);
+    for (const std::vector<std::string>& record : c.records) {
+      ASSERT_EQ(Read(c.fields), std::stoi(record[0]));
+      for (int i = 1; i <= c.fields; ++i) EXPECT_EQ(Field(i), record[i]) << "field " << i;
+    }
+    EXPECT_EQ(Read(c.fields), kEndMark);
+    EXPECT_EQ(Read(c.fields), kEndMark);
+    CloseRecordFile(ctx_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordFileWindows,
+    ::testing::Values(
+        WindowCase{"QuotedBlankAndEmpty",
+                   "\"a,b\", c ,,\"x\" y\r\n\"long, quoted\"  ,  z  \r\n",
+                   4,
+                   {{"1", "a,b", "c", "", "x"}, {"19", "long, quoted", "z", "", "x"}}},
+        WindowCase{"LineEndsOfEveryKind",
+                   "1,2\r\n3,4\r5,6\n7,8\r\n",
+                   2,
+                   {{"1", "1", "2"}, {"6", "3", "4"}, {"10", "5", "6"}, {"14", "7", "8"}}},
+        WindowCase{"FieldsLentAcrossLines",
+                   "1,2,3\r\n4\r\n5,6\r\n",
+                   4,
+                   {{"1", "1", "2", "3", "4"}, {"11", "5", "6", "3", "4"}}},
+        WindowCase{"QuoteAcrossLineEnds", "\"a\r\nb\",c\r\n", 2, {{"1", "a\r\nb", "c"}}},
+        WindowCase{"UnclosedQuoteRunsToTheEnd",
+                   "1,\"ab,c\r\nd\r\n\r\n",
+                   3,
+                   {{"1", "1", "ab,c\r\nd", "old"}}},
+        WindowCase{"CommaAtTheEndGivesAnEmptyField", "1,2,\r\n\x1A", 3, {{"1", "1", "2", ""}}},
+        WindowCase{"LastByteIsNoRecord", "1,2\r\n3", 2, {{"1", "1", "2"}}},
+        WindowCase{"LastTwoBytesAreARecord", "1,2\r\n34", 2, {{"1", "1", "2"}, {"6", "34", "2"}}},
+        WindowCase{"LongValueGrowsTheWindow",
+                   std::string(300, 'v') + "," + std::string(70, ' ') + "w\r\n",
+                   2,
+                   {{"1", std::string(300, 'v'), "w"}}},
+        WindowCase{"LongTailOfEmptyLinesIsNoRecord",
+                   "a,b\r\nc,d" + std::string(6000, '\n') + " \r\n\x1A",
+                   2,
+                   {{"1", "a", "b"}, {"6", "c", "d"}}}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
 class RecordFileFaultTest : public RecordFileTest {
  protected:
   void SetUp() override {
@@ -237,6 +302,57 @@ TEST_F(RecordFileFaultTest, FileVanishingAfterItsLengthIsMissing) {
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
   EXPECT_FALSE(Exists("N1A.TXT"));
   EXPECT_EQ(Read(2), kEndMark);
+}
+
+TEST_F(RecordFileFaultTest, ReadErrorInTheMiddleEndsTheFile) {
+  // The first window holds "1,2\r"; the read that would bring the LF after
+  // it, and the second record, fails: the first record ends with its first
+  // field, and the file ends there.
+  Write("N1A.TXT", "1,2\r\n3,4\r\n");
+  ctx_.RecordFile.chunk = 4;
+  ctx_.FieldBuffer[2] = "before";
+  faulty_.FailNth(testing::FsOp::kRead, 2, -EIO, true);
+  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  EXPECT_EQ(Read(2), 1);
+  EXPECT_EQ(Field(1), "1");
+  EXPECT_EQ(Field(2), "before");
+  EXPECT_EQ(Read(2), kEndMark);
+  EXPECT_TRUE(Exists("N1A.TXT"));
+}
+
+TEST_F(RecordFileFaultTest, FileShrunkWhileReadEndsWhereItEnds) {
+  Write("N1A.TXT", "1,2\r\n3,4\r\n5,6\r\n");
+  ctx_.RecordFile.chunk = 6;
+  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  ASSERT_EQ(::truncate(target_.c_str(), 7), 0);
+  EXPECT_EQ(Read(2), 1);
+  // "3," is read; the rest of what was there is gone.
+  EXPECT_EQ(Read(2), 6);
+  EXPECT_EQ(Field(1), "3");
+  EXPECT_EQ(Field(2), "2");
+  EXPECT_EQ(Read(2), kEndMark);
+}
+
+TEST_F(RecordFileFaultTest, DescriptorIsHeldOnlyWhileTheFileIsOpen) {
+  const auto opens = [this] { return faulty_.Count(testing::FsOp::kOpen); };
+  const auto closes = [this] { return faulty_.Count(testing::FsOp::kClose); };
+  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  EXPECT_EQ(opens(), closes() + 1);
+  // Opening again closes the file first; closing twice closes once.
+  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  EXPECT_EQ(opens(), closes() + 1);
+  CloseRecordFile(ctx_);
+  CloseRecordFile(ctx_);
+  EXPECT_EQ(opens(), closes());
+  // A context that ends with its record file open closes it.
+  {
+    Context ctx;
+    ctx.Drives.Set('C', temp_.path());
+    ctx.Fs = &faulty_;
+    ASSERT_EQ(OpenRecordFile(ctx, "C:\\N1A.TXT"), 0);
+    EXPECT_EQ(opens(), closes() + 1);
+  }
+  EXPECT_EQ(opens(), closes());
 }
 
 }  // namespace
