@@ -58,7 +58,7 @@ void ReadRecords(std::string_view bytes) {
   const std::string host = Folder() + "/N1A.TXT";
   FILE* out = std::fopen(host.c_str(), "wb");
   Check(out != nullptr);
-  Check(std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+  Check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
   Check(std::fclose(out) == 0);
 
   // The file read whole in one window, and read again in windows of a few
