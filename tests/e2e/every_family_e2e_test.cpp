@@ -134,5 +134,34 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   EXPECT_EQ(Differences(PatternFolder(), pattern_after_first), "");
 }
 
+// A code table missing when its step needs it ends the run with status 3 and
+// one message naming the table, never with the completion message; the old
+// file of that step and of every later step stays, so no data is lost.
+TEST_F(EveryFamilyTest, MissingCodeTableEndsTheRunAndKeepsTheOldFiles) {
+  std::filesystem::remove(ws.Path("pat/L18b.txt"));
+  const Tree source_before = ws.Snapshot("old/B-1");
+  CliResult r = Convert("B-1");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kMissingTable) +
+                       "D:\\pat\\L18b.txt\n");
+  Tree source_expected = source_before;
+  source_expected["X1.txt"] = "";
+  EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
+  const Tree dest = ws.Snapshot("new/B-1");
+  for (const char* name : {"G72.TXT", "N13.TXT", "N6.txt", "G40.txt", "N7.txt", "G9053.txt",
+                           "G9054.txt", "G9051.txt", "G90511.txt", "G100.TXT", "G9033.TXT"}) {
+    ASSERT_TRUE(dest.contains(name)) << name;
+    EXPECT_EQ(dest.at(name), source_before.at(name)) << name;
+  }
+  EXPECT_FALSE(dest.contains("R72.txt"));
+  // The steps before it have run as in a full conversion.
+  const Tree expected = FixtureTree("expected/B-1");
+  for (const char* name : {"X1.txt", "X4.txt", "X5.txt", "R41.txt", "x14.TXT"}) {
+    ASSERT_TRUE(dest.contains(name)) << name;
+    EXPECT_EQ(dest.at(name), expected.at(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace ver4

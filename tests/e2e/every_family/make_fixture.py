@@ -79,7 +79,7 @@ write_bytes("input/oldpat/KSPAT.DAT", old_data((2, 3, 1, 1, 1), (1, 2, 3, 62, 0)
 write_text("input/oldpat/L9.txt",
            ["1,標準貫入", "2,透水", "3,孔内水平載荷"] + [f"{k},予備" for k in range(4, 16)])
 write_text("input/oldpat/L22.txt",
-           ["1,透水", "2,密度", "3,"] + [f"{k},予備" for k in range(4, 16)])
+           ["1,透水", "2,密度", "3,", "4,特殊検層"] + [f"{k},予備" for k in range(5, 16)])
 # Codes of N7.txt; the first row of a code counts (3 is 砂質土).
 write_text("input/oldpat/L8.txt",
            ["12,粘性土,x", "3,砂質土,x", "7,礫質土,x", "3,重複,x", "123,岩,x"])
@@ -91,7 +91,8 @@ write_text("input/pat/XKISHITU.TXT", [
     "1000,礫混じり砂,    ,    ,    ,1000",
     "4000,特殊土,    ,    ,    ,4000",
 ])
-write_text("input/pat/KONNYU.TXT", ["5,木片,,,0,0", "12,貝殻,,,0,0", "12345,砂利,,,0,0"])
+write_text("input/pat/KONNYU.TXT",
+           ["5,木片,,,0,0", "12,貝殻,,,0,0", "12345,砂利,,,0,0", "99,,,,0,0"])
 write_text("input/pat/L1.txt", ["1,A"])
 write_text("input/pat/L2.txt", ["1,B"])
 write_text("input/pat/L3.txt", ["1,C"])
@@ -105,8 +106,9 @@ write_text("input/pat/L17.txt", ["7,未使用,ナナ", "8,x,ハチ"])
 write_text("input/pat/L14.txt", ["56,ゴロク", "2,二"])
 write_text("input/pat/L15.txt", ["9,キュウ"])
 write_text("input/pat/L18b.txt", ["1,ABCDE", "2,砂", "1,ZZ", "3,X"])
-write_text("input/pat/L100.txt",
-           ["1,", "2,標準貫入試験", "3,現場透水試験", "4,孔内水平載荷試験", "5,密度検層"])
+write_text("input/pat/L100.txt",  # 100 rows; row 1 has an empty name
+           ["1,", "2,標準貫入試験", "3,現場透水試験", "4,孔内水平載荷試験", "5,密度検層"]
+           + [f"{k},項目{k}" for k in range(6, 100)] + ["100,特殊検層100"])
 write_text("input/pat/L23.txt", ["1,ボーリング,x,y", "2,試掘,x,y"])
 
 
@@ -140,13 +142,13 @@ write_text(S + "N1A.TXT", [
     "6,8.00,0,1.5,1.0,0,0,0",    # 1.5 matches no code, 1.0 matches 1
 ])
 write_text(S + "N4.TXT", ["1,1.00,,1", "2,2.50,,2", "3,3.00,,3", "4,4.00,,0", "5,5.00,,4"])
-write_text(S + "N11.TXT", ["1,1.00,123,備考A", "2,2.00,105,", "3,3.00,5,x"])
+write_text(S + "N11.TXT", ["1,1.00,123,備考A", "2,2.00,105,", '3,3.00,5, "備考, 引用" 無視'])
 write_text(S + "N3.TXT", ["1,1.00,0102,1 2 3", "2,2.00,03,", "3,3.00,01,01"])
 write_text(S + "N3_1.txt", ["1,1.00,補足1", "2,2.00,補足2"])  # one record short
 write_text(S + "N12.TXT", [
     '1,1.5,"テキストA, カンマ"',
     "2,,続き",
-    "3,  ,さらに",
+    "3,  ,さらにｶﾅ",
     "4,2.579,二つ目",
 ])
 write_text(S + "G101.TXT", ['1,8.12,"第一"', '2,,"二"'])
@@ -161,7 +163,7 @@ write_text(S + "N5.hed", ["ヘッダ", "2行目"])
 write_bytes(S + "N5.hd2", b"")  # empty: left where it is
 write_text(S + "G30.TXT", ["1,1.00,5,12", "2,2.00,123,"])
 write_text(S + "G31.TXT", ["1,1.00,1,2", "2,2.00,2.5,3.5"])
-write_text(S + "G34.TXT", ["1,1.00,3,0"])
+write_bytes(S + "G34.TXT", b"1,1.00,3,0\n2,2.00,3,3\n")  # LF line ends
 write_text(S + "G35.TXT", ["1,1.00,7,8"])
 write_text(S + "G32.TXT", ["1,1.00,1234567,2"])
 write_text(S + "g33.txt", ["1,1.00,9,9"])  # old names come in any case
@@ -175,7 +177,7 @@ write_text(S + "G72.TXT", ["1,1.00,  7,5,1,備考", "2,2.00,12,12,2,", "3,3.00,,
                            "4,4.00,1,2,3,y"])
 write_bytes(S + "N13.TXT", b"1,1.00,0203\r\n2,2.00,1\r\n\x1a")  # an end-of-file byte
 write_text(S + "N6.txt", ["1,A1,1,1.50,2.5,3,4,100", '2,A2,2,3.00,0.25,12,1234," 101 "'])
-write_text(S + "G40.txt", ["1,B1,01,1.50,1.3,5,6,11", "2,B2,9,8.12,1,0,0,001"])
+write_text(S + "G40.txt", ["1,B1,01,1.50,1.3,5,6,1101", "2,B2,9,8.12,1,0,0,001"])
 write_text(S + "N7.txt", [
     "1,C1,12,1.00,1.50,v1,w1",
     "2,C2,03,1.00,1.30,v2,w2",
@@ -190,7 +192,10 @@ write_text(S + "G9051.txt", ["1,0.3,0.00,1,2,3.5", "2,0.2,2.00,0,0,4.25"])
 write_text(S + "G90511.txt", ["1,0.1,0.00,9,9,1.75", "2,0.4,1.00,9,9,8.12"])
 G100 = b"\x00\x01G100 \x82\xa0\xff\r\nno line end"
 write_bytes(S + "G100.TXT", G100)
-write_text(S + "G9033.TXT", ["1,1.00,12.5,x,y,3.25", "2,2.00,123456789,,,1234567890"])
+# The last record is three fields short: the file has ended, so fields 4 to 6
+# keep what the record before left in them.
+write_text(S + "G9033.TXT",
+           ["1,1.00,12.5,x,y,3.25", "2,2.00,123456789,,,1234567890", "3,3.00,7"])
 write_bytes(S + "memo.doc", b"notes, not data\n")
 
 # ---------------------------------------------------------------------------
@@ -233,12 +238,13 @@ write_text(E + "X1.txt", [
     "  6,   8.00,0001,粘土",
 ])
 # X4.txt: old 1 貝殻 -> new 12; old 2 木片 -> 5; 腐植物 is not in the new table;
-# code 0 gives an empty name; 砂利 has the five-digit code 12345 -> 2345.
+# code 0 gives an empty name, which the new table holds as 99; 砂利 has the
+# five-digit code 12345 -> 2345.
 write_text(E + "X4.txt", [
     "  1,   1.00,       ,0012,貝殻",
     "  2,   2.50,       ,0005,木片",
     "  3,   3.00,       ,0000,腐植物",
-    "  4,   4.00,       ,0000,",
+    "  4,   4.00,       ,0099,",
     "  5,   5.00,       ,2345,砂利",
 ])
 # X11.txt: 123 -> 100, 120, 123 (the last row of 123 wins); 105 -> 100 and 105
@@ -246,7 +252,7 @@ write_text(E + "X4.txt", [
 write_text(E + "X11.txt", [
     "  1,   1.00,123,砂岩細粒極硬質,備考A",
     "  2,   2.00,105,砂岩軟質,",
-    "  3,   3.00,005,泥岩,x",
+    "  3,   3.00,005,泥岩,備考, 引用",  # the quoted value, the rest dropped
 ])
 # X3.txt: groups made six characters; "1 2 3 " holds 1, 2, 3; code 2 is 細砂
 # (last row); the third record has no companion record left.
@@ -257,7 +263,7 @@ write_text(E + "X3.txt", [
 ])
 # Numbered lists: continuation records (blank depth) join their entry.
 write_text(E + "X12.TXT", [
-    '  1,   1.50,"テキストA, カンマ続きさらに"',
+    '  1,   1.50,"テキストA, カンマ続きさらにｶﾅ"',
     '  2,   2.57,"二つ目"',
 ])
 # 8.12 held in single precision still gives 8.12 (seven significant digits).
@@ -278,7 +284,7 @@ write_text(E + "X5.txt", [
 write_text(E + "R30.txt", ["  1,   1.00, 5,後五,12,十二", "  2,   2.00,23,,  ,"])
 # 2.5 and 3.5: code texts ".5"; keys 2 and 4 (halves to the even neighbour).
 write_text(E + "R31.txt", ["  1,   1.00, 1,イチ, 2,ニ", "  2,   2.00,.5,ニ,.5,ヨン"])
-write_text(E + "R34.txt", ["  1,   1.00, 3,サン, 0,"])
+write_text(E + "R34.txt", ["  1,   1.00, 3,サン, 0,", "  2,   2.00, 3,サン, 3,サン"])
 write_text(E + "R35.txt", ["  1,   1.00, 7,ナナ, 8,ハチ"])
 write_text(E + "R32.txt", ["  1,   1.00,56,, 2,二"])
 write_text(E + "R33.txt", ["  1,   1.00, 9,キュウ, 9,キュウ"])
@@ -306,9 +312,11 @@ write_text(E + "R13.txt", ["  1,   1.00,0203  ,細砂粘土", "  2,   2.00,1    
 
 # X6.txt. Items: N6 flag 1 (標準貫入) -> item 2; N6 flag 3 (孔内水平載荷) -> 4;
 # G40 flag 1 (透水) -> 3; flag 2 (密度) -> 5; flag 3 (empty name) -> 2, the
-# first non-empty item. Columns: 2, 3, 4, 5, then 16 unfilled.
-COLUMNS = [2, 3, 4, 5]
-ITEM_NAMES = {2: "標準貫入試験", 3: "現場透水試験", 4: "孔内水平載荷試験", 5: "密度検層"}
+# first non-empty item. Columns: 2, 3, 4, 5, 100, then 15 unfilled.
+# G40 flag 4 (特殊検層) -> item 100, whose code field is its last two digits.
+COLUMNS = [2, 3, 4, 5, 100]
+ITEM_NAMES = {2: "標準貫入試験", 3: "現場透水試験", 4: "孔内水平載荷試験", 5: "密度検層",
+              100: "特殊検層100"}
 
 
 def x6_line(head, items):
@@ -316,7 +324,7 @@ def x6_line(head, items):
     for j in range(20):
         item = COLUMNS[j] if j < len(COLUMNS) else None
         if item is not None and item in items:
-            codes.append(f" {item}")
+            codes.append({2: " 2", 3: " 3", 4: " 4", 5: " 5", 100: "00"}[item])
             names.append(ITEM_NAMES[item])
             marks.append(" " * 8 + "1")
         else:
@@ -333,7 +341,7 @@ def x6_line(head, items):
 # 9 has no row. 8.12 in single precision is written 8.12.
 write_text(E + "X6.txt", [
     x6_line(["  1", "A1", "1", "ボーリング", "   1.50", "   2.50", "  3", "  4"], {2}),
-    x6_line(["  2", "B1", "01", "ボーリング", "   1.50", "   1.30", "  5", "  6"], {3, 5}),
+    x6_line(["  2", "B1", "01", "ボーリング", "   1.50", "   1.30", "  5", "  6"], {3, 5, 100}),
     x6_line(["  3", "A2", "2", "試掘", "   3.00", "   0.25", " 12", "234"], {2, 4}),
     x6_line(["  4", "B2", "9", "", "   8.12", "   1.00", "  0", "  0"], {2}),
 ])
@@ -394,6 +402,7 @@ TAIL = ("," + B9) * 10 + "," + B9
 write_text(E + "L202.txt", [
     "  1,   1.00,   12.5,     3.25" + TAIL,
     "  2,   2.00,3456789,234567890" + TAIL,
+    "  3,   3.00,      7,234567890" + TAIL,
 ])
 
 # ---------------------------------------------------------------------------
