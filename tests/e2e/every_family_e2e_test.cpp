@@ -149,8 +149,8 @@ TEST_F(EveryFamilyTest, MissingCodeTableEndsTheRunAndKeepsTheOldFiles) {
   source_expected["X1.txt"] = "";
   EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
   const Tree dest = ws.Snapshot("new/B-1");
-  for (const char* name : {"G72.TXT", "N13.TXT", "N6.txt", "G40.txt", "N7.txt", "G9053.txt",
-                           "G9054.txt", "G9051.txt", "G90511.txt", "G100.TXT", "G9033.TXT"}) {
+  for (const char* name : {"G72.TXT", "N13.TXT", "N6.txt", "g40.TXT", "n7.TXT", "G9053.txt",
+                           "g9054.TXT", "G9051.txt", "G90511.txt", "G100.TXT", "G9033.TXT"}) {
     ASSERT_TRUE(dest.contains(name)) << name;
     EXPECT_EQ(dest.at(name), source_before.at(name)) << name;
   }

@@ -177,8 +177,9 @@ write_text(S + "G72.TXT", ["1,1.00,  7,5,1,備考", "2,2.00,12,12,2,", "3,3.00,,
                            "4,4.00,1,2,3,y"])
 write_bytes(S + "N13.TXT", b"1,1.00,0203\r\n2,2.00,1\r\n\x1a")  # an end-of-file byte
 write_text(S + "N6.txt", ["1,A1,1,1.50,2.5,3,4,100", '2,A2,2,3.00,0.25,12,1234," 101 "'])
-write_text(S + "G40.txt", ["1,B1,01,1.50,1.3,5,6,1101", "2,B2,9,8.12,1,0,0,001"])
-write_text(S + "N7.txt", [
+write_text(S + "g40.TXT", [  # found whatever its case
+    "1,B1,01,1.50,1.3,5,6,1101", "2,B2,9,8.12,1,0,0,001"])
+write_text(S + "n7.TXT", [
     "1,C1,12,1.00,1.50,v1,w1",
     "2,C2,03,1.00,1.30,v2,w2",
     "3,C3,7,2.00,0,v3,w3",
@@ -186,12 +187,13 @@ write_text(S + "N7.txt", [
     "5,C5,99,1,2,v5,w5",
 ])
 write_text(S + "G9053.txt", ["1,0.5,0.00,29,100,1.5", "2,0.7,1.00,1,3,2", "3,0.9,3.00,5,0,7"])
-write_text(S + "G9054.txt",
+write_text(S + "g9054.TXT",
            ["1,0.4,0.00,1.15,1,0", "2,0.6,1.00,3,2,1", "3,0.8,2.00,10,4,3", "4,1.25,3.00,1,1,1"])
 write_text(S + "G9051.txt", ["1,0.3,0.00,1,2,3.5", "2,0.2,2.00,0,0,4.25"])
 write_text(S + "G90511.txt", ["1,0.1,0.00,9,9,1.75", "2,0.4,1.00,9,9,8.12"])
 G100 = b"\x00\x01G100 \x82\xa0\xff\r\nno line end"
 write_bytes(S + "G100.TXT", G100)
+write_text(S + "k100.txt", ["stale"])  # replaced by K100.TXT, keeps its own name
 # The last record is three fields short: the file has ended, so fields 4 to 6
 # keep what the record before left in them.
 write_text(S + "G9033.TXT",
@@ -202,7 +204,7 @@ write_bytes(S + "memo.doc", b"notes, not data\n")
 # Expected destination folder.
 E = "expected/B-1/"
 write_bytes(E + "memo.doc", b"notes, not data\n")
-write_bytes(E + "K100.TXT", G100)
+write_bytes(E + "k100.txt", G100)
 write_text(E + "X5.hed", ["ヘッダ", "2行目"])
 write_bytes(E + "N5.hd2", b"")
 
