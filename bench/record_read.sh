@@ -20,11 +20,9 @@ file="$work/N1A.TXT"
 "$bench" --generate "$file" 50
 "$bench" "$file"
 
-hyperfine --warmup 3 --runs 20 --export-json "$work/times.json" \
+hyperfine --warmup 3 --runs 20 --export-csv "$work/times.csv" \
   -n read "$bench $file" -n wc "wc -l $file"
-python3 - "$work/times.json" <<'PY'
-import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-print(f"read {results['read'] * 1000:.1f} ms, wc -l {results['wc'] * 1000:.1f} ms, "
-      f"ratio {results['read'] / results['wc']:.2f}")
-PY
+# command,mean,stddev,median,user,system,min,max (seconds)
+awk -F, '$1 == "read" { read = $2 } $1 == "wc" { wc = $2 }
+  END { printf "read %.1f ms, wc -l %.1f ms, ratio %.2f\n", read * 1000, wc * 1000, read / wc }' \
+  "$work/times.csv"

@@ -102,7 +102,10 @@ void FuzzToDrive(Context& ctx, std::string_view tail) {
   const auto drive = ctx.Drives.ToDrivePath(host);
   if (!drive) return;
   const ResolvedPath r = ResolvePath(ctx, *drive);
-  Check(r.problem == PathProblem::kNone || r.problem == PathProblem::kThroughFile);
+  // ".." is taken by text, so a host path through a plain file may come back
+  // as a path that meets a clash of names differing only in letter case.
+  Check(r.problem == PathProblem::kNone || r.problem == PathProblem::kThroughFile ||
+        r.problem == PathProblem::kCaseClash);
   if (r.problem == PathProblem::kNone) Check(Inside(r.host, root));
 }
 

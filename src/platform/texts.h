@@ -164,5 +164,16 @@ inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファ�
 inline constexpr std::u8string_view kRepeatedDepth =
     u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
 
+// The main window: captions of its controls and the buttons of its message boxes.
+inline constexpr std::u8string_view kLabel1 = u8"変換元フォルダ名：";
+inline constexpr std::u8string_view kLabel2 = u8"変換先フォルダ名：";
+inline constexpr std::u8string_view kFrame2 = u8"変換元フォルダ選択";
+inline constexpr std::u8string_view kFrame1 = u8"変換先フォルダ選択";
+inline constexpr std::u8string_view kFrame3 = u8"メッセージ";
+inline constexpr std::u8string_view kCommand1 = u8"実  行";
+inline constexpr std::u8string_view kCommand2 = u8"終  了";
+inline constexpr std::u8string_view kYesButton = u8"はい(&Y)";
+inline constexpr std::u8string_view kNoButton = u8"いいえ(&N)";
+
 }  // namespace texts
 }  // namespace ver4

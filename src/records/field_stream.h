@@ -31,8 +31,9 @@ class FieldStream {
   FieldStream(std::string_view bytes, std::size_t offset, std::size_t data_end, bool after_comma)
       : bytes_(bytes), pos_(offset), data_end_(data_end), after_comma_(after_comma) {}
 
-  // True when no field is left: nothing remains, or what remains is only
-  // blanks and line ends, perhaps followed by one end-of-file byte (0x1A).
+  // True when no data is left: nothing remains, or what remains is only
+  // blanks and line ends, perhaps followed by one end-of-file byte (0x1A). (A
+  // comma just read still promises Next one empty field.)
   bool AtEnd() const { return pos_ >= data_end_; }
   // Reads the next field into out. False, leaving out unchanged, when the
   // stream holds no further field (the end of the data, unless a comma has just

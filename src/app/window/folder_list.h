@@ -1,0 +1,45 @@
+#pragma once
+// A classic folder list: the open folder's ancestors from the drive root down,
+// each under an open-folder icon and indented one step more than the last, then
+// the sub-folders of the open folder. A double-click or Enter opens a folder.
+
+#include <QListWidget>
+#include <string>
+#include <vector>
+
+namespace ver4 {
+
+struct Context;
+
+class FolderList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  FolderList(Context& ctx, QWidget* parent);
+
+  // Opens folder, a drive-letter path in code page 932 ("C:" and "C:\" are the
+  // root of C). False, with the list unchanged, when the folder cannot be listed
+  // (no such drive, drive not ready, missing folder). Changed() follows when the
+  // open folder is now another one.
+  bool SetPath(const std::string& folder);
+  // Lists the open folder again (folders made or removed since), keeping it open.
+  void Refresh();
+  // The open folder: no final "\" except at a drive root (C:\). Empty before
+  // the first SetPath.
+  const std::string& Path() const { return path_; }
+
+ signals:
+  void Changed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OpenRow(int row);
+
+  Context& ctx_;
+  std::string path_;
+  std::vector<std::string> rows_;  // the folder of each row
+};
+
+}  // namespace ver4

@@ -1,0 +1,226 @@
+#include "app/window/form1.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <filesystem>
+#include <system_error>
+
+#include "app/startup.h"
+#include "app/window/drive_list.h"
+#include "app/window/folder_list.h"
+#include "app/window/window_text.h"
+#include "context.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+#include "run/run_conversion.h"
+
+namespace ver4 {
+
+namespace {
+
+// Twips to pixels at 96 dots per inch; Qt scales these for the screen.
+constexpr int Px(int twips) {
+  return twips / 15;
+}
+
+void Place(QWidget* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+// Picture1: the grey area under every control. Only movements over the area
+// itself count; a movement over a control that passes the event up is ignored.
+class Background : public QWidget {
+ public:
+  explicit Background(Form1* form) : QWidget(form), form_(form) {
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (childAt(event->position().toPoint()) == nullptr) form_->BackgroundMouseMove();
+    event->accept();
+  }
+
+ private:
+  Form1* form_;
+};
+
+}  // namespace
+
+QPoint CentredTopLeft(const QRect& screen, const QSize& window) {
+  return {screen.left() + (screen.width() - window.width()) / 2,
+          screen.top() + (screen.height() - window.height()) / 2};
+}
+
+Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(ToDisplay(texts::kAppTitle));
+  setFont(WindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+  QPalette grey = palette();
+  grey.setColor(QPalette::Window, QColor(192, 192, 192));
+  grey.setColor(QPalette::Button, QColor(192, 192, 192));
+  setPalette(grey);
+
+  picture1_ = new Background(this);
+  Place(picture1_, "Picture1", 0, 0, 9075, 6495);
+
+  label1_ = new QLabel(ToDisplay(texts::kLabel1), picture1_);
+  Place(label1_, "Label1", 300, 330, 2175, 255);
+  text2_ = new QLineEdit(picture1_);
+  Place(text2_, "Text2", 2490, 240, 6045, 405);
+  text2_->setReadOnly(true);
+  text2_->setFocusPolicy(Qt::NoFocus);
+  label2_ = new QLabel(ToDisplay(texts::kLabel2), picture1_);
+  Place(label2_, "Label2", 300, 750, 2205, 315);
+  text1_ = new QLineEdit(picture1_);
+  Place(text1_, "Text1", 2490, 720, 6015, 405);
+  for (QLabel* label : {label1_, label2_}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  frame2_ = new QGroupBox(ToDisplay(texts::kFrame2), picture1_);
+  Place(frame2_, "Frame2", 900, 1320, 3135, 3255);
+  dir2_ = new FolderList(ctx_, frame2_);
+  Place(dir2_, "Dir2", 240, 330, 2655, 2130);
+  drive2_ = new DriveList(ctx_, frame2_);
+  Place(drive2_, "Drive2", 240, 2580, 2655, 390);
+
+  frame1_ = new QGroupBox(ToDisplay(texts::kFrame1), picture1_);
+  Place(frame1_, "Frame1", 4650, 1320, 3165, 3285);
+  dir1_ = new FolderList(ctx_, frame1_);
+  Place(dir1_, "Dir1", 240, 360, 2625, 2130);
+  drive1_ = new DriveList(ctx_, frame1_);
+  Place(drive1_, "Drive1", 240, 2610, 2655, 390);
+
+  frame3_ = new QGroupBox(ToDisplay(texts::kFrame3), picture1_);
+  Place(frame3_, "Frame3", 240, 4740, 8475, 675);
+  label3_ = new QLabel(frame3_);
+  Place(label3_, "Label3", 180, 240, 8175, 315);
+  label3_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  command1_ = new QPushButton(ToDisplay(texts::kCommand1), picture1_);
+  Place(command1_, "Command1", 2520, 5580, 1935, 555);
+  command2_ = new QPushButton(ToDisplay(texts::kCommand2), picture1_);
+  Place(command2_, "Command2", 5160, 5580, 2055, 555);
+  for (QPushButton* button : {command1_, command2_}) button->setAutoDefault(false);
+
+  // Keyboard order: the source picker, the destination box and picker, the buttons.
+  setTabOrder(dir2_, drive2_);
+  setTabOrder(drive2_, text1_);
+  setTabOrder(text1_, dir1_);
+  setTabOrder(dir1_, drive1_);
+  setTabOrder(drive1_, command1_);
+  setTabOrder(command1_, command2_);
+
+  // Both pickers open at the process's current folder.
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (!error) {
+    if (std::optional<std::string> here = ctx_.Drives.ToDrivePath(cwd.string())) {
+      start_folder_ = *here;
+    }
+  }
+  if (start_folder_.empty()) {
+    // No mapped drive holds the current folder: the first drive that is ready.
+    for (const auto& [letter, host_dir] : ctx_.Drives.Drives()) {
+      const std::string root = std::string(1, letter) + ":\\";
+      if (FolderExists(ctx_, root)) {
+        start_folder_ = root;
+        break;
+      }
+    }
+  }
+  if (!start_folder_.empty()) {
+    for (auto [dir, drive] : {std::pair{dir2_, drive2_}, std::pair{dir1_, drive1_}}) {
+      dir->SetPath(start_folder_);
+      drive->SetDrive(start_folder_[0]);
+    }
+  }
+  // Both path boxes stay empty until a folder is opened.
+
+  connect(drive2_, &DriveList::Changed, this, [this](char letter) { DriveChanged(dir2_, letter); });
+  connect(drive1_, &DriveList::Changed, this, [this](char letter) { DriveChanged(dir1_, letter); });
+  connect(dir2_, &FolderList::Changed, this, [this] {
+    text2_path_ = dir2_->Path();
+    text2_->setText(ToDisplay(text2_path_));
+  });
+  connect(dir1_, &FolderList::Changed, this, [this] {
+    text1_path_ = dir1_->Path();
+    text1_shown_ = ToDisplay(text1_path_);
+    text1_->setText(text1_shown_);
+  });
+  connect(command1_, &QPushButton::clicked, this, &Form1::Execute);
+  connect(command2_, &QPushButton::clicked, this, &Form1::close);
+
+  dir2_->setFocus(Qt::OtherFocusReason);
+}
+
+Form1::~Form1() = default;
+
+bool Form1::Load() {
+  CentreOnScreen();
+  return RunStartUp(ctx_, ui_);
+}
+
+void Form1::CentreOnScreen() {
+  QScreen* shown_on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (shown_on == nullptr) return;
+  move(CentredTopLeft(shown_on->geometry(), frameGeometry().size()));
+}
+
+std::string Form1::SourcePath() const {
+  return text2_path_;
+}
+
+std::string Form1::DestinationPath() const {
+  const QString shown = text1_->text();
+  if (!text1_path_.empty() && shown == text1_shown_) return text1_path_;
+  return FromDisplay(shown);
+}
+
+void Form1::BackgroundMouseMove() {
+  if (ctx_.MessageShown != 1) return;
+  label3_->clear();
+  ctx_.MessageShown = 0;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // No closing in the middle of a run (a window manager may still ask).
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void Form1::Execute() {
+  if (running_) return;
+  running_ = true;
+  const RunOutcome outcome = RunConversion(ctx_, ui_);
+  running_ = false;
+  ui_.SetBusyCursor(false);
+  if (outcome == RunOutcome::kFailed) label3_->clear();
+  // The run may have made folders: the lists show them.
+  dir2_->Refresh();
+  dir1_->Refresh();
+}
+
+std::string Form1::FolderOfDrive(char letter) const {
+  if (!start_folder_.empty() && start_folder_[0] == letter) return start_folder_;
+  return std::string(1, letter) + ":\\";
+}
+
+void Form1::DriveChanged(FolderList* dir, char letter) {
+  // A drive that is not ready is passed over: the folder list and its path box
+  // keep what they showed, the drive list shows the new drive.
+  dir->SetPath(FolderOfDrive(letter));
+}
+
+}  // namespace ver4

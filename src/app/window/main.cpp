@@ -1,0 +1,75 @@
+// ver4conv-gui: the window. Takes the same --system-dir DIR and --drive L:=DIR
+// options as the command line and reads the same drive-map file.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/window/form1.h"
+#include "app/window/window_text.h"
+#include "cli/options.h"
+#include "context.h"
+#include "platform/texts.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ver4conv-gui [--system-dir DIR] [--drive L:=DIR]...\n"
+    "  --system-dir DIR  the folder of Dozozi32.ini, Dozozi.ini and drives.ini\n"
+    "  --drive L:=DIR    drive letter L stands for the host folder DIR\n";
+
+// Exit codes as the command line's: 2 when the program ends at start-up, 64
+// for a fault in the options.
+constexpr int kEndedAtStartUp = 2;
+constexpr int kUsageFault = 64;
+
+// A fault in the options, shown where the user looks: the terminal and a box.
+int OptionFault(const QString& text, int code) {
+  std::fprintf(stderr, "ver4conv-gui: %s\n%s", text.toLocal8Bit().constData(), kUsage);
+  // No box where nobody could answer it (a platform without a screen).
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return code;
+  QMessageBox box(QMessageBox::Critical, ver4::ToDisplay(ver4::texts::kAppTitle), text,
+                  QMessageBox::Ok);
+  box.setFont(ver4::WindowFont());
+  box.exec();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --help needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  // Qt takes its own options (-platform ...) out of argv first.
+  QApplication app(argc, argv);
+  ver4::ApplyWindowLook();
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ver4::GlobalOptions options;
+  if (ver4::Status status = ver4::ExtractGlobalOptions(args, options); !status) {
+    return OptionFault(ver4::ToDisplay(status.text), kUsageFault);
+  }
+  if (!args.empty()) {
+    return OptionFault(
+        ver4::ToDisplay(ver4::texts::kUnexpectedArgument) + QString::fromLocal8Bit(args[0].c_str()),
+        kUsageFault);
+  }
+  ver4::Context ctx;
+  if (ver4::Status status = ver4::BuildContext(options, ctx); !status) {
+    return OptionFault(ver4::ToDisplay(status.text), kEndedAtStartUp);
+  }
+
+  ver4::Form1 form1(ctx);
+  if (!form1.Load()) return kEndedAtStartUp;  // " DOZOZI の設定がありません." has been shown
+  form1.show();
+  return app.exec();
+}

@@ -1,0 +1,489 @@
+// The main window under the offscreen platform: layout and captions, the folder
+// and drive lists, the message line, and Execute with its message boxes, which
+// the test answers itself.
+
+#include <fcntl.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/window/drive_list.h"
+#include "app/window/folder_list.h"
+#include "app/window/form1.h"
+#include "app/window/window_text.h"
+#include "context.h"
+#include "platform/cp932.h"
+#include "platform/host_fs.h"
+#include "support/scripted_fault_fs.h"
+
+namespace fs = std::filesystem;
+using namespace ver4;
+
+namespace {
+
+QString U(const char8_t* text) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+std::string Sjis(const char8_t* text) {
+  return *Utf8ToCp932(reinterpret_cast<const char*>(text));
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A message box as the window built it.
+struct ShownBox {
+  QString text;
+  QString title;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  QStringList button_texts;
+};
+
+// The real file system, with a look at the window each time a file is created
+// for writing under a folder.
+class WatchingFs : public HostFs {
+ public:
+  WatchingFs(std::string under, std::function<void()> on_create)
+      : under_(std::move(under)), on_create_(std::move(on_create)) {}
+  EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
+  int64_t Size(const std::string& p) override { return real_.Size(p); }
+  int Identity(const std::string& p, uint64_t& d, uint64_t& i) override {
+    return real_.Identity(p, d, i);
+  }
+  int List(const std::string& f, std::vector<HostEntry>& out) override {
+    return real_.List(f, out);
+  }
+  int Open(const std::string& p, int flags, int mode) override {
+    if ((flags & O_CREAT) && p.rfind(under_, 0) == 0) on_create_();
+    return real_.Open(p, flags, mode);
+  }
+  int64_t Read(int fd, void* b, std::size_t n) override { return real_.Read(fd, b, n); }
+  int64_t PRead(int fd, void* b, std::size_t n, int64_t o) override {
+    return real_.PRead(fd, b, n, o);
+  }
+  int64_t Write(int fd, const void* b, std::size_t n) override { return real_.Write(fd, b, n); }
+  int64_t PWrite(int fd, const void* b, std::size_t n, int64_t o) override {
+    return real_.PWrite(fd, b, n, o);
+  }
+  int Sync(int fd) override { return real_.Sync(fd); }
+  int Close(int fd) override { return real_.Close(fd); }
+  int64_t FileSize(int fd) override { return real_.FileSize(fd); }
+  int Rename(const std::string& a, const std::string& b) override { return real_.Rename(a, b); }
+  int Remove(const std::string& p) override { return real_.Remove(p); }
+  int MakeFolder(const std::string& p) override { return real_.MakeFolder(p); }
+  int SyncFolder(const std::string& f) override { return real_.SyncFolder(f); }
+  int Lock(int fd) override { return real_.Lock(fd); }
+
+ private:
+  HostFs& real_ = RealHostFs();
+  std::string under_;
+  std::function<void()> on_create_;
+};
+
+// Records the text of a label each time it is painted.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  QStringList painted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) painted << label_->text();
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  // A workspace: drive C: with OLD\B-1 (old data) and PAT\ (the pattern
+  // folder named in Dozozi32.ini), drive D: mapped to a missing folder (not
+  // ready), drive E: an empty folder; the process stands in C:\OLD.
+  struct Workspace {
+    QTemporaryDir tmp;
+    fs::path root{tmp.path().toStdString()};
+    fs::path c = root / "c";
+    fs::path sys = root / "sys";
+    Context ctx;
+    std::unique_ptr<Form1> form;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::vector<ShownBox> boxes;
+
+    explicit Workspace(bool with_settings = true) {
+      fs::create_directories(c / "OLD" / "B-1");
+      fs::create_directories(c / "OLD" / "B-2");
+      fs::create_directories(c / "PAT");
+      fs::create_directories(root / "e");
+      fs::create_directories(sys);
+      WriteFile(c / "OLD" / "B-1" / "N1A.TXT", "");
+      if (with_settings) WriteFile(sys / "Dozozi32.ini", "[Dozozi32]\r\nC:\\PAT\\\r\n");
+      ctx.SystemDir = sys.string();
+      ctx.Drives.Set('C', c.string());
+      ctx.Drives.Set('D', (root / "missing").string());
+      ctx.Drives.Set('E', (root / "e").string());
+      fs::current_path(c / "OLD");
+      form = std::make_unique<Form1>(ctx);
+      form->Ui().SetMessageBoxHook([this](QMessageBox& box) {
+        QStringList button_texts;
+        for (QAbstractButton* button : box.buttons()) button_texts << button->text();
+        boxes.push_back(
+            {box.text(), box.windowTitle(), box.icon(), box.standardButtons(), button_texts});
+        if (answers.empty()) return QMessageBox::Ok;
+        QMessageBox::StandardButton answer = answers.front();
+        answers.pop_front();
+        return answer;
+      });
+    }
+    ~Workspace() { fs::current_path(fs::temp_directory_path()); }
+
+    template <typename T>
+    T* Get(const char* name) {
+      T* widget = form->findChild<T*>(QString::fromLatin1(name));
+      if (widget == nullptr) qFatal("no control %s", name);
+      return widget;
+    }
+    bool ShowAndActivate() {
+      if (!form->Load()) return false;
+      form->show();
+      QApplication::setActiveWindow(form.get());
+      return QTest::qWaitForWindowActive(form.get());
+    }
+    // Opens the row of a folder list whose text is name, with a double-click.
+    void DoubleClickRow(const char* list, const QString& name) {
+      FolderList* dir = Get<FolderList>(list);
+      const QList<QListWidgetItem*> found = dir->findItems(name, Qt::MatchExactly);
+      QVERIFY2(found.size() == 1, qPrintable(name));
+      const QRect rect = dir->visualItemRect(found[0]);
+      // As a mouse does it: press, release, then the second press as a double-click.
+      QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, rect.center());
+      QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, rect.center());
+      QTest::mouseRelease(dir->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+  };
+
+ private slots:
+  void initTestCase() { ApplyWindowLook(); }
+
+  void LayoutAndCaptions() {
+    Workspace w;
+    QCOMPARE(w.form->windowTitle(), U(u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム"));
+    QCOMPARE(w.form->size(), QSize(605, 433));  // 9075 x 6495 twips
+    QCOMPARE(w.form->minimumSize(), w.form->maximumSize());
+
+    struct Control {
+      const char* name;
+      const char* parent;
+      const char8_t* caption;  // nullptr: no caption
+      QRect twips;
+    };
+    const Control controls[] = {
+        {"Picture1", "Form1", nullptr, {0, 0, 9075, 6495}},
+        {"Label1", "Picture1", u8"変換元フォルダ名：", {300, 330, 2175, 255}},
+        {"Text2", "Picture1", nullptr, {2490, 240, 6045, 405}},
+        {"Label2", "Picture1", u8"変換先フォルダ名：", {300, 750, 2205, 315}},
+        {"Text1", "Picture1", nullptr, {2490, 720, 6015, 405}},
+        {"Frame2", "Picture1", u8"変換元フォルダ選択", {900, 1320, 3135, 3255}},
+        {"Dir2", "Frame2", nullptr, {240, 330, 2655, 2130}},
+        {"Drive2", "Frame2", nullptr, {240, 2580, 2655, 390}},
+        {"Frame1", "Picture1", u8"変換先フォルダ選択", {4650, 1320, 3165, 3285}},
+        {"Dir1", "Frame1", nullptr, {240, 360, 2625, 2130}},
+        {"Drive1", "Frame1", nullptr, {240, 2610, 2655, 390}},
+        {"Frame3", "Picture1", u8"メッセージ", {240, 4740, 8475, 675}},
+        {"Label3", "Frame3", nullptr, {180, 240, 8175, 315}},
+        {"Command1", "Picture1", u8"実  行", {2520, 5580, 1935, 555}},
+        {"Command2", "Picture1", u8"終  了", {5160, 5580, 2055, 555}},
+    };
+    for (const Control& c : controls) {
+      QWidget* widget = w.Get<QWidget>(c.name);
+      QCOMPARE(widget->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+      const QRect px(c.twips.x() / 15, c.twips.y() / 15, c.twips.width() / 15,
+                     c.twips.height() / 15);
+      QVERIFY2(widget->geometry() == px, c.name);
+      if (c.caption == nullptr) continue;
+      QString caption;
+      if (auto* label = qobject_cast<QLabel*>(widget)) caption = label->text();
+      if (auto* frame = qobject_cast<QGroupBox*>(widget)) caption = frame->title();
+      if (auto* button = qobject_cast<QPushButton*>(widget)) caption = button->text();
+      QCOMPARE(caption, U(c.caption));
+      // Shown whole, in a font that has every character (no tofu boxes).
+      const QFontMetrics metrics(widget->font());
+      QVERIFY2(metrics.horizontalAdvance(caption) <= px.width(), c.name);
+      QVERIFY2(metrics.height() <= px.height(), c.name);
+      for (const QChar ch : caption) QVERIFY2(metrics.inFont(ch), c.name);
+    }
+    QVERIFY(QFontInfo(w.form->font()).family().startsWith(QLatin1String("IPA")));
+
+    // The grey background under the controls.
+    const QImage image = w.form->grab().toImage();
+    QCOMPARE(image.pixelColor(4, 4), QColor(192, 192, 192));
+    QCOMPARE(image.pixelColor(20, 415), QColor(192, 192, 192));
+
+    // Text2 shows the source but takes neither typing nor the focus.
+    QVERIFY(w.Get<QLineEdit>("Text2")->isReadOnly());
+    QCOMPARE(w.Get<QLineEdit>("Text2")->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!w.Get<QLineEdit>("Text1")->isReadOnly());
+  }
+
+  void CentresOnTheScreen() {
+    QCOMPARE(CentredTopLeft(QRect(0, 0, 1280, 900), QSize(605, 433)), QPoint(337, 233));
+    QCOMPARE(CentredTopLeft(QRect(0, 0, 800, 600), QSize(1000, 700)), QPoint(-100, -50));
+    QCOMPARE(CentredTopLeft(QRect(1920, 0, 800, 600), QSize(600, 400)), QPoint(2020, 100));
+
+    Workspace w;
+    QVERIFY(w.form->Load());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(w.form->pos(), CentredTopLeft(screen, w.form->frameGeometry().size()));
+    QVERIFY(w.boxes.empty());
+  }
+
+  void StartUpWithoutPatternFolderEnds() {
+    Workspace w(/*with_settings=*/false);
+    QVERIFY(!w.form->Load());
+    QVERIFY(!w.form->isVisible());
+    QCOMPARE(w.boxes.size(), 1u);
+    QCOMPARE(w.boxes[0].text, U(u8" DOZOZI の設定がありません."));
+    QCOMPARE(w.boxes[0].title, U(u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム"));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(w.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  void PickersStartAtTheCurrentFolder() {
+    Workspace w;
+    FolderList* dir2 = w.Get<FolderList>("Dir2");
+    QCOMPARE(dir2->Path(), std::string("C:\\OLD"));
+    QCOMPARE(w.Get<FolderList>("Dir1")->Path(), std::string("C:\\OLD"));
+    // Ancestors, then the sub-folders; the open folder is the current row.
+    QStringList rows;
+    for (int i = 0; i < dir2->count(); ++i) rows << dir2->item(i)->text();
+    QCOMPARE(rows, (QStringList{"C:\\", "OLD", "B-1", "B-2"}));
+    QCOMPARE(dir2->currentRow(), 1);
+    // The drive lists offer every mapped drive with its host folder; they show C:.
+    DriveList* drive2 = w.Get<DriveList>("Drive2");
+    QCOMPARE(drive2->count(), 4);  // C: D: E: Z:
+    QCOMPARE(drive2->Drive(), 'C');
+    QVERIFY(drive2->currentText().startsWith("C:"));
+    QVERIFY(drive2->currentText().contains(QString::fromStdString(w.c.string())));
+    QCOMPARE(drive2->itemText(3), QStringLiteral("Z:  /"));
+    // Both path boxes start empty.
+    QVERIFY(w.Get<QLineEdit>("Text2")->text().isEmpty());
+    QVERIFY(w.Get<QLineEdit>("Text1")->text().isEmpty());
+  }
+
+  void OpeningFoldersSetsThePathBoxes() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    QCOMPARE(w.Get<FolderList>("Dir2")->Path(), std::string("C:\\OLD\\B-1"));
+    QCOMPARE(w.Get<QLineEdit>("Text2")->text(), QStringLiteral("C:\\OLD\\B-1"));
+    QCOMPARE(w.form->SourcePath(), std::string("C:\\OLD\\B-1"));
+    // A click into Text2 leaves the focus where it was.
+    QLineEdit* text2 = w.Get<QLineEdit>("Text2");
+    QWidget* before = w.form->focusWidget();
+    QTest::mouseClick(text2, Qt::LeftButton);
+    QCOMPARE(w.form->focusWidget(), before);
+    QVERIFY(before != text2);
+
+    // Text1 replaces whatever was typed; Enter opens the row that is chosen.
+    QLineEdit* text1 = w.Get<QLineEdit>("Text1");
+    QTest::keyClicks(text1, "typed");
+    FolderList* dir1 = w.Get<FolderList>("Dir1");
+    dir1->setFocus();
+    dir1->setCurrentRow(0);
+    QTest::keyClick(dir1, Qt::Key_Return);
+    QCOMPARE(dir1->Path(), std::string("C:\\"));
+    QCOMPARE(text1->text(), QStringLiteral("C:\\"));  // a root keeps its "\"
+    // A single click only chooses a row.
+    const QRect row = dir1->visualItemRect(dir1->findItems("PAT", Qt::MatchExactly)[0]);
+    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(dir1->Path(), std::string("C:\\"));
+    w.DoubleClickRow("Dir1", "PAT");
+    QCOMPARE(text1->text(), QStringLiteral("C:\\PAT"));
+  }
+
+  void DriveChanges() {
+    Workspace w;
+    QLineEdit* text1 = w.Get<QLineEdit>("Text1");
+    DriveList* drive1 = w.Get<DriveList>("Drive1");
+    FolderList* dir1 = w.Get<FolderList>("Dir1");
+    text1->setText("typed");
+
+    // Not ready: passed over in silence, the drive list showing the new drive.
+    drive1->setCurrentIndex(drive1->findText("D:", Qt::MatchStartsWith));
+    QCOMPARE(drive1->Drive(), 'D');
+    QCOMPARE(dir1->Path(), std::string("C:\\OLD"));
+    QCOMPARE(text1->text(), QStringLiteral("typed"));
+    QVERIFY(w.boxes.empty());
+
+    // A ready drive moves the folder list to its current folder (the root).
+    drive1->setCurrentIndex(drive1->findText("E:", Qt::MatchStartsWith));
+    QCOMPARE(dir1->Path(), std::string("E:\\"));
+    QCOMPARE(text1->text(), QStringLiteral("E:\\"));
+    // Back on the drive of the start, the list returns to the start folder.
+    drive1->setCurrentIndex(drive1->findText("C:", Qt::MatchStartsWith));
+    QCOMPARE(dir1->Path(), std::string("C:\\OLD"));
+    // The other picker is not moved.
+    QCOMPARE(w.Get<FolderList>("Dir2")->Path(), std::string("C:\\OLD"));
+    QVERIFY(w.Get<QLineEdit>("Text2")->text().isEmpty());
+  }
+
+  void ExecuteAtStartRefusesTheEmptySource() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    QCOMPARE(w.boxes.size(), 2u);
+    QVERIFY(w.boxes[0].text.startsWith(U(u8"規定値のドライブ名が正しくありません。")));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(w.boxes[0].title, U(u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム"));
+    QCOMPARE(w.boxes[1].text, U(u8"指定されたパスは正しくありません。"));
+    QCOMPARE(w.boxes[1].icon, QMessageBox::Warning);
+    QCOMPARE(w.boxes[1].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(w.boxes[1].title.trimmed().isEmpty());  // the empty source path
+    QVERIFY(w.Get<QLabel>("Label3")->text().isEmpty());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  void RefusedDestinationSelectsText1() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    QLineEdit* text1 = w.Get<QLineEdit>("Text1");
+    text1->setText("C:\\NEW*");
+    QPushButton* execute = w.Get<QPushButton>("Command1");
+    execute->setFocus();
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QCOMPARE(w.boxes.size(), 1u);
+    QCOMPARE(w.boxes[0].text, U(u8"指定されたパスは正しくありません。"));
+    QCOMPARE(w.boxes[0].title, QStringLiteral("C:\\NEW*"));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.form->focusWidget(), text1);
+    QCOMPARE(text1->selectedText(), QStringLiteral("C:\\NEW*"));
+
+    // A character without a code page 932 form cannot pass as another folder.
+    text1->setText(U(u8"C:\\NEW\U0001F600"));
+    QCOMPARE(w.form->DestinationPath(), std::string("C:\\NEW?"));
+    text1->setText(U(u8"C:\\表"));
+    QCOMPARE(w.form->DestinationPath(), Sjis(u8"C:\\表"));
+  }
+
+  void FullRunThenTheMessageLine() {
+    Workspace w;
+    const std::string layers = "1,1.00,0,0,0,0,0,0\r\n";  // a layer with no soil named
+    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", layers);
+    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    w.Get<QLineEdit>("Text1")->setText("C:\\OLD\\CONV\\B-1");
+    QLabel* label3 = w.Get<QLabel>("Label3");
+    PaintWatch paints(label3);
+
+    // What the window shows while the files are copied into the destination.
+    std::vector<std::pair<bool, QString>> during;
+    WatchingFs watching((w.c / "OLD" / "CONV").string(), [&] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      during.emplace_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor, label3->text());
+    });
+    w.ctx.Fs = &watching;
+    w.answers = {QMessageBox::Yes};
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    w.ctx.Fs = &RealHostFs();
+
+    QCOMPARE(w.boxes.size(), 1u);  // the question of the missing folders
+    QCOMPARE(w.boxes[0].text, U(u8"ディレクトリがありません。新規作成しますか？"));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(w.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(w.boxes[0].button_texts.size(), 2);
+    QVERIFY(w.boxes[0].button_texts.contains(U(u8"はい(&Y)")));
+    QVERIFY(w.boxes[0].button_texts.contains(U(u8"いいえ(&N)")));
+    QVERIFY(!during.empty());
+    for (const auto& [busy, line] : during) {
+      QVERIFY(busy);
+      QCOMPARE(line, U(u8"只今変換中！　しばらくお待ちください。"));
+    }
+    QVERIFY(paints.painted.contains(U(u8"只今変換中！　しばらくお待ちください。")));
+    QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(ReadFile(w.c / "OLD" / "CONV" / "B-1" / "MEMO.TXT"), std::string("memo\r\n"));
+    // The folder list shows the folder that the run made.
+    QCOMPARE(w.Get<FolderList>("Dir1")->findItems("CONV", Qt::MatchExactly).size(), 1);
+    QCOMPARE(ReadFile(w.c / "OLD" / "B-1" / "N1A.TXT"), layers);
+
+    // Over a button, over a label, over a frame: the message stays.
+    QTest::mouseMove(w.Get<QPushButton>("Command1"), QPoint(10, 10));
+    QTest::mouseMove(w.Get<QLabel>("Label1"), QPoint(5, 5));
+    QTest::mouseMove(w.Get<QGroupBox>("Frame3"), QPoint(300, 30));
+    QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
+    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    // The first move over the grey background clears it.
+    QWidget* picture1 = w.Get<QWidget>("Picture1");
+    QTest::mouseMove(picture1, QPoint(5, 400));
+    QVERIFY(label3->text().isEmpty());
+    QCOMPARE(w.ctx.MessageShown, int16_t{0});
+    // A second one changes nothing, even when the line holds a text again.
+    w.form->Ui().SetMessageLine(Sjis(u8"別の表示"));
+    QTest::mouseMove(picture1, QPoint(8, 410));
+    QCOMPARE(label3->text(), U(u8"別の表示"));
+  }
+
+  void FailureDuringTheRunRestoresTheWindow() {
+    Workspace w;
+    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
+    fs::create_directories(w.c / "NEW");
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
+    ver4::testing::ScriptedFaultFs faulty;
+    faulty.FailWritesTo("/NEW/MEMO.TXT");  // the copy of one file fails: disk full
+    w.ctx.Fs = &faulty;
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    w.ctx.Fs = &RealHostFs();
+
+    QCOMPARE(w.boxes.size(), 1u);
+    QVERIFY(w.boxes[0].text.contains("MEMO.TXT"));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Warning);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(w.Get<QLabel>("Label3")->text().isEmpty());
+    // The window takes input again: a second Execute runs (and fails the same way).
+    w.ctx.Fs = &faulty;
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    w.ctx.Fs = &RealHostFs();
+    QCOMPARE(w.boxes.size(), 2u);
+  }
+
+  void QuitClosesTheWindow() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    QTest::mouseClick(w.Get<QPushButton>("Command2"), Qt::LeftButton);
+    QVERIFY(!w.form->isVisible());
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
