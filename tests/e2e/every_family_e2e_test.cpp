@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,22 @@ Tree FixtureTree(const std::string& dir) {
   return tree;
 }
 
+// The first line (counted from 1) where got and expected part, both shown.
+std::string FirstDifferentLine(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  const std::size_t start = got.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+  auto line_of = [from](const std::string& text) {
+    const std::size_t end = text.find('\n', from);
+    return Cp932ToUtf8Lossy(text.substr(from, end == std::string::npos ? end : end - from));
+  };
+  const auto line =
+      1 + std::count(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(from), '\n');
+  return " line " + std::to_string(line) + "\n  got:      [" + line_of(got) + "]\n  expected: [" +
+         line_of(expected) + "]\n";
+}
+
 // Differences between two trees, one line per name, so that a failure names
 // every file that is missing, unexpected or different.
 std::string Differences(const Tree& actual, const Tree& expected) {
@@ -56,8 +73,7 @@ std::string Differences(const Tree& actual, const Tree& expected) {
     if (it == actual.end()) {
       out += "missing: " + name + "\n";
     } else if (it->second != bytes) {
-      out += "differs: " + name + "\n  got:      " + Cp932ToUtf8Lossy(it->second) +
-             "\n  expected: " + Cp932ToUtf8Lossy(bytes) + "\n";
+      out += "differs: " + name + FirstDifferentLine(it->second, bytes);
     }
   }
   for (const auto& [name, bytes] : actual) {
@@ -132,6 +148,35 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Differences(ws.Snapshot("new/B-1-again"), FixtureTree("expected/B-1")), "");
   EXPECT_EQ(Differences(PatternFolder(), pattern_after_first), "");
+}
+
+// Without Dozozi.ini the old soil-name tables stay empty and the steps that
+// read OldPatternFolder again leave their old files unconverted; start-up
+// leaves an empty Dozozi.ini behind.
+TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
+  std::filesystem::remove(ws.Path("sys/Dozozi.ini"));
+  const Tree source_before = ws.Snapshot("old/B-1");
+  const Tree pattern_before = PatternFolder();
+  CliResult r = Convert("B-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+
+  Tree expected = FixtureTree("expected/B-1");
+  expected.erase("X6.txt");
+  expected.erase("X7.txt");
+  for (const char* name : {"N6.txt", "g40.TXT", "n7.TXT"}) expected[name] = source_before.at(name);
+  for (const auto& [name, bytes] : FixtureTree("expected-no-old-folder/B-1")) {
+    expected[name] = bytes;
+  }
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), expected), "");
+
+  Tree pattern_expected = pattern_before;
+  for (const auto& [name, bytes] : FixtureTree("expected-no-old-folder/pat")) {
+    pattern_expected[name] = bytes;
+  }
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+  EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
+  EXPECT_EQ(ws.Read("sys/Dozozi.ini"), "");
 }
 
 // A code table missing when its step needs it ends the run with status 3 and

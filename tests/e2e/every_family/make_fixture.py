@@ -8,6 +8,9 @@ input/     the workspace before the run: sys/ (Dozozi32.ini, Dozozi.ini and a
 expected/  B-1/: the whole destination folder after the run; pat/: the files of
            the pattern-data folder that the run changes or creates (every other
            file of pat/, and all of oldpat/ and sys/, stay as they were).
+expected-no-old-folder/
+           the files that differ from expected/ when the same folder is
+           converted without Dozozi.ini.
 
 Every expected line below is written out by hand from the record layouts of
 each family, with the reasoning beside it; nothing here runs the converter.
@@ -33,7 +36,7 @@ def write_text(rel, lines):
     write_bytes(rel, b"".join(line.encode("cp932") + b"\r\n" for line in lines))
 
 
-for sub in ("input", "expected"):
+for sub in ("input", "expected", "expected-no-old-folder"):
     shutil.rmtree(os.path.join(HERE, sub), ignore_errors=True)
 
 B9 = " " * 9
@@ -449,5 +452,45 @@ write_bytes(E + "KSPCNTL.DAT",
             + control(16, 17, 4001))
 write_bytes(E + "KSPAT.DAT", data(*P12, *P13, *P1000, *COMPOSITE, *P4001))
 # Loading the KO patterns at start-up creates the two missing files, empty.
+write_bytes(E + "KOPAT.DAT", b"")
+write_bytes(E + "KOPCNTL.DAT", b"")
+
+# ---------------------------------------------------------------------------
+# The same folder converted without Dozozi.ini (OldPatternFolder empty): only
+# the files that differ from expected/. No old soil-name table is loaded, so
+# every part of a layer matches nothing; an alternation still has its "と" and
+# "の互層" and is registered as that description (no old pattern: the
+# separator group alone, o = 2). Every inclusion has the empty name, which the
+# new table holds as 99. X6.txt and X7.txt are not written: N6.txt, g40.TXT and
+# n7.TXT stay as copied.
+E = "expected-no-old-folder/B-1/"
+write_text(E + "X1.txt", [
+    "  1,   1.50,,",
+    "  2,3456789,,",
+    "  3,   5.00,1001,との互層",
+    "  4,   6.00,,",
+    "  5,   7.25,1001,との互層",
+    "  6,   8.00,,",
+])
+write_text(E + "X4.txt", [
+    "  1,   1.00,       ,0099,",
+    "  2,   2.50,       ,0099,",
+    "  3,   3.00,       ,0099,",
+    "  4,   4.00,       ,0099,",
+    "  5,   5.00,       ,0099,",
+])
+E = "expected-no-old-folder/pat/"
+REGISTERED = "1001,との互層,    ,    ,    ,1001"
+write_text(E + "KISHITU.TXT", ["0001,粘土,,,0,0012", "0002,砂質粘土,,,0,0013", REGISTERED])
+write_text(E + "XKISHITU.TXT", [
+    "1000,礫混じり砂,    ,    ,    ,1000",
+    REGISTERED,
+    "4000,特殊土,    ,    ,    ,4000",
+])
+write_bytes(E + "KSPCNTL.DAT",
+            control(1, 2, 12) + control(3, 4, 13) + control(5, 6, 1000) + control(7, 8, 1001)
+            + control(9, 10, 4001))
+write_bytes(E + "KSPAT.DAT",
+            data(*P12, *P13, *P1000, (1, 0, 0, 1, 1), (36, 0, 36, 64, 0), *P4001))
 write_bytes(E + "KOPAT.DAT", b"")
 write_bytes(E + "KOPCNTL.DAT", b"")
