@@ -43,15 +43,22 @@ int64_t ReadFully(HostFs& fs, int fd, char* buf, std::size_t n) {
 }
 
 // The end of the data of a file longer than its first window: its tail is read
-// backwards until a byte that is data. -1 when a read fails.
-int64_t TailDataEnd(HostFs& fs, int fd, std::size_t length) {
+// backwards until a byte that is data. A file found shorter than its length
+// (cut by another program meanwhile) ends where it now ends. -1 when a read
+// fails.
+int64_t TailDataEnd(HostFs& fs, int fd, std::size_t& length) {
   char tail[4096];
   std::size_t end = length;  // bytes [0, end) may still be data
   bool last_block = true;
   while (end > 0) {
     const std::size_t n = std::min(end, sizeof tail);
     const int64_t got = fs.PRead(fd, tail, n, static_cast<int64_t>(end - n));
-    if (got != static_cast<int64_t>(n)) return -1;
+    if (got < 0) return -1;
+    if (static_cast<std::size_t>(got) < n) {
+      length = end = end - n + static_cast<std::size_t>(got);
+      last_block = true;
+      continue;
+    }
     std::size_t k = n;
     if (last_block && tail[k - 1] == '\x1A') --k;
     last_block = false;

@@ -333,6 +333,27 @@ TEST_F(RecordFileFaultTest, FileShrunkWhileReadEndsWhereItEnds) {
   EXPECT_EQ(Read(2), kEndMark);
 }
 
+TEST_F(RecordFileFaultTest, FileCutBeforeItsTailIsReadEndsWhereItNowEnds) {
+  // Another program cuts the file between its length and the reading of its
+  // tail: it is read as far as it now goes, and neither reported missing nor
+  // deleted.
+  Write("N1A.TXT", "1,2\r\n3,4\r\n5,6\r\n7,8\r\n");
+  ctx_.RecordFile.chunk = 6;
+  faulty_.SetHook([this](const testing::FsCall& call) {
+    if (call.op == testing::FsOp::kPRead && call.index == 1) {
+      EXPECT_EQ(::truncate(target_.c_str(), 8), 0);
+    }
+    return 0;
+  });
+  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  EXPECT_EQ(Read(2), 1);
+  EXPECT_EQ(Read(2), 6);
+  EXPECT_EQ(Field(1), "3");
+  EXPECT_EQ(Field(2), "4");
+  EXPECT_EQ(Read(2), kEndMark);
+  EXPECT_TRUE(Exists("N1A.TXT"));
+}
+
 TEST_F(RecordFileFaultTest, DescriptorIsHeldOnlyWhileTheFileIsOpen) {
   const auto opens = [this] { return faulty_.Count(testing::FsOp::kOpen); };
   const auto closes = [this] { return faulty_.Count(testing::FsOp::kClose); };
