@@ -43,15 +43,27 @@ void ReadFields(std::string_view bytes) {
   }
 }
 
-// The folder of the record file that each input is written to.
+// The folder of the record file that each input is written to, removed when
+// the process ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = (std::filesystem::temp_directory_path() / "ver4-record-fuzz-XXXXXX").string();
+    Check(mkdtemp(path_.data()) != nullptr);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "ver4-record-fuzz-XXXXXX").string();
-    Check(mkdtemp(name.data()) != nullptr);
-    return name;
-  }();
-  return folder;
+  static const ScratchFolder folder;
+  return folder.path();
 }
 
 void ReadRecords(std::string_view bytes) {
