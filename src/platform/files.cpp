@@ -201,8 +201,10 @@ int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, i
   return err;
 }
 
-// Copies the bytes of from over to; a partly written to is removed.
-int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
+// Copies the bytes of from over to; a partly written to is removed. On failure
+// to_failed tells whether writing to failed (else reading from did).
+int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool& to_failed) {
+  to_failed = false;
   uint64_t from_dev = 0, from_ino = 0, to_dev = 0, to_ino = 0;
   if (fs.Identity(from, from_dev, from_ino) == 0 && fs.Identity(to, to_dev, to_ino) == 0 &&
       from_dev == to_dev && from_ino == to_ino) {
@@ -213,6 +215,7 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
   const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0) {
     fs.Close(in);
+    to_failed = true;
     return out;
   }
   int err = 0;
@@ -222,11 +225,17 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
     if (n < 0) err = static_cast<int>(n);
     if (n <= 0) break;
     err = WriteAll(fs, out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    if (err != 0) break;
+    if (err != 0) {
+      to_failed = true;
+      break;
+    }
   }
   fs.Close(in);
   const int closed = fs.Close(out);
-  if (err == 0) err = closed;
+  if (err == 0 && closed != 0) {
+    err = closed;
+    to_failed = true;
+  }
   if (err != 0) fs.Remove(to);
   return err;
 }
@@ -489,8 +498,9 @@ Status CopyFile(Context& ctx, std::string_view from, std::string_view to) {
   if (rt.kind != EntryKind::kFile && rt.kind != EntryKind::kMissing) {
     return Fail(texts::kCannotCopy, to, -EISDIR);
   }
-  if (const int err = CopyHostBytes(*ctx.Fs, rf.host, rt.host); err != 0) {
-    return Fail(texts::kCannotCopy, from, err);
+  bool to_failed = false;
+  if (const int err = CopyHostBytes(*ctx.Fs, rf.host, rt.host, to_failed); err != 0) {
+    return Fail(texts::kCannotCopy, to_failed ? to : from, err);
   }
   return Status::Ok();
 }
@@ -514,10 +524,13 @@ Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntr
   const std::string target = JoinHostPath(rt.host, chosen);
   const EntryKind kind = fs.Kind(target);
   if (kind != EntryKind::kFile && kind != EntryKind::kMissing) {
-    return Fail(texts::kCannotCopy, shown, -EISDIR);
+    return Fail(texts::kCannotCopy, std::string(to_folder) + ShownName(chosen), -EISDIR);
   }
-  if (const int err = CopyHostBytes(fs, JoinHostPath(rf.host, entry.host_name), target); err != 0) {
-    return Fail(texts::kCannotCopy, shown, err);
+  bool to_failed = false;
+  if (const int err = CopyHostBytes(fs, JoinHostPath(rf.host, entry.host_name), target, to_failed);
+      err != 0) {
+    return Fail(texts::kCannotCopy, to_failed ? std::string(to_folder) + ShownName(chosen) : shown,
+                err);
   }
   return Status::Ok();
 }

@@ -336,6 +336,45 @@ TEST_F(FilesTest, CopyOntoAFullDiskLeavesNoPartFile) {
   EXPECT_TRUE(root_.Names("NEW").empty());
 }
 
+// A failed copy names the side that failed: the destination when it cannot be
+// written (a read-only file there, a full disk), the source when it cannot be read.
+TEST_F(FilesTest, CopyFailureNamesTheFileThatFailed) {
+  root_.MakeFolder("NEW");
+  struct Case {
+    const char* what;
+    bool write_fails;
+    int err;
+  };
+  for (const Case& c :
+       {Case{"destination read-only", true, -EACCES}, Case{"destination full", true, -ENOSPC},
+        Case{"source unreadable", false, -EIO}}) {
+    SCOPED_TRACE(c.what);
+    testing::FaultyHostFs fs;
+    fs.SetHook([&](const testing::FsCall& call) {
+      if (c.write_fails && call.op == testing::FsOp::kOpen && (call.flags & O_WRONLY)) return c.err;
+      if (!c.write_fails && call.op == testing::FsOp::kRead) return c.err;
+      return 0;
+    });
+    ctx_.Fs = &fs;
+    const std::string failed = c.write_fails ? "C:\\NEW\\" : "C:\\DATA\\B-1\\";
+    const std::string other = c.write_fails ? "C:\\DATA\\B-1\\" : "C:\\NEW\\";
+    Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\N1A.TXT");
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(StartsWith(s.text, texts::kCannotCopy));
+    EXPECT_NE(s.text.find(failed + "N1A.TXT"), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find(other), std::string::npos) << s.text;
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\DATA\\B-1\\", entries));
+    ASSERT_FALSE(entries.empty());
+    s = CopyHostFile(ctx_, "C:\\DATA\\B-1\\", entries[0], "C:\\NEW\\");
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.text.find(failed + entries[0].name), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find(other), std::string::npos) << s.text;
+    ctx_.Fs = &RealHostFs();
+  }
+}
+
 TEST_F(FilesTest, CopiesAFileByItsHostName) {
   root_.MakeFolder("SRC");
   root_.MakeFolder("DST");
