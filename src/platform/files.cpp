@@ -22,11 +22,41 @@ namespace {
 
 // Why a host call failed, as a short addition to a failure text.
 std::string Reason(int err) {
-  if (err == -ENOSPC || err == -EDQUOT) return Cp932Text(texts::kDiskFull);
   if (err >= 0) return {};
-  const char* text = ::strerrordesc_np(-err);
-  if (text == nullptr) return " (errno " + std::to_string(-err) + ")";
-  return std::string(" (") + text + ")";
+  switch (-err) {
+    case ENOSPC:
+    case EDQUOT:
+      return Cp932Text(texts::kDiskFull);
+    case EACCES:
+    case EPERM:
+      return Cp932Text(texts::kReasonAccessDenied);
+    case EROFS:
+      return Cp932Text(texts::kReasonReadOnly);
+    case ENOENT:
+      return Cp932Text(texts::kReasonNotFound);
+    case EISDIR:
+      return Cp932Text(texts::kReasonIsAFolder);
+    case ENOTDIR:
+      return Cp932Text(texts::kReasonNotAFolder);
+    case ELOOP:
+      return Cp932Text(texts::kReasonLinkLoop);
+    case EIO:
+      return Cp932Text(texts::kReasonIoError);
+    case EBUSY:
+    case ETXTBSY:
+      return Cp932Text(texts::kReasonInUse);
+    case ENAMETOOLONG:
+      return Cp932Text(texts::kReasonNameTooLong);
+    case EEXIST:
+    case ENOTEMPTY:
+      return Cp932Text(texts::kReasonExists);
+    default:
+      break;
+  }
+  // Anything rarer: its number, and the system's own words for it.
+  std::string text = Cp932Text(texts::kReasonOther) + std::to_string(-err);
+  if (const char* words = ::strerrordesc_np(-err)) text += std::string(": ") + words;
+  return text + Cp932Text(texts::kReasonOtherEnd);
 }
 
 Status Fail(std::u8string_view text, std::string_view path, int err = 0) {

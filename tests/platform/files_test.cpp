@@ -394,6 +394,36 @@ TEST_F(FilesTest, CopiesAFileByItsHostName) {
   EXPECT_FALSE(CopyHostFile(ctx_, "C:\\SRC\\", escape, "C:\\DST\\"));
 }
 
+// The reason that follows a failure text is Japanese for the failures that real
+// folders give (a read-only share, a folder in the way, a file in use).
+TEST_F(FilesTest, FailureReasonsAreJapanese) {
+  struct Case {
+    int err;
+    std::u8string_view reason;
+  };
+  for (const Case& c :
+       {Case{-EACCES, texts::kReasonAccessDenied}, Case{-EPERM, texts::kReasonAccessDenied},
+        Case{-EROFS, texts::kReasonReadOnly}, Case{-EIO, texts::kReasonIoError},
+        Case{-EBUSY, texts::kReasonInUse}, Case{-ENOSPC, texts::kDiskFull}}) {
+    SCOPED_TRACE(c.err);
+    testing::FaultyHostFs fs;
+    fs.FailNth(testing::FsOp::kRemove, 1, c.err);
+    ctx_.Fs = &fs;
+    const Status s = DeleteFile(ctx_, "C:\\DATA\\B-1\\x1.TXT");
+    ctx_.Fs = &RealHostFs();
+    EXPECT_EQ(s.text,
+              Cp932Text(texts::kCannotDelete) + "C:\\DATA\\B-1\\x1.TXT" + Cp932Text(c.reason));
+  }
+  // A folder where a file is expected, and a file that is not there.
+  root_.MakeFolder("NEW/K100.TXT");
+  Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\K100.TXT");
+  EXPECT_EQ(s.text, Cp932Text(texts::kCannotCopy) + "C:\\NEW\\K100.TXT" +
+                        Cp932Text(texts::kReasonIsAFolder));
+  s = DeleteFile(ctx_, "C:\\DATA\\B-1\\none.txt");
+  EXPECT_EQ(s.text, Cp932Text(texts::kCannotDelete) + "C:\\DATA\\B-1\\none.txt" +
+                        Cp932Text(texts::kReasonNotFound));
+}
+
 TEST_F(FilesTest, DeletesRenamesAndCreatesFolders) {
   ASSERT_TRUE(DeleteFile(ctx_, "C:\\data\\b-1\\X1.TXT"));
   EXPECT_FALSE(root_.Exists("DATA/B-1/x1.TXT"));
