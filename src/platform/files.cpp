@@ -222,7 +222,19 @@ int ReadAll(HostFs& fs, int fd, std::string& out) {
   }
 }
 
+// A file that is created anew where a link stands (a symbolic link, or one name
+// of a file with several) replaces the link instead of writing through it into
+// the file that the link shares, which may be one of the source folder.
+int DetachLink(HostFs& fs, const std::string& host) {
+  if (!fs.IsLinked(host)) return 0;
+  const int removed = fs.Remove(host);
+  return removed == -ENOENT ? 0 : removed;
+}
+
 int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, int flags) {
+  if ((flags & O_TRUNC) != 0) {
+    if (const int err = DetachLink(fs, host); err != 0) return err;
+  }
   const int fd = fs.Open(host, O_WRONLY | O_CREAT | flags, 0666);
   if (fd < 0) return fd;
   int err = WriteAll(fs, fd, bytes);
@@ -242,6 +254,11 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
   }
   const int in = fs.Open(from, O_RDONLY, 0);
   if (in < 0) return in;
+  if (const int err = DetachLink(fs, to); err != 0) {
+    fs.Close(in);
+    to_failed = true;
+    return err;
+  }
   const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0) {
     fs.Close(in);

@@ -375,6 +375,28 @@ TEST_F(FilesTest, CopyFailureNamesTheFileThatFailed) {
   }
 }
 
+// Writing a file anew where a link stands replaces the link: the file that
+// the link shares keeps its bytes.
+TEST_F(FilesTest, WritesAndCopiesReplaceLinksInsteadOfWritingThroughThem) {
+  root_.MakeFolder("NEW");
+  std::filesystem::create_hard_link(root_ / "DATA/B-1/x1.TXT", root_ / "NEW/hard.txt");
+  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", root_ / "NEW/soft.txt");
+  std::filesystem::create_hard_link(root_ / "DATA/B-1/x1.TXT", root_ / "NEW/copy1.txt");
+  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", root_ / "NEW/copy2.txt");
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\HARD.TXT", "new"));
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\soft.txt", "new"));
+  ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\copy1.txt"));
+  ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\copy2.txt"));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "old x1");
+  EXPECT_EQ(root_.ReadFile("NEW/hard.txt"), "new");
+  EXPECT_EQ(root_.ReadFile("NEW/soft.txt"), "new");
+  EXPECT_EQ(root_.ReadFile("NEW/copy1.txt"), "layer\r\n");
+  EXPECT_EQ(root_.ReadFile("NEW/copy2.txt"), "layer\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(root_ / "NEW/soft.txt"));
+  EXPECT_EQ(root_.Names("NEW"),
+            (std::vector<std::string>{"copy1.txt", "copy2.txt", "hard.txt", "soft.txt"}));
+}
+
 TEST_F(FilesTest, CopiesAFileByItsHostName) {
   root_.MakeFolder("SRC");
   root_.MakeFolder("DST");
