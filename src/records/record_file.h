@@ -45,4 +45,16 @@ int16_t OpenRecordFile(Context& ctx, std::string_view path);
 void ReadRecord(Context& ctx, int field_count, int slot);
 void CloseRecordFile(Context& ctx);
 
+// Closes the record file when it goes out of scope, however the reading ends.
+class RecordFileCloser {
+ public:
+  explicit RecordFileCloser(Context& ctx) : ctx_(ctx) {}
+  ~RecordFileCloser() { CloseRecordFile(ctx_); }
+  RecordFileCloser(const RecordFileCloser&) = delete;
+  RecordFileCloser& operator=(const RecordFileCloser&) = delete;
+
+ private:
+  Context& ctx_;
+};
+
 }  // namespace ver4

@@ -17,16 +17,9 @@
 
 #include "context.h"
 #include "platform/cp932.h"
+#include "support/test_text.h"
 
 namespace ver4::testing {
-
-// Code page 932 bytes of UTF-8 text written in a test.
-inline std::string Sj(std::u8string_view utf8) {
-  auto bytes =
-      Utf8ToCp932(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-  EXPECT_TRUE(bytes.has_value());
-  return bytes.value_or("");
-}
 
 class BoreholeFixture : public ::testing::Test {
  protected:
@@ -69,18 +62,7 @@ class BoreholeFixture : public ::testing::Test {
     return names;
   }
   // The lines of a file, each without its CR LF.
-  std::vector<std::string> Lines(std::string_view name) const {
-    std::vector<std::string> lines;
-    const std::string bytes = Get(name);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      std::size_t end = bytes.find("\r\n", start);
-      if (end == std::string::npos) end = bytes.size();
-      lines.push_back(bytes.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
-  }
+  std::vector<std::string> Lines(std::string_view name) const { return CrLfLines(Get(name)); }
 
   Context ctx;
   const std::string folder = "C:\\B";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "context.h"
+#include "support/test_text.h"
 
 namespace ver4::depth_test {
 
@@ -51,16 +52,7 @@ class DepthFolderTest : public ::testing::Test {
   bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }
   // Every line of a file, without its CR LF.
   std::vector<std::string> LinesOf(const std::string& relative) const {
-    std::vector<std::string> lines;
-    const std::string bytes = Get(relative);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      std::size_t end = bytes.find("\r\n", start);
-      if (end == std::string::npos) end = bytes.size();
-      lines.push_back(bytes.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    return testing::CrLfLines(Get(relative));
   }
 
   Context ctx_;

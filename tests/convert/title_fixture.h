@@ -20,15 +20,9 @@
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
+#include "support/test_text.h"
 
 namespace ver4::testing {
-
-// Code page 932 bytes of UTF-8 text.
-inline std::string Sj(std::string_view utf8) {
-  std::optional<std::string> bytes = Utf8ToCp932(utf8);
-  EXPECT_TRUE(bytes.has_value()) << utf8;
-  return bytes.value_or("");
-}
 
 // One record line of count fields, CR LF at its end: the fields given by
 // position (1-based) as they stand in the file (quotes included), the others empty.

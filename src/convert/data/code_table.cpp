@@ -14,23 +14,38 @@ namespace {
 constexpr int kStepSlot = 1;
 }  // namespace
 
+std::vector<std::vector<std::string>> SplitRecords(std::string_view bytes, int field_count) {
+  std::vector<std::vector<std::string>> records;
+  FieldStream stream(bytes);
+  while (!stream.AtEnd()) {
+    const std::size_t before = stream.Offset();
+    std::vector<std::string> record(static_cast<std::size_t>(field_count));
+    for (std::string& field : record) stream.Next(field);
+    // A stream that did not move would never end; it cannot, but never hang on it.
+    if (stream.Offset() == before) break;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
+                     std::vector<std::vector<std::string>>& records) {
+  if (!FileExists(ctx, path)) return MissingTableFailure(path);
+  std::string bytes;
+  Status read = ReadWholeFile(ctx, path, bytes);
+  if (!read) return read;
+  records = SplitRecords(bytes, field_count);
+  return Status::Ok();
+}
+
 Status ReadCodeTable(Context& ctx, const std::string& table_path, int fields_per_row,
                      int name_field, std::vector<CodeRow>& rows) {
   rows.clear();
-  std::string bytes;
-  if (!FileExists(ctx, table_path)) return MissingTableFailure(table_path);
-  if (Status read = ReadWholeFile(ctx, table_path, bytes); !read) return read;
-  FieldStream stream(bytes);
-  std::string field;
-  while (!stream.AtEnd()) {
-    CodeRow row;
-    for (int i = 1; i <= fields_per_row; ++i) {
-      field.clear();
-      if (!stream.Next(field)) break;
-      if (i == 1) row.code = ValueOfText(field);
-      if (i == name_field) row.name = field;
-    }
-    rows.push_back(std::move(row));
+  std::vector<std::vector<std::string>> records;
+  if (Status read = ReadCodeTable(ctx, table_path, fields_per_row, records); !read) return read;
+  rows.reserve(records.size());
+  for (const std::vector<std::string>& record : records) {
+    rows.push_back({ValueOfText(record[0]), record[static_cast<std::size_t>(name_field - 1)]});
   }
   return Status::Ok();
 }
@@ -55,16 +70,11 @@ Status ConvertRecords(Context& ctx, const RecordStep& step, bool* present) {
   if (present) *present = false;
   if (OpenRecordFile(ctx, step.old_path) != 0) return Status::Ok();
   if (present) *present = true;
+  RecordFileCloser closer(ctx);
   OutputFile out;
-  if (Status created = out.Create(ctx, step.new_path); !created) {
-    CloseRecordFile(ctx);
-    return created;
-  }
+  if (Status created = out.Create(ctx, step.new_path); !created) return created;
   if (step.before_records) {
-    if (Status ready = step.before_records(); !ready) {
-      CloseRecordFile(ctx);
-      return ready;
-    }
+    if (Status ready = step.before_records(); !ready) return ready;
   }
   int32_t sequence = 0;
   std::string line;
@@ -73,10 +83,7 @@ Status ConvertRecords(Context& ctx, const RecordStep& step, bool* present) {
     if (ctx.RecordPositions[kStepSlot] == kEndMark) break;
     ++sequence;
     line.clear();
-    if (Status converted = step.convert(sequence, line); !converted) {
-      CloseRecordFile(ctx);
-      return converted;
-    }
+    if (Status converted = step.convert(sequence, line); !converted) return converted;
     out.Write(line);
   }
   CloseRecordFile(ctx);

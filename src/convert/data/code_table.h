@@ -14,14 +14,24 @@ namespace ver4 {
 
 struct Context;
 
+// Splits bytes into records of field_count fields each by the record syntax,
+// from the first field to the end of the stream. A last record cut short by
+// the end of the file has empty texts in the fields it lacks.
+std::vector<std::vector<std::string>> SplitRecords(std::string_view bytes, int field_count);
+
+// Reads a code table of a pattern-data folder whole as records of field_count
+// fields. A table that does not exist is the failure MissingTableFailure.
+Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
+                     std::vector<std::vector<std::string>>& records);
+
 struct CodeRow {
   double code = 0;  // the code field taken with ValueOfText
   std::string name;
 };
 
-// Reads the rows of table_path, fields_per_row fields a row, the name being
-// field name_field (1-based). A missing or unreadable table is a failure that
-// names it.
+// Reads the rows of table_path, fields_per_row fields a row, the code being
+// field 1 (taken with ValueOfText) and the name field name_field (1-based). A
+// missing or unreadable table is a failure that names it.
 Status ReadCodeTable(Context& ctx, const std::string& table_path, int fields_per_row,
                      int name_field, std::vector<CodeRow>& rows);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "context.h"
+#include "convert/data/code_table.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
@@ -23,18 +24,6 @@ namespace {
 
 constexpr int kSlot = 0;
 
-// Closes the record file however the step ends.
-class RecordFileCloser {
- public:
-  explicit RecordFileCloser(Context& ctx) : ctx_(ctx) {}
-  ~RecordFileCloser() { CloseRecordFile(ctx_); }
-  RecordFileCloser(const RecordFileCloser&) = delete;
-  RecordFileCloser& operator=(const RecordFileCloser&) = delete;
-
- private:
-  Context& ctx_;
-};
-
 // A code table of the pattern-data folder: rows of a code and its name. Its
 // content does not change during a run, so a step reads it once, when its first
 // record needs it. When several rows have the same code the last of them names
@@ -47,16 +36,10 @@ class CodeTable {
   // Reads the table unless it has been read already. A missing table fails.
   Status Load(Context& ctx) {
     if (loaded_) return Status::Ok();
-    if (FileLength(ctx, path_) < 0) return MissingTableFailure(path_);
-    std::string bytes;
-    if (Status s = ReadWholeFile(ctx, path_, bytes); !s) return s;
-    FieldStream stream(bytes);
-    while (!stream.AtEnd()) {
-      std::string code;
-      std::string name;
-      stream.Next(code);
-      stream.Next(name);
-      names_[ValueOfText(code)] = name;  // a later row of the same code wins
+    std::vector<std::vector<std::string>> rows;
+    if (Status s = ReadCodeTable(ctx, path_, 2, rows); !s) return s;
+    for (const std::vector<std::string>& row : rows) {
+      names_[ValueOfText(row[0])] = row[1];  // a later row of the same code wins
     }
     loaded_ = true;
     return Status::Ok();

@@ -20,30 +20,6 @@ Status MeasureCreatingFile(Context& ctx, const std::string& path, int64_t& lengt
   return Status::Ok();
 }
 
-std::vector<std::vector<std::string>> SplitRecords(std::string_view bytes, int field_count) {
-  std::vector<std::vector<std::string>> records;
-  FieldStream stream(bytes);
-  while (!stream.AtEnd()) {
-    const std::size_t before = stream.Offset();
-    std::vector<std::string> record(static_cast<std::size_t>(field_count));
-    for (std::string& field : record) stream.Next(field);
-    // A stream that did not move would never end; it cannot, but never hang on it.
-    if (stream.Offset() == before) break;
-    records.push_back(std::move(record));
-  }
-  return records;
-}
-
-Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
-                     std::vector<std::vector<std::string>>& records) {
-  if (!FileExists(ctx, path)) return MissingTableFailure(path);
-  std::string bytes;
-  Status read = ReadWholeFile(ctx, path, bytes);
-  if (!read) return read;
-  records = SplitRecords(bytes, field_count);
-  return Status::Ok();
-}
-
 namespace {
 
 // One old file of the merge: present when it had content; its records in

@@ -1,6 +1,6 @@
 #pragma once
-// What the four depth converters share: the length test of their old files,
-// reading an old file or code table as records, and MergeDepthRows, the
+// What the four depth converters share: the length test of their old files
+// and MergeDepthRows, the
 // one-row-per-depth merge of the depth tables behind L200.txt and L201.txt.
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/data/code_table.h"
 #include "platform/status.h"
 #include "records/record_file.h"
 
@@ -20,16 +21,6 @@ struct Context;
 // exist (the old open for reading and writing did so). Fails only when the
 // path cannot be created or measured (for instance a folder of that name).
 Status MeasureCreatingFile(Context& ctx, const std::string& path, int64_t& length);
-
-// Splits bytes into records of field_count fields each by the record syntax,
-// from the first field to the end of the stream. A last record cut short by
-// the end of the file has empty texts in the fields it lacks.
-std::vector<std::vector<std::string>> SplitRecords(std::string_view bytes, int field_count);
-
-// Reads a code table of a pattern-data folder whole as records of field_count
-// fields. A table that does not exist is the failure MissingTableFailure.
-Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
-                     std::vector<std::vector<std::string>>& records);
 
 // One record of a depth table (G9053.txt ... G90511.txt): field 2 is the
 // interval value, field 3 the depth, fields 4 to 6 the values A, B and C, all

@@ -33,18 +33,6 @@ constexpr int kQuality = 1;
 constexpr int kBase = 2;
 constexpr int kAdmixture = 3;
 
-// Closes the record file however the step ends.
-class RecordFileCloser {
- public:
-  explicit RecordFileCloser(Context& ctx) : ctx_(ctx) {}
-  ~RecordFileCloser() { CloseRecordFile(ctx_); }
-  RecordFileCloser(const RecordFileCloser&) = delete;
-  RecordFileCloser& operator=(const RecordFileCloser&) = delete;
-
- private:
-  Context& ctx_;
-};
-
 // The first row whose code equals value, or nullptr. A value of 0 names no
 // part; codes are whole numbers, so 12.5 matches nothing while 12.0 matches 12.
 const SoilNameRow* FirstRowWithCode(const SoilNameTable& table, double value) {

@@ -18,13 +18,19 @@ namespace ver4 {
 namespace {
 
 // The code field cut or padded to six characters.
-std::string SixCharacters(const std::string& field) { return LeftAligned(field, 6); }
+std::string SixCharacters(const std::string& field) {
+  return LeftAligned(field, 6);
+}
 
 // The code as written: six characters, trailing blanks removed, right-aligned
 // in 2 (123 gives 23).
-std::string CodeText(const std::string& six) { return RightAligned(TrimRight(six), 2); }
+std::string CodeText(const std::string& six) {
+  return RightAligned(TrimRight(six), 2);
+}
 
-double Key(const std::string& six) { return std::nearbyint(ValueOfText(six)); }
+double Key(const std::string& six) {
+  return std::nearbyint(ValueOfText(six));
+}
 
 // base is the old file's base name (G30 ...); its table holds the names.
 Status ConvertPairedCodes(Context& ctx, const std::string& folder, const std::string& base,

@@ -38,8 +38,12 @@ const SequenceStep kSteps[] = {
 
 }  // namespace
 
-const SequenceStep* SequenceSteps() { return kSteps; }
-int SequenceStepCount() { return static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0])); }
+const SequenceStep* SequenceSteps() {
+  return kSteps;
+}
+int SequenceStepCount() {
+  return static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
+}
 
 Status ConvertDataFiles(Context& ctx, const std::string& folder) {
   for (const SequenceStep& step : kSteps) {

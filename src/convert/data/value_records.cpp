@@ -22,7 +22,9 @@ namespace ver4 {
 namespace {
 
 // "00" in front, the last 3 characters kept: 5 gives 005, an empty text 00.
-std::string ZeroLed3(std::string_view text) { return RightChars(std::string("00") + std::string(text), 3); }
+std::string ZeroLed3(std::string_view text) {
+  return RightChars(std::string("00") + std::string(text), 3);
+}
 
 void AppendColumns(std::string& line, const std::string* columns, int count) {
   for (int i = 0; i < count; ++i) {
@@ -61,10 +63,10 @@ Status ConvertN5(Context& ctx, const std::string& folder) {
     const auto& f = ctx.FieldBuffer;
     const double scaled = ScaledCount(ValueOfText(f[3]), ValueOfText(f[4]));
     const std::string columns[9] = {
-        RightAligned(TrimRight(f[3]), 3), RightAligned(NumberText(scaled), 3),
-        RightAligned(TrimRight(f[4]), 3), RightAligned(TrimRight(f[5]), 3),
-        RightAligned(TrimRight(f[6]), 3), RightAligned(TrimRight(f[7]), 3),
-        RightAligned(TrimRight(f[8]), 3), RightAligned(TrimRight(f[9]), 3),
+        RightAligned(TrimRight(f[3]), 3),  RightAligned(NumberText(scaled), 3),
+        RightAligned(TrimRight(f[4]), 3),  RightAligned(TrimRight(f[5]), 3),
+        RightAligned(TrimRight(f[6]), 3),  RightAligned(TrimRight(f[7]), 3),
+        RightAligned(TrimRight(f[8]), 3),  RightAligned(TrimRight(f[9]), 3),
         RightAligned(TrimRight(f[10]), 3),
     };
     line += LineHead(sequence, f[2]);
@@ -96,7 +98,7 @@ Status ConvertG41(Context& ctx, const std::string& folder) {
     if (b.Present()) b.ReadNext(4);
     const auto& f = ctx.FieldBuffer;
     const std::string columns[9] = {
-        RightAligned(f[3], 3),      RightAligned(f[4], 3),      RightAligned(f[5], 3),
+        RightAligned(f[3], 3),       RightAligned(f[4], 3),       RightAligned(f[5], 3),
         RightAligned(b.Field(3), 3), RightAligned(b.Field(4), 3), RightAligned(a.Field(3), 3),
         RightAligned(a.Field(4), 3), RightAligned(a.Field(5), 3), RightAligned(a.Field(6), 3),
     };
@@ -148,7 +150,7 @@ Status ConvertG72(Context& ctx, const std::string& folder) {
       name = FirstMatchName(*rows, code);
     }
     const std::string columns[6] = {
-        RightAligned(TrimLeft(f[3]), 3), ZeroLed3(TrimLeft(f[4])), std::string(),
+        RightAligned(TrimLeft(f[3]), 3), ZeroLed3(TrimLeft(f[4])),   std::string(),
         ZeroLed3(TrimLeft(f[5])),        LeftBytes(name + "   ", 3), f[6],
     };
     line += LineHead(sequence, f[2]);

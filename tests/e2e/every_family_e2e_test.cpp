@@ -1,0 +1,212 @@
+// One run of the ver4conv binary on a borehole folder that holds every family
+// of old data files, compared file by file with the folder that the run must
+// leave: names exactly (letter case included) and bytes. The fixture also
+// checks what the run may change outside the destination: the pattern-data
+// folder gains the registered soil descriptions and their hatch pattern, the
+// old pattern-data folder and the settings stay as they were, and the source
+// folder gains only the empty X1.txt of its check.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "cli/options.h"
+#include "e2e/cli_runner.h"
+#include "platform/cp932.h"
+#include "platform/texts.h"
+#include "support/temp_workspace.h"
+
+namespace ver4 {
+namespace {
+
+using testing::CliResult;
+using testing::RunCli;
+using testing::TempWorkspace;
+using Tree = std::map<std::string, std::string>;
+
+const std::string kFixture = std::string(VER4_SOURCE_DIR) + "/tests/e2e/every_family";
+
+std::string U(std::u8string_view text) {
+  return Utf8Of(text);
+}
+
+// The files below dir of the fixture, as a snapshot.
+Tree FixtureTree(const std::string& dir) {
+  Tree tree;
+  const std::filesystem::path base(kFixture + "/" + dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    tree[std::filesystem::relative(entry.path(), base).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return tree;
+}
+
+// The first line (counted from 1) where got and expected part, both shown.
+std::string FirstDifferentLine(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  const std::size_t start = got.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+  auto line_of = [from](const std::string& text) {
+    const std::size_t end = text.find('\n', from);
+    return Cp932ToUtf8Lossy(text.substr(from, end == std::string::npos ? end : end - from));
+  };
+  const auto line =
+      1 + std::count(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(from), '\n');
+  return " line " + std::to_string(line) + "\n  got:      [" + line_of(got) + "]\n  expected: [" +
+         line_of(expected) + "]\n";
+}
+
+// Differences between two trees, one line per name, so that a failure names
+// every file that is missing, unexpected or different.
+std::string Differences(const Tree& actual, const Tree& expected) {
+  std::string out;
+  for (const auto& [name, bytes] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      out += "missing: " + name + "\n";
+    } else if (it->second != bytes) {
+      out += "differs: " + name + FirstDifferentLine(it->second, bytes);
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.contains(name)) out += "unexpected: " + name + "\n";
+  }
+  return out;
+}
+
+class EveryFamilyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(kFixture + "/input", ws.Root(), std::filesystem::copy_options::recursive);
+    ws.MakeFolder("home");
+  }
+
+  // Converts the old folder into D:\new\<destination>, a folder not there yet.
+  CliResult Convert(const std::string& destination) {
+    return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
+                   "D:\\new\\" + destination},
+                  ws.Path("home"));
+  }
+
+  // The pattern-data folder; registrations take an advisory lock through a
+  // lock file that stays beside the tables, empty.
+  Tree PatternFolder() {
+    Tree tree = ws.Snapshot("pat");
+    auto lock = tree.find("PATTERN.LCK");
+    if (lock != tree.end()) {
+      EXPECT_EQ(lock->second, "");
+      tree.erase(lock);
+    }
+    return tree;
+  }
+
+  TempWorkspace ws;
+};
+
+TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
+  const Tree source_before = ws.Snapshot("old/B-1");
+  const Tree pattern_before = PatternFolder();
+  const Tree old_pattern_before = ws.Snapshot("oldpat");
+  const Tree system_before = ws.Snapshot("sys");
+  ASSERT_FALSE(source_before.empty());
+
+  CliResult r = Convert("B-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n");
+
+  // The destination: every new file, the files that are not data, the empty
+  // N5.hd2 left behind; no old data file, working copy or companion.
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), FixtureTree("expected/B-1")), "");
+
+  // The source folder keeps every byte; its check adds an empty X1.txt.
+  Tree source_expected = source_before;
+  source_expected["X1.txt"] = "";
+  EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
+
+  // PatternFolder: the registrations and the new pattern; XKISHITU.TMP gone.
+  Tree pattern_expected = pattern_before;
+  for (const auto& [name, bytes] : FixtureTree("expected/pat")) pattern_expected[name] = bytes;
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+
+  EXPECT_EQ(Differences(ws.Snapshot("oldpat"), old_pattern_before), "");
+  EXPECT_EQ(Differences(ws.Snapshot("sys"), system_before), "");
+
+  // A second run of the same folder finds every description registered by the
+  // first (the tables that grew still load at start-up, so the inclusions keep
+  // their new codes): the same files, and the pattern folder does not change.
+  const Tree pattern_after_first = PatternFolder();
+  r = Convert("B-1-again");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1-again"), FixtureTree("expected/B-1")), "");
+  EXPECT_EQ(Differences(PatternFolder(), pattern_after_first), "");
+}
+
+// Without Dozozi.ini the old soil-name tables stay empty and the steps that
+// read OldPatternFolder again leave their old files unconverted; start-up
+// leaves an empty Dozozi.ini behind.
+TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
+  std::filesystem::remove(ws.Path("sys/Dozozi.ini"));
+  const Tree source_before = ws.Snapshot("old/B-1");
+  const Tree pattern_before = PatternFolder();
+  CliResult r = Convert("B-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+
+  Tree expected = FixtureTree("expected/B-1");
+  expected.erase("X6.txt");
+  expected.erase("X7.txt");
+  for (const char* name : {"N6.txt", "g40.TXT", "n7.TXT"}) expected[name] = source_before.at(name);
+  for (const auto& [name, bytes] : FixtureTree("expected-no-old-folder/B-1")) {
+    expected[name] = bytes;
+  }
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), expected), "");
+
+  Tree pattern_expected = pattern_before;
+  for (const auto& [name, bytes] : FixtureTree("expected-no-old-folder/pat")) {
+    pattern_expected[name] = bytes;
+  }
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+  EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
+  EXPECT_EQ(ws.Read("sys/Dozozi.ini"), "");
+}
+
+// A code table missing when its step needs it ends the run with status 3 and
+// one message naming the table, never with the completion message; the old
+// file of that step and of every later step stays, so no data is lost.
+TEST_F(EveryFamilyTest, MissingCodeTableEndsTheRunAndKeepsTheOldFiles) {
+  std::filesystem::remove(ws.Path("pat/L18b.txt"));
+  const Tree source_before = ws.Snapshot("old/B-1");
+  CliResult r = Convert("B-1");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kMissingTable) +
+                       "D:\\pat\\L18b.txt\n");
+  Tree source_expected = source_before;
+  source_expected["X1.txt"] = "";
+  EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
+  const Tree dest = ws.Snapshot("new/B-1");
+  for (const char* name : {"G72.TXT", "N13.TXT", "N6.txt", "g40.TXT", "n7.TXT", "G9053.txt",
+                           "g9054.TXT", "G9051.txt", "G90511.txt", "G100.TXT", "G9033.TXT"}) {
+    ASSERT_TRUE(dest.contains(name)) << name;
+    EXPECT_EQ(dest.at(name), source_before.at(name)) << name;
+  }
+  EXPECT_FALSE(dest.contains("R72.txt"));
+  // The steps before it have run as in a full conversion.
+  const Tree expected = FixtureTree("expected/B-1");
+  for (const char* name : {"X1.txt", "X4.txt", "X5.txt", "R41.txt", "x14.TXT"}) {
+    ASSERT_TRUE(dest.contains(name)) << name;
+    EXPECT_EQ(dest.at(name), expected.at(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace ver4
