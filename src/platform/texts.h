@@ -68,7 +68,8 @@ inline constexpr std::u8string_view kDiskFull = u8" （ディスクの空きが�
 inline constexpr std::u8string_view kReasonAccessDenied = u8" （アクセスが拒否されました）";
 inline constexpr std::u8string_view kReasonReadOnly = u8" （書き込みのできない場所です）";
 inline constexpr std::u8string_view kReasonNotFound = u8" （見つかりません）";
-inline constexpr std::u8string_view kReasonIsAFolder = u8" （同じ名前のフォルダがあります）";
+inline constexpr std::u8string_view kReasonIsAFolder =
+    u8" （同じ名前のフォルダなど、ファイルではないものがあります）";
 inline constexpr std::u8string_view kReasonNotAFolder =
     u8" （途中にフォルダではないものがあります）";
 inline constexpr std::u8string_view kReasonLinkLoop = u8" （シンボリックリンクが循環しています）";
