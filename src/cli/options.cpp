@@ -45,7 +45,11 @@ Status HostToDrivePath(const Context& ctx, std::string_view host, std::string& d
   std::string clean = CleanHostPath(host);
   std::optional<std::string> drive = ctx.Drives.ToDrivePath(clean);
   if (!drive) {
-    return Failure(texts::kNoDriveForPath, host);
+    // A name without a drive-letter form (no code page 932 form, or a "\" in
+    // it) is the reason when a mapped drive holds the path.
+    const std::optional<std::string> cp932 = Utf8ToCp932(clean);
+    const bool has_form = cp932 && FindChar(*cp932, '\\') == kNoPos && Cp932ToUtf8(*cp932) == clean;
+    return Failure(has_form ? texts::kNoDriveForPath : texts::kNoCp932Form, host);
   }
   drive_path = *drive;
   // A mapped root comes back as "C:\"; a path box names a drive root as "C:".

@@ -22,11 +22,41 @@ namespace {
 
 // Why a host call failed, as a short addition to a failure text.
 std::string Reason(int err) {
-  if (err == -ENOSPC || err == -EDQUOT) return Cp932Text(texts::kDiskFull);
   if (err >= 0) return {};
-  const char* text = ::strerrordesc_np(-err);
-  if (text == nullptr) return " (errno " + std::to_string(-err) + ")";
-  return std::string(" (") + text + ")";
+  switch (-err) {
+    case ENOSPC:
+    case EDQUOT:
+      return Cp932Text(texts::kDiskFull);
+    case EACCES:
+    case EPERM:
+      return Cp932Text(texts::kReasonAccessDenied);
+    case EROFS:
+      return Cp932Text(texts::kReasonReadOnly);
+    case ENOENT:
+      return Cp932Text(texts::kReasonNotFound);
+    case EISDIR:
+      return Cp932Text(texts::kReasonIsAFolder);
+    case ENOTDIR:
+      return Cp932Text(texts::kReasonNotAFolder);
+    case ELOOP:
+      return Cp932Text(texts::kReasonLinkLoop);
+    case EIO:
+      return Cp932Text(texts::kReasonIoError);
+    case EBUSY:
+    case ETXTBSY:
+      return Cp932Text(texts::kReasonInUse);
+    case ENAMETOOLONG:
+      return Cp932Text(texts::kReasonNameTooLong);
+    case EEXIST:
+    case ENOTEMPTY:
+      return Cp932Text(texts::kReasonExists);
+    default:
+      break;
+  }
+  // Anything rarer: its number, and the system's own words for it.
+  std::string text = Cp932Text(texts::kReasonOther) + std::to_string(-err);
+  if (const char* words = ::strerrordesc_np(-err)) text += std::string(": ") + words;
+  return text + Cp932Text(texts::kReasonOtherEnd);
 }
 
 Status Fail(std::u8string_view text, std::string_view path, int err = 0) {
@@ -192,7 +222,19 @@ int ReadAll(HostFs& fs, int fd, std::string& out) {
   }
 }
 
+// A file that is created anew where a link stands (a symbolic link, or one name
+// of a file with several) replaces the link instead of writing through it into
+// the file that the link shares, which may be one of the source folder.
+int DetachLink(HostFs& fs, const std::string& host) {
+  if (!fs.IsLinked(host)) return 0;
+  const int removed = fs.Remove(host);
+  return removed == -ENOENT ? 0 : removed;
+}
+
 int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, int flags) {
+  if ((flags & O_TRUNC) != 0) {
+    if (const int err = DetachLink(fs, host); err != 0) return err;
+  }
   const int fd = fs.Open(host, O_WRONLY | O_CREAT | flags, 0666);
   if (fd < 0) return fd;
   int err = WriteAll(fs, fd, bytes);
@@ -201,8 +243,10 @@ int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, i
   return err;
 }
 
-// Copies the bytes of from over to; a partly written to is removed.
-int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
+// Copies the bytes of from over to; a partly written to is removed. On failure
+// to_failed tells whether writing to failed (else reading from did).
+int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool& to_failed) {
+  to_failed = false;
   uint64_t from_dev = 0, from_ino = 0, to_dev = 0, to_ino = 0;
   if (fs.Identity(from, from_dev, from_ino) == 0 && fs.Identity(to, to_dev, to_ino) == 0 &&
       from_dev == to_dev && from_ino == to_ino) {
@@ -210,9 +254,15 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
   }
   const int in = fs.Open(from, O_RDONLY, 0);
   if (in < 0) return in;
+  if (const int err = DetachLink(fs, to); err != 0) {
+    fs.Close(in);
+    to_failed = true;
+    return err;
+  }
   const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0) {
     fs.Close(in);
+    to_failed = true;
     return out;
   }
   int err = 0;
@@ -222,11 +272,17 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to) {
     if (n < 0) err = static_cast<int>(n);
     if (n <= 0) break;
     err = WriteAll(fs, out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    if (err != 0) break;
+    if (err != 0) {
+      to_failed = true;
+      break;
+    }
   }
   fs.Close(in);
   const int closed = fs.Close(out);
-  if (err == 0) err = closed;
+  if (err == 0 && closed != 0) {
+    err = closed;
+    to_failed = true;
+  }
   if (err != 0) fs.Remove(to);
   return err;
 }
@@ -489,8 +545,9 @@ Status CopyFile(Context& ctx, std::string_view from, std::string_view to) {
   if (rt.kind != EntryKind::kFile && rt.kind != EntryKind::kMissing) {
     return Fail(texts::kCannotCopy, to, -EISDIR);
   }
-  if (const int err = CopyHostBytes(*ctx.Fs, rf.host, rt.host); err != 0) {
-    return Fail(texts::kCannotCopy, from, err);
+  bool to_failed = false;
+  if (const int err = CopyHostBytes(*ctx.Fs, rf.host, rt.host, to_failed); err != 0) {
+    return Fail(texts::kCannotCopy, to_failed ? to : from, err);
   }
   return Status::Ok();
 }
@@ -514,10 +571,13 @@ Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntr
   const std::string target = JoinHostPath(rt.host, chosen);
   const EntryKind kind = fs.Kind(target);
   if (kind != EntryKind::kFile && kind != EntryKind::kMissing) {
-    return Fail(texts::kCannotCopy, shown, -EISDIR);
+    return Fail(texts::kCannotCopy, std::string(to_folder) + ShownName(chosen), -EISDIR);
   }
-  if (const int err = CopyHostBytes(fs, JoinHostPath(rf.host, entry.host_name), target); err != 0) {
-    return Fail(texts::kCannotCopy, shown, err);
+  bool to_failed = false;
+  if (const int err = CopyHostBytes(fs, JoinHostPath(rf.host, entry.host_name), target, to_failed);
+      err != 0) {
+    return Fail(texts::kCannotCopy, to_failed ? std::string(to_folder) + ShownName(chosen) : shown,
+                err);
   }
   return Status::Ok();
 }

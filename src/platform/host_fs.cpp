@@ -166,6 +166,12 @@ class PosixHostFs final : public HostFs {
     if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
     return Retry([&] { return ::fchmod(fd, st.st_mode & 07777); }) != 0 ? -errno : 0;
   }
+
+  bool IsLinked(const std::string& path) override {
+    struct stat st;
+    if (Retry([&] { return ::lstat(path.c_str(), &st); }) != 0) return false;
+    return S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1);
+  }
 };
 
 }  // namespace

@@ -54,6 +54,12 @@ class HostFs {
     (void)fd;
     return 0;
   }
+  // True when the entry at path is a symbolic link, or a file with more than
+  // one hard link: writing into it would change what another name shows.
+  virtual bool IsLinked(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 // The real host file system (POSIX calls).

@@ -64,6 +64,21 @@ inline constexpr std::u8string_view kFolderMissing = u8"フォルダがありま
 inline constexpr std::u8string_view kFileMissing = u8"ファイルがありません: ";
 inline constexpr std::u8string_view kCannotLock = u8"フォルダを使用中にできません: ";
 inline constexpr std::u8string_view kDiskFull = u8" （ディスクの空きが足りません）";
+// Why a file service failed, after the path of a failure text.
+inline constexpr std::u8string_view kReasonAccessDenied = u8" （アクセスが拒否されました）";
+inline constexpr std::u8string_view kReasonReadOnly = u8" （書き込みのできない場所です）";
+inline constexpr std::u8string_view kReasonNotFound = u8" （見つかりません）";
+inline constexpr std::u8string_view kReasonIsAFolder =
+    u8" （同じ名前のフォルダなど、ファイルではないものがあります）";
+inline constexpr std::u8string_view kReasonNotAFolder =
+    u8" （途中にフォルダではないものがあります）";
+inline constexpr std::u8string_view kReasonLinkLoop = u8" （シンボリックリンクが循環しています）";
+inline constexpr std::u8string_view kReasonIoError = u8" （読み書きの際にエラーが発生しました）";
+inline constexpr std::u8string_view kReasonInUse = u8" （使用中です）";
+inline constexpr std::u8string_view kReasonNameTooLong = u8" （名前が長すぎます）";
+inline constexpr std::u8string_view kReasonExists = u8" （同じ名前のものが既にあります）";
+inline constexpr std::u8string_view kReasonOther = u8" （エラー番号 ";
+inline constexpr std::u8string_view kReasonOtherEnd = u8"）";
 
 // The conversion command and the command line (run engineer).
 inline constexpr std::u8string_view kYes = u8"はい";
@@ -85,13 +100,13 @@ inline constexpr std::u8string_view kConvertArgs =
 inline constexpr std::u8string_view kSetupArgs = u8"setup には --pattern-folder の指定が必要です";
 inline constexpr std::u8string_view kUnexpectedArgument = u8"余分な引数があります: ";
 inline constexpr std::u8string_view kNoDriveForPath =
-    u8"ドライブの割り当てに含まれないパスです（--drive かドライブ割り当てファイルで割り当ててください）: ";
+    u8"ドライブの割り当てに含まれないパスです（--drive "
+    u8"かドライブ割り当てファイルで割り当ててください）: ";
 inline constexpr std::u8string_view kNoCp932Form = u8"シフトJISで表せない文字を含んでいます: ";
 inline constexpr std::u8string_view kNoSystemDir = u8"システムディレクトリを準備できません: ";
 inline constexpr std::u8string_view kWroteSetting = u8"設定ファイルを書き込みました: ";
 inline constexpr std::u8string_view kSettingUnchanged = u8"設定ファイルは変更していません: ";
 inline constexpr std::u8string_view kSystemDirIs = u8"システムディレクトリ: ";
-
 
 // ver4conv --help.
 inline constexpr std::u8string_view kCliHelp =

@@ -125,8 +125,23 @@ Registration ComposeRegistration(std::string_view xkishitu, std::string_view des
 }
 
 std::string WithLineAppended(std::string_view bytes, std::string_view line) {
-  std::string out(bytes);
-  if (!out.empty() && out.back() == '\x1A') out.pop_back();
+  std::size_t end = bytes.size();
+  if (end > 0 && bytes[end - 1] == '\x1A') --end;
+  // Blank lines after the last record are where the file ends for every
+  // reader; the new line takes their place, since a line after them would be
+  // read shifted by one empty field per blank line. The last record keeps the
+  // rest of its line and its own line end.
+  std::size_t last = end;
+  while (last > 0 &&
+         (bytes[last - 1] == ' ' || bytes[last - 1] == '\r' || bytes[last - 1] == '\n')) {
+    --last;
+  }
+  std::size_t keep = last;
+  while (keep < end && bytes[keep] != '\r' && bytes[keep] != '\n') ++keep;
+  if (keep < end)
+    keep += (bytes[keep] == '\r' && keep + 1 < end && bytes[keep + 1] == '\n') ? 2 : 1;
+  if (last == 0) keep = 0;
+  std::string out(bytes.substr(0, keep));
   if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append("\r\n");
   out.append(line).append("\r\n");
   return out;

@@ -63,7 +63,8 @@ Registration ComposeRegistration(std::string_view xkishitu, std::string_view des
                                  int16_t new_pattern);
 
 // The bytes of a table file with line (and CR LF) appended: a final end-of-file
-// byte is dropped first, and a last line without line end gets CR LF first.
+// byte and blank lines after the last record are dropped first, and a last line
+// without line end gets CR LF first.
 std::string WithLineAppended(std::string_view bytes, std::string_view line);
 
 }  // namespace ver4

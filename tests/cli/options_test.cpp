@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "context.h"
+#include "platform/texts.h"
 #include "support/temp_workspace.h"
 
 namespace ver4 {
@@ -98,9 +99,20 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
     EXPECT_EQ(box, c.box) << c.argument;
   }
   std::string box;
-  EXPECT_FALSE(PathBoxText(ctx, "C:\\\xED\x95\x9C", box));  // Hangul: no code page 932 form
+  Status st = PathBoxText(ctx, "C:\\\xED\x95\x9C", box);  // Hangul: no code page 932 form
+  EXPECT_FALSE(st);
+  EXPECT_EQ(st.text.rfind(Cp932Text(texts::kNoCp932Form), 0), 0u) << st.text;
+  // A host path under a mapped drive with a name that has no drive-letter form
+  // says so, rather than that no drive holds it.
+  for (const std::string name : {"\xED\x95\x9C", "a\\b"}) {
+    st = PathBoxText(ctx, ws.Path("data") + "/" + name + "/B-1", box);
+    EXPECT_FALSE(st) << name;
+    EXPECT_EQ(st.text.rfind(Cp932Text(texts::kNoCp932Form), 0), 0u) << st.text;
+  }
   ctx.Drives.Set('Z', ws.Path("data"));
-  EXPECT_FALSE(PathBoxText(ctx, "/usr/share", box));  // under no mapped drive
+  st = PathBoxText(ctx, "/usr/share", box);  // under no mapped drive
+  EXPECT_FALSE(st);
+  EXPECT_EQ(st.text.rfind(Cp932Text(texts::kNoDriveForPath), 0), 0u) << st.text;
 }
 
 }  // namespace

@@ -135,7 +135,9 @@ TEST_F(TitleSheetsTest, NamesToCodes) {
       {"L1 matched record without code", "L1.txt", ",CLAY\r\n2,B\r\n", "CLAY    ", "  ",
        ",CLAY\r\n2,B\r\n"},
       {"L1 missing", "L1.txt", std::nullopt, "CLAY    ", "  ", std::nullopt},
-      {"L1 without records", "L1.txt", "\r\n", "CLAY    ", "1", "\r\n1,CLAY\r\n"},
+      {"L1 without records", "L1.txt", "\r\n", "CLAY    ", "1", "1,CLAY\r\n"},
+      {"L1 blank lines after the last record", "L1.txt", "1,A\r\n\r\n  \r\n\x1A", "CLAY    ", "2",
+       "1,A\r\n2,CLAY\r\n"},
       {"L1 only an end-of-file byte", "L1.txt", "\x1A", "CLAY    ", "1", "1,CLAY\r\n"},
       {"L1 end-of-file byte after the last line", "L1.txt", "1,A\r\n\x1A", "CLAY    ", "2",
        "1,A\r\n2,CLAY\r\n"},
@@ -190,6 +192,21 @@ TEST_F(TitleSheetsTest, AddedNamesAreFoundInTheNextRun) {
   }
   EXPECT_EQ(Get("PAT/L1.txt"), "12,L\r\n13,CLAY\r\n");
   EXPECT_EQ(Get("PAT/L3.txt"), "1,AB\r\n2,SI\r\n");
+  EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n2,MUD\r\n");
+}
+
+// An editor's final empty line: the added record still reads as a code and a
+// name, so the next run finds it instead of adding it again.
+TEST_F(TitleSheetsTest, AddedAfterAFinalEmptyLineIsFoundInTheNextRun) {
+  Put("PAT/L2.txt", "1,x\r\n\r\n");
+  ctx_.TitleGrid(0, 18) = "MUD";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    Lines sheet2 = SheetLines("titl02.txt");
+    ASSERT_EQ(sheet2.size(), 41u);
+    EXPECT_EQ(sheet2[30], "2");
+  }
   EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n2,MUD\r\n");
 }
 

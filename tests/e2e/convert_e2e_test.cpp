@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli/options.h"
 #include "e2e/cli_runner.h"
 #include "platform/texts.h"
@@ -68,6 +70,29 @@ TEST_F(CliTest, ConvertCompletes) {
   EXPECT_EQ(dest["memo.doc"], "notes");
   EXPECT_EQ(dest["K100.TXT"], "G100 bytes\r\n");
   EXPECT_EQ(dest.count("G100.TXT"), 0u);
+}
+
+// A destination made as a hard-link copy of the source (cp -al), or holding
+// links into it: every file the run writes there is a new file, so the
+// source keeps its bytes.
+TEST_F(CliTest, LinksInTheDestinationNeverWriteIntoTheSource) {
+  ws.Write("old/B-1/X1.txt", "");
+  namespace fs = std::filesystem;
+  fs::create_directories(ws.Path("new/B-1"));
+  for (const char* name : {"N1A.TXT", "memo.doc", "G100.TXT", "X1.txt"}) {
+    fs::create_hard_link(ws.Path(std::string("old/B-1/") + name),
+                         ws.Path(std::string("new/B-1/") + name));
+  }
+  fs::create_symlink("../../old/B-1/memo.doc", ws.Path("new/B-1/K100.TXT"));
+  fs::create_symlink("../../old/B-1/N1A.TXT", ws.Path("new/B-1/titl01.txt"));
+  Tree before = ws.Snapshot("old");
+
+  CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new\\B-1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ws.Snapshot("old"), before);
+  EXPECT_EQ(ws.Read("new/B-1/K100.TXT"), "G100 bytes\r\n");
+  EXPECT_FALSE(fs::is_symlink(ws.Path("new/B-1/K100.TXT")));
+  EXPECT_NE(ws.Read("new/B-1/X1.txt"), "");
 }
 
 TEST_F(CliTest, QuestionAnswers) {

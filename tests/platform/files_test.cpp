@@ -336,6 +336,67 @@ TEST_F(FilesTest, CopyOntoAFullDiskLeavesNoPartFile) {
   EXPECT_TRUE(root_.Names("NEW").empty());
 }
 
+// A failed copy names the side that failed: the destination when it cannot be
+// written (a read-only file there, a full disk), the source when it cannot be read.
+TEST_F(FilesTest, CopyFailureNamesTheFileThatFailed) {
+  root_.MakeFolder("NEW");
+  struct Case {
+    const char* what;
+    bool write_fails;
+    int err;
+  };
+  for (const Case& c :
+       {Case{"destination read-only", true, -EACCES}, Case{"destination full", true, -ENOSPC},
+        Case{"source unreadable", false, -EIO}}) {
+    SCOPED_TRACE(c.what);
+    testing::FaultyHostFs fs;
+    fs.SetHook([&](const testing::FsCall& call) {
+      if (c.write_fails && call.op == testing::FsOp::kOpen && (call.flags & O_WRONLY)) return c.err;
+      if (!c.write_fails && call.op == testing::FsOp::kRead) return c.err;
+      return 0;
+    });
+    ctx_.Fs = &fs;
+    const std::string failed = c.write_fails ? "C:\\NEW\\" : "C:\\DATA\\B-1\\";
+    const std::string other = c.write_fails ? "C:\\DATA\\B-1\\" : "C:\\NEW\\";
+    Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\N1A.TXT");
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(StartsWith(s.text, texts::kCannotCopy));
+    EXPECT_NE(s.text.find(failed + "N1A.TXT"), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find(other), std::string::npos) << s.text;
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\DATA\\B-1\\", entries));
+    ASSERT_FALSE(entries.empty());
+    s = CopyHostFile(ctx_, "C:\\DATA\\B-1\\", entries[0], "C:\\NEW\\");
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.text.find(failed + entries[0].name), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find(other), std::string::npos) << s.text;
+    ctx_.Fs = &RealHostFs();
+  }
+}
+
+// Writing a file anew where a link stands replaces the link: the file that
+// the link shares keeps its bytes.
+TEST_F(FilesTest, WritesAndCopiesReplaceLinksInsteadOfWritingThroughThem) {
+  root_.MakeFolder("NEW");
+  std::filesystem::create_hard_link(root_ / "DATA/B-1/x1.TXT", root_ / "NEW/hard.txt");
+  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", root_ / "NEW/soft.txt");
+  std::filesystem::create_hard_link(root_ / "DATA/B-1/x1.TXT", root_ / "NEW/copy1.txt");
+  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", root_ / "NEW/copy2.txt");
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\HARD.TXT", "new"));
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\soft.txt", "new"));
+  ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\copy1.txt"));
+  ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\copy2.txt"));
+  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "old x1");
+  EXPECT_EQ(root_.ReadFile("NEW/hard.txt"), "new");
+  EXPECT_EQ(root_.ReadFile("NEW/soft.txt"), "new");
+  EXPECT_EQ(root_.ReadFile("NEW/copy1.txt"), "layer\r\n");
+  EXPECT_EQ(root_.ReadFile("NEW/copy2.txt"), "layer\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(root_ / "NEW/soft.txt"));
+  EXPECT_EQ(root_.Names("NEW"),
+            (std::vector<std::string>{"copy1.txt", "copy2.txt", "hard.txt", "soft.txt"}));
+}
+
 TEST_F(FilesTest, CopiesAFileByItsHostName) {
   root_.MakeFolder("SRC");
   root_.MakeFolder("DST");
@@ -353,6 +414,36 @@ TEST_F(FilesTest, CopiesAFileByItsHostName) {
   FolderEntry escape;
   escape.host_name = "../x";
   EXPECT_FALSE(CopyHostFile(ctx_, "C:\\SRC\\", escape, "C:\\DST\\"));
+}
+
+// The reason that follows a failure text is Japanese for the failures that real
+// folders give (a read-only share, a folder in the way, a file in use).
+TEST_F(FilesTest, FailureReasonsAreJapanese) {
+  struct Case {
+    int err;
+    std::u8string_view reason;
+  };
+  for (const Case& c :
+       {Case{-EACCES, texts::kReasonAccessDenied}, Case{-EPERM, texts::kReasonAccessDenied},
+        Case{-EROFS, texts::kReasonReadOnly}, Case{-EIO, texts::kReasonIoError},
+        Case{-EBUSY, texts::kReasonInUse}, Case{-ENOSPC, texts::kDiskFull}}) {
+    SCOPED_TRACE(c.err);
+    testing::FaultyHostFs fs;
+    fs.FailNth(testing::FsOp::kRemove, 1, c.err);
+    ctx_.Fs = &fs;
+    const Status s = DeleteFile(ctx_, "C:\\DATA\\B-1\\x1.TXT");
+    ctx_.Fs = &RealHostFs();
+    EXPECT_EQ(s.text,
+              Cp932Text(texts::kCannotDelete) + "C:\\DATA\\B-1\\x1.TXT" + Cp932Text(c.reason));
+  }
+  // A folder where a file is expected, and a file that is not there.
+  root_.MakeFolder("NEW/K100.TXT");
+  Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\K100.TXT");
+  EXPECT_EQ(s.text, Cp932Text(texts::kCannotCopy) + "C:\\NEW\\K100.TXT" +
+                        Cp932Text(texts::kReasonIsAFolder));
+  s = DeleteFile(ctx_, "C:\\DATA\\B-1\\none.txt");
+  EXPECT_EQ(s.text, Cp932Text(texts::kCannotDelete) + "C:\\DATA\\B-1\\none.txt" +
+                        Cp932Text(texts::kReasonNotFound));
 }
 
 TEST_F(FilesTest, DeletesRenamesAndCreatesFolders) {

@@ -46,6 +46,18 @@ const std::u8string_view kAllTexts[] = {
     texts::kFileMissing,
     texts::kCannotLock,
     texts::kDiskFull,
+    texts::kReasonAccessDenied,
+    texts::kReasonReadOnly,
+    texts::kReasonNotFound,
+    texts::kReasonIsAFolder,
+    texts::kReasonNotAFolder,
+    texts::kReasonLinkLoop,
+    texts::kReasonIoError,
+    texts::kReasonInUse,
+    texts::kReasonNameTooLong,
+    texts::kReasonExists,
+    texts::kReasonOther,
+    texts::kReasonOtherEnd,
 };
 
 TEST(Texts, EveryTextHasACodePage932FormThatReadsBack) {

@@ -535,13 +535,13 @@ INSTANTIATE_TEST_SUITE_P(FromTheDestinationOn, FailureTest,
                                                          ws.MakeFolder("c/NEW");
                                                          fs.FailWritesTo("/NEW/memo.doc");
                                                        },
-                                                       "C:\\NEW", "memo.doc", false},
+                                                       "C:\\NEW", "C:\\NEW\\memo.doc", false},
                                            FailureCase{"ConverterCannotWrite",
                                                        [](TempWorkspace& ws, ScriptedFaultFs& fs) {
                                                          ws.MakeFolder("c/NEW");
                                                          fs.FailWritesTo("/NEW/K100.TXT");
                                                        },
-                                                       "C:\\NEW", "G100.TXT", false}),
+                                                       "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                            return info.param.name;
                          });

@@ -208,6 +208,7 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(call); err != 0) return err;
     return inner_.CopyMode(path, fd);
   }
+  bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
 
  private:
   static FsCall PathCall(FsOp op, const std::string& path) {

@@ -74,6 +74,7 @@ class ScriptedFaultFs : public HostFs {
   }
   int SyncFolder(const std::string& folder) override { return real_.SyncFolder(folder); }
   int Lock(int fd) override { return real_.Lock(fd); }
+  bool IsLinked(const std::string& path) override { return real_.IsLinked(path); }
 
  private:
   bool ReadOnly(const std::string& path) const {

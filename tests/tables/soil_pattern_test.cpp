@@ -54,6 +54,14 @@ TEST(WithLineAppendedTest, NeverJoinsTheLastRecord) {
   EXPECT_EQ(WithLineAppended("a\r\n\x1A", "L"), "a\r\nL\r\n");
   EXPECT_EQ(WithLineAppended("a\x1A", "L"), "a\r\nL\r\n");
   EXPECT_EQ(WithLineAppended("a\n", "L"), "a\nL\r\n");
+  // Blank lines after the last record (an editor's final empty line) are where
+  // the file ends: the new line goes in front of them, else the readers would
+  // take each blank line for an empty field and read the new row out of step.
+  EXPECT_EQ(WithLineAppended("a\r\n\r\n", "L"), "a\r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a\r\n  \r\n\n\r\x1A", "L"), "a\r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a\n\n", "L"), "a\nL\r\n");
+  EXPECT_EQ(WithLineAppended("a  \r\n\r\n", "L"), "a  \r\nL\r\n");
+  EXPECT_EQ(WithLineAppended("\r\n \r\n", "L"), "L\r\n");
 }
 
 class ResolveTest : public testing::PatternFolderTest {
@@ -91,6 +99,18 @@ TEST_F(ResolveTest, FoundInXKishituOnlyIsCopiedAsRead) {
   EXPECT_FALSE(PatExists("KSPCNTL.DAT"));  // no pattern is built
   // From now on it is a name of KISHITU.TXT.
   EXPECT_EQ(Resolve("NAME"), "1000");
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+}
+
+// KISHITU.TXT ending with blank lines: the name copied from XKISHITU.TXT is
+// found there by the next lookup, and is not appended again and again.
+TEST_F(ResolveTest, NameCopiedAfterFinalBlankLinesIsFoundAgain) {
+  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n\r\n  \r\n");
+  WritePat("XKISHITU.TXT", "1000,NAME,    ,    ,    ,1000\r\n");
+  EXPECT_EQ(Resolve("NAME"), "1000");
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+  EXPECT_EQ(Resolve("NAME"), "1000");
+  EXPECT_EQ(Resolve("A"), "0001");
   EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
 }
 

@@ -13,6 +13,7 @@
 #include "records/field_stream.h"
 #include "records/format.h"
 #include "tables/pattern_folder.h"
+#include "tables/soil_pattern.h"
 
 namespace ver4 {
 namespace {
@@ -95,12 +96,8 @@ Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
   if (TakesNewCode(scan, wanted)) {
     // The first name of a table without codes gets 1.
     scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
-    // The record goes on a line of its own: a final end-of-file byte is
-    // dropped and a last line without its line end is ended first.
-    std::string& bytes = scan.bytes;
-    if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
-    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') bytes += "\r\n";
-    bytes += scan.code + "," + wanted + "\r\n";
+    // The record goes on a line of its own, right after the last record.
+    const std::string bytes = WithLineAppended(scan.bytes, scan.code + "," + wanted);
     if (Status s = ReplaceFileSafely(ctx, path, bytes); !s) return s;
   }
   if (!scan.code.empty()) line = scan.code;
