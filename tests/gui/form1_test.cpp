@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "app/window/drive_list.h"
 #include "app/window/folder_list.h"
@@ -60,10 +61,10 @@ struct ShownBox {
 };
 
 // The real file system, with a look at the window each time a file is created
-// for writing under a folder.
+// for writing under a folder (given the host path of the file).
 class WatchingFs : public HostFs {
  public:
-  WatchingFs(std::string under, std::function<void()> on_create)
+  WatchingFs(std::string under, std::function<void(const std::string&)> on_create)
       : under_(std::move(under)), on_create_(std::move(on_create)) {}
   EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
   int64_t Size(const std::string& p) override { return real_.Size(p); }
@@ -74,7 +75,7 @@ class WatchingFs : public HostFs {
     return real_.List(f, out);
   }
   int Open(const std::string& p, int flags, int mode) override {
-    if ((flags & O_CREAT) && p.rfind(under_, 0) == 0) on_create_();
+    if ((flags & O_CREAT) && p.rfind(under_, 0) == 0) on_create_(p);
     return real_.Open(p, flags, mode);
   }
   int64_t Read(int fd, void* b, std::size_t n) override { return real_.Read(fd, b, n); }
@@ -97,7 +98,7 @@ class WatchingFs : public HostFs {
  private:
   HostFs& real_ = RealHostFs();
   std::string under_;
-  std::function<void()> on_create_;
+  std::function<void(const std::string&)> on_create_;
 };
 
 // Records the text of a label each time it is painted.
@@ -404,7 +405,7 @@ class Form1Test : public QObject {
 
     // What the window shows while the files are copied into the destination.
     std::vector<std::pair<bool, QString>> during;
-    WatchingFs watching((w.c / "OLD" / "CONV").string(), [&] {
+    WatchingFs watching((w.c / "OLD" / "CONV").string(), [&](const std::string&) {
       const QCursor* cursor = QApplication::overrideCursor();
       during.emplace_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor, label3->text());
     });
@@ -475,6 +476,67 @@ class Form1Test : public QObject {
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
     w.ctx.Fs = &RealHostFs();
     QCOMPARE(w.boxes.size(), 2u);
+  }
+
+  // What the user does while the hourglass shows is not handled, neither during
+  // the run nor once it has ended: a move over the background does not clear the
+  // completion message, a click on Execute starts no second run, typing does
+  // not reach Text1. The events are posted while the files are copied, so that
+  // they wait in the queue as the window system's would.
+  void InputDuringTheRunIsDropped() {
+    Workspace w;
+    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
+    fs::create_directories(w.c / "NEW");
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    QLineEdit* text1 = w.Get<QLineEdit>("Text1");
+    text1->setText("C:\\NEW");
+    text1->setFocus();
+    QLabel* label3 = w.Get<QLabel>("Label3");
+    QWidget* picture1 = w.Get<QWidget>("Picture1");
+    QPushButton* execute = w.Get<QPushButton>("Command1");
+
+    int runs = 0;
+    std::function<void()> during_the_run;
+    WatchingFs watching((w.c / "NEW").string(), [&](const std::string& host) {
+      if (!host.ends_with("/MEMO.TXT")) return;
+      ++runs;
+      if (during_the_run) std::exchange(during_the_run, nullptr)();
+    });
+    auto post_mouse = [](QWidget* to, QEvent::Type type, QPoint at) {
+      const Qt::MouseButtons held =
+          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+      const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+      QCoreApplication::postEvent(
+          to, new QMouseEvent(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, held, {}));
+    };
+    w.ctx.Fs = &watching;
+
+    during_the_run = [&] {
+      post_mouse(picture1, QEvent::MouseMove, QPoint(5, 400));
+      QCoreApplication::postEvent(text1, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, {}, "x"));
+    };
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 1);
+    QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
+    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(text1->text(), QStringLiteral("C:\\NEW"));
+
+    during_the_run = [&] {
+      const QPoint centre = execute->rect().center();
+      post_mouse(execute, QEvent::MouseButtonPress, centre);
+      post_mouse(execute, QEvent::MouseButtonRelease, centre);
+    };
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 2);
+    w.ctx.Fs = &RealHostFs();
+
+    // Input after the run is handled again.
+    QTest::mouseMove(picture1, QPoint(5, 400));
+    QVERIFY(label3->text().isEmpty());
   }
 
   void QuitClosesTheWindow() {

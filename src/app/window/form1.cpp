@@ -1,6 +1,7 @@
 #include "app/window/form1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -52,6 +53,45 @@ class Background : public QWidget {
  private:
   Form1* form_;
 };
+
+// Swallows the user's input while it is installed.
+class InputDrop : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// The clicks, keys and mouse movements that the user made while the run held
+// the window wait in the queue; they are dropped, so that a second click on
+// Execute starts no second run and a movement made under the hourglass does
+// not clear the completion message before it is seen. Other events (painting,
+// a request to close the window) are handled.
+void DropInputOfTheRun() {
+  InputDrop drop;
+  qApp->installEventFilter(&drop);
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&drop);
+}
 
 }  // namespace
 
@@ -204,9 +244,10 @@ void Form1::Execute() {
   if (running_) return;
   running_ = true;
   const RunOutcome outcome = RunConversion(ctx_, ui_);
-  running_ = false;
   ui_.SetBusyCursor(false);
   if (outcome == RunOutcome::kFailed) label3_->clear();
+  running_ = false;
+  DropInputOfTheRun();
   // The run may have made folders: the lists show them.
   dir2_->Refresh();
   dir1_->Refresh();
