@@ -1,0 +1,133 @@
+// One run of the ver4conv binary on a borehole folder that holds all seven old
+// title files, each field with a value of its own: the destination must hold
+// titl01.txt, titl02.txt and titl03.txt exactly to the byte and none of the
+// old title files, and the code tables L1.txt, L2.txt and L3.txt of the
+// pattern-data folder must have grown by exactly the names the title sheets
+// lacked. A second run of the same folder finds those names and changes
+// nothing more.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "cli/options.h"
+#include "e2e/cli_runner.h"
+#include "platform/cp932.h"
+#include "platform/texts.h"
+#include "support/temp_workspace.h"
+
+namespace ver4 {
+namespace {
+
+using testing::CliResult;
+using testing::RunCli;
+using testing::TempWorkspace;
+using Tree = std::map<std::string, std::string>;
+
+const std::string kFixture = std::string(VER4_SOURCE_DIR) + "/tests/e2e/title_sheets";
+
+std::string U(std::u8string_view text) {
+  return Utf8Of(text);
+}
+
+Tree FixtureTree(const std::string& dir) {
+  Tree tree;
+  const std::filesystem::path base(kFixture + "/" + dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    tree[std::filesystem::relative(entry.path(), base).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return tree;
+}
+
+// The first line (counted from 1) where got and expected part, both shown.
+std::string FirstDifferentLine(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  const std::size_t start = got.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+  auto line_of = [from](const std::string& text) {
+    const std::size_t end = text.find('\n', from);
+    return Cp932ToUtf8Lossy(text.substr(from, end == std::string::npos ? end : end - from));
+  };
+  const auto line =
+      1 + std::count(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(from), '\n');
+  return " line " + std::to_string(line) + "\n  got:      [" + line_of(got) + "]\n  expected: [" +
+         line_of(expected) + "]\n";
+}
+
+std::string Differences(const Tree& actual, const Tree& expected) {
+  std::string out;
+  for (const auto& [name, bytes] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      out += "missing: " + name + "\n";
+    } else if (it->second != bytes) {
+      out += "differs: " + name + FirstDifferentLine(it->second, bytes);
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.contains(name)) out += "unexpected: " + name + "\n";
+  }
+  return out;
+}
+
+class TitleSheetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(kFixture + "/input", ws.Root(), std::filesystem::copy_options::recursive);
+    ws.MakeFolder("oldpat");
+    ws.MakeFolder("home");
+  }
+
+  CliResult Convert(const std::string& destination) {
+    return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
+                   "D:\\new\\" + destination},
+                  ws.Path("home"));
+  }
+
+  // The three code tables of the pattern-data folder.
+  Tree CodeTables() {
+    Tree tables;
+    for (const char* name : {"L1.txt", "L2.txt", "L3.txt"}) {
+      if (ws.Exists(std::string("pat/") + name)) tables[name] = ws.Read(std::string("pat/") + name);
+    }
+    return tables;
+  }
+
+  TempWorkspace ws;
+};
+
+TEST_F(TitleSheetsTest, OldTitleFilesBecomeTheThreeSheets) {
+  const Tree source_before = ws.Snapshot("old/B-1");
+  ASSERT_TRUE(source_before.contains("titl21.txt"));
+
+  CliResult r = Convert("B-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+
+  // Only the converted files remain: the old title files are deleted from the
+  // destination once read, and the source keeps every byte.
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), FixtureTree("expected/B-1")), "");
+  Tree source_expected = source_before;
+  source_expected["X1.txt"] = "";
+  EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
+  EXPECT_EQ(Differences(CodeTables(), FixtureTree("expected/pat")), "");
+
+  // The names added by the first run are found by the second: the same
+  // sheets, and the code tables do not grow again.
+  r = Convert("B-1-again");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1-again"), FixtureTree("expected/B-1")), "");
+  EXPECT_EQ(Differences(CodeTables(), FixtureTree("expected/pat")), "");
+}
+
+}  // namespace
+}  // namespace ver4
