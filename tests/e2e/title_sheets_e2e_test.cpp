@@ -79,29 +79,40 @@ std::string Differences(const Tree& actual, const Tree& expected) {
   return out;
 }
 
+// Lays the input workspace out in ws: sys/, pat/, an empty oldpat/ and old/B-1.
+void LayOut(const TempWorkspace& ws) {
+  std::filesystem::copy(kFixture + "/input", ws.Root(), std::filesystem::copy_options::recursive);
+  ws.MakeFolder("oldpat");
+  ws.MakeFolder("home");
+}
+
+// Converts D:\old\B-1 into D:\new\<destination>, a folder not there yet.
+CliResult Convert(const TempWorkspace& ws, const std::string& destination) {
+  return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
+                 "D:\\new\\" + destination},
+                ws.Path("home"));
+}
+
+// The code tables L1.txt, L2.txt and L3.txt of the pattern-data folder that exist.
+Tree CodeTables(const TempWorkspace& ws) {
+  Tree tables;
+  for (const char* name : {"L1.txt", "L2.txt", "L3.txt"}) {
+    const std::string rel = std::string("pat/") + name;
+    if (ws.Exists(rel)) tables[name] = ws.Read(rel);
+  }
+  return tables;
+}
+
+// expected/B-1 with the files of variant/B-1 in place of its own.
+Tree ExpectedDestination(const std::string& variant) {
+  Tree expected = FixtureTree("expected/B-1");
+  for (const auto& [name, bytes] : FixtureTree(variant + "/B-1")) expected[name] = bytes;
+  return expected;
+}
+
 class TitleSheetsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy(kFixture + "/input", ws.Root(), std::filesystem::copy_options::recursive);
-    ws.MakeFolder("oldpat");
-    ws.MakeFolder("home");
-  }
-
-  CliResult Convert(const std::string& destination) {
-    return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
-                   "D:\\new\\" + destination},
-                  ws.Path("home"));
-  }
-
-  // The three code tables of the pattern-data folder.
-  Tree CodeTables() {
-    Tree tables;
-    for (const char* name : {"L1.txt", "L2.txt", "L3.txt"}) {
-      if (ws.Exists(std::string("pat/") + name)) tables[name] = ws.Read(std::string("pat/") + name);
-    }
-    return tables;
-  }
-
+  void SetUp() override { LayOut(ws); }
   TempWorkspace ws;
 };
 
@@ -109,7 +120,7 @@ TEST_F(TitleSheetsTest, OldTitleFilesBecomeTheThreeSheets) {
   const Tree source_before = ws.Snapshot("old/B-1");
   ASSERT_TRUE(source_before.contains("titl21.txt"));
 
-  CliResult r = Convert("B-1");
+  CliResult r = Convert(ws, "B-1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
 
@@ -119,14 +130,57 @@ TEST_F(TitleSheetsTest, OldTitleFilesBecomeTheThreeSheets) {
   Tree source_expected = source_before;
   source_expected["X1.txt"] = "";
   EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
-  EXPECT_EQ(Differences(CodeTables(), FixtureTree("expected/pat")), "");
+  EXPECT_EQ(Differences(CodeTables(ws), FixtureTree("expected/pat")), "");
 
   // The names added by the first run are found by the second: the same
   // sheets, and the code tables do not grow again.
-  r = Convert("B-1-again");
+  r = Convert(ws, "B-1-again");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Differences(ws.Snapshot("new/B-1-again"), FixtureTree("expected/B-1")), "");
-  EXPECT_EQ(Differences(CodeTables(), FixtureTree("expected/pat")), "");
+  EXPECT_EQ(Differences(CodeTables(ws), FixtureTree("expected/pat")), "");
+}
+
+// Other code tables: an L1.txt code not there (eight blanks, no code), an L2.txt
+// code written 02 (found, and its code text kept as read), an L3.txt name cut
+// to 4 bytes that the table lacks while its largest code is already 99 (the
+// fallback, nothing added). No table changes.
+TEST_F(TitleSheetsTest, OtherLookups) {
+  for (const auto& [name, bytes] : FixtureTree("tables-other")) ws.Write("pat/" + name, bytes);
+  CliResult r = Convert(ws, "B-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), ExpectedDestination("expected-other-tables")), "");
+  EXPECT_EQ(Differences(CodeTables(ws), FixtureTree("expected-other-tables/pat")), "");
+}
+
+// A code table missing or empty when the old titles are read: the lookups stop
+// there, so the cells from that table on keep their codes; the empty table is
+// deleted. The new sheet gets the fallback for the table that is gone, which is
+// not created again, and the codes kept are the names looked up in the others.
+TEST(TitleSheetsLookupStop, MissingOrEmptyTable) {
+  struct Case {
+    const char* table;
+    bool empty;  // written empty, not removed
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"pat/L1.txt", false, "expected-no-l1"},
+      {"pat/L2.txt", true, "expected-empty-l2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempWorkspace ws;
+    LayOut(ws);
+    if (c.empty) {
+      ws.Write(c.table, "");
+    } else {
+      std::filesystem::remove(ws.Path(c.table));
+    }
+    CliResult r = Convert(ws, "B-1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+    EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), ExpectedDestination(c.expected)), "");
+    EXPECT_EQ(Differences(CodeTables(ws), FixtureTree(std::string(c.expected) + "/pat")), "");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,14 @@ input/     the workspace before the run: sys/ (Dozozi32.ini, Dozozi.ini and a
            layer and all seven old title files.
 expected/  B-1/: the whole destination folder after the run; pat/: the three
            code tables after the run.
+tables-other/
+           other L1.txt, L2.txt and L3.txt, put in pat/ in place of those of
+           input/ by the test of other lookups; expected-other-tables/ holds
+           the files that then differ from expected/.
+expected-no-l1/
+           the files that differ from expected/ when pat/L1.txt is missing.
+expected-empty-l2/
+           the same when pat/L2.txt is empty.
 
 Every field of the old title files holds a value of its own, so that a field
 taken from the wrong position, or a cell written to the wrong line, shows.
@@ -50,7 +58,8 @@ def record(fields):
     return ",".join(out)
 
 
-for sub in ("input", "expected"):
+for sub in ("input", "expected", "tables-other", "expected-other-tables", "expected-no-l1",
+            "expected-empty-l2"):
     shutil.rmtree(os.path.join(HERE, sub), ignore_errors=True)
 
 # ---------------------------------------------------------------------------
@@ -92,7 +101,7 @@ TITL1 = [
     "7",                       # 11 (1, 4) in 2
     ("q", " 3 "),              # 12 (2, 4) in 2, trimmed first
     "98",                      # 13 (3, 4) in 4
-    "12",                      # 14 (4, 4) in 2
+    "１２",                    # 14 (4, 4) in 2 characters: two full-width digits fit
     "123",                     # 15 (5, 4) in 2: loses its leading character
     "03",                      # 16 (0, 13) L1 code, 3 as a number
     "φ86mm",                   # 17 (1, 13)
@@ -225,7 +234,7 @@ TITL01 = [
     " 7",                    # 5  (1, 4): field 11 "7" right-aligned in 2
     " 3",                    # 6  (2, 4): field 12 " 3 " trimmed to "3", right-aligned in 2
     "  98",                  # 7  (3, 4): field 13 "98" right-aligned in 4
-    "12",                    # 8  (4, 4): field 14 "12"
+    "１２",                  # 8  (4, 4): field 14, two characters (four bytes) in 2 characters
     "23",                    # 9  (5, 4): field 15 "123": last 2 characters of "  123"
     "神奈川県横須賀市長井一丁目",  # 10 (0, 3): fields 6 and 7 joined
     " 35",                   # 11 (0, 19): titl2 field 5 in 3
@@ -347,3 +356,64 @@ write_text(E + "titl03.txt", TITL03)
 write_bytes("expected/pat/L1.txt", L1_IN + b"\r\n" + lines(["13,ロータリ"]))
 write_bytes("expected/pat/L2.txt", L2_IN[:-1] + lines(["6,建築"]))
 write_bytes("expected/pat/L3.txt", L3_IN)
+
+
+def titl02_with(changes):
+    """TITL02 with lines (counted from 1) replaced."""
+    out = list(TITL02)
+    for line, text in changes.items():
+        out[line - 1] = text
+    return out
+
+
+# ---------------------------------------------------------------------------
+# Other code tables, the same borehole folder.
+#   L1: no record of code 3 -> cell (0, 13) eight blanks; the name-to-code step
+#       leaves a blank name alone: line 17 two blanks, nothing added.
+#   L2: code 2 is written 02 -> equal as numbers: cell (0, 18) "建築" as read;
+#       the step finds "建築" and takes the code text as read: line 31 "02".
+#   L3: code 7 "砂質シルト" (10 bytes), trimmed and cut to 4 bytes: "砂質"; the
+#       step compares "砂質" with the names as read, finds none, and the
+#       largest code is 99, not below 99: line 21 one blank, nothing added.
+write_text("tables-other/L1.txt", ["1,人力", "12,オーガー"])
+write_text("tables-other/L2.txt", ["1,一般土木", "02,建築", "99,その他"])
+write_text("tables-other/L3.txt", ["7,砂質シルト", "99,その他"])
+write_text("expected-other-tables/B-1/titl02.txt", titl02_with({
+    17: "  ", 18: " " * 8,
+    21: " ", 22: "砂質",
+    31: "02", 32: "建築",
+}))
+for name in ("L1.txt", "L2.txt", "L3.txt"):  # unchanged
+    with open(os.path.join(HERE, "tables-other", name), "rb") as f:
+        write_bytes("expected-other-tables/pat/" + name, f.read())
+
+# ---------------------------------------------------------------------------
+# No L1.txt: the lookups stop at once, so cells (0, 13), (0, 14) and (0, 18)
+# keep the codes "03", "7" and "2" of titl1.txt. The name-to-code step:
+#   L1: the table is missing -> line 17 the fallback, two blanks; no L1.txt is
+#       created.
+#   L3 with "7": no name "7" among 粘土, 砂, 礫; largest 4 -> code 5, "5,7"
+#       appended; line 21 "5".
+#   L2 with "2": none among the names as read; largest 5 -> code 6, "6,2"
+#       appended after the end-of-file byte is dropped; line 31 "6".
+write_text("expected-no-l1/B-1/titl02.txt", titl02_with({
+    17: "  ", 18: "03",
+    21: "5", 22: "7",
+    31: "6", 32: "2",
+}))
+write_bytes("expected-no-l1/pat/L2.txt", L2_IN[:-1] + lines(["6,2"]))
+write_bytes("expected-no-l1/pat/L3.txt", L3_IN + lines(["5,7"]))
+
+# ---------------------------------------------------------------------------
+# An empty L2.txt: the L1.txt lookup is made as in expected/ ("ロータリ"); the
+# L2.txt lookup finds the table empty, deletes it and stops, so cells (0, 18)
+# and (0, 14) keep the codes "2" and "7". The name-to-code step:
+#   L1 with "ロータリ": as in expected/, line 17 "13" and "13,ロータリ" appended.
+#   L3 with "7": largest 4 -> "5,7" appended; line 21 "5".
+#   L2: gone -> line 31 the fallback, one blank; no L2.txt is created.
+write_text("expected-empty-l2/B-1/titl02.txt", titl02_with({
+    21: "5", 22: "7",
+    31: " ", 32: "2",
+}))
+write_bytes("expected-empty-l2/pat/L1.txt", L1_IN + b"\r\n" + lines(["13,ロータリ"]))
+write_bytes("expected-empty-l2/pat/L3.txt", L3_IN + lines(["5,7"]))
