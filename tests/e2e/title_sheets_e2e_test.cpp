@@ -152,6 +152,20 @@ TEST_F(TitleSheetsTest, OtherLookups) {
   EXPECT_EQ(Differences(CodeTables(ws), FixtureTree("expected-other-tables/pat")), "");
 }
 
+// Old title files and code tables are found whatever the letter case of their
+// names; a table that grows keeps its own name.
+TEST_F(TitleSheetsTest, NamesInAnyLetterCase) {
+  namespace fs = std::filesystem;
+  fs::rename(ws.Path("old/B-1/titl2.txt"), ws.Path("old/B-1/TITL2.TXT"));
+  fs::rename(ws.Path("old/B-1/g102.txt"), ws.Path("old/B-1/G102.TXT"));
+  fs::rename(ws.Path("pat/L1.txt"), ws.Path("pat/l1.TXT"));
+  CliResult r = Convert(ws, "B-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), FixtureTree("expected/B-1")), "");
+  EXPECT_FALSE(ws.Exists("pat/L1.txt"));
+  EXPECT_EQ(ws.Read("pat/l1.TXT"), FixtureTree("expected/pat").at("L1.txt"));
+}
+
 // A code table missing or empty when the old titles are read: the lookups stop
 // there, so the cells from that table on keep their codes; the empty table is
 // deleted. The new sheet gets the fallback for the table that is gone, which is
