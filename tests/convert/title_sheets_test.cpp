@@ -152,6 +152,12 @@ TEST_F(TitleSheetsTest, NamesToCodes) {
       {"L2 name added", "L2.txt", "4,name4\r\n", " MUD ", "5", "4,name4\r\n5,MUD\r\n"},
       {"L2 codes up to 99", "L2.txt", "99,x\r\n", "MUD", " ", "99,x\r\n"},
       {"L2 missing", "L2.txt", std::nullopt, "MUD", " ", std::nullopt},
+      // A comma or line end in the name would split the new record: it is
+      // added in quotes, which the record syntax reads back whole.
+      {"L2 name holding a comma", "L2.txt", "4,name4\r\n", " MUD,SILT ", "5",
+       "4,name4\r\n5,\"MUD,SILT\"\r\n"},
+      {"L1 name holding a comma", "L1.txt", "1,A\r\n", "A,B     ", "2", "1,A\r\n2,\"A,B\"\r\n"},
+      {"L2 name holding a comma and a quote", "L2.txt", "4,x\r\n", "A,\"B", " ", "4,x\r\n"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,6 +199,27 @@ TEST_F(TitleSheetsTest, AddedNamesAreFoundInTheNextRun) {
   EXPECT_EQ(Get("PAT/L1.txt"), "12,L\r\n13,CLAY\r\n");
   EXPECT_EQ(Get("PAT/L3.txt"), "1,AB\r\n2,SI\r\n");
   EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n2,MUD\r\n");
+}
+
+// A name added in quotes (it holds a comma) is found in the next run and not
+// added again.
+TEST_F(TitleSheetsTest, AQuotedAddedNameIsFoundInTheNextRun) {
+  Put("PAT/L2.txt", "1,x\r\n");
+  ctx_.TitleGrid(0, 18) = "MUD,SILT";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    Lines sheet2 = SheetLines("titl02.txt");
+    ASSERT_EQ(sheet2.size(), 41u);
+    EXPECT_EQ(sheet2[30], "2");
+  }
+  EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n2,\"MUD,SILT\"\r\n");
+
+  // A line end (a quoted field that ran over two lines) is kept in quotes too.
+  Put("PAT/L3.txt", "1,A\r\n");
+  ctx_.TitleGrid(0, 14) = "A\r\nB";
+  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  EXPECT_EQ(Get("PAT/L3.txt"), "1,A\r\n2,\"A\r\nB\"\r\n");
 }
 
 // An editor's final empty line: the added record still reads as a code and a

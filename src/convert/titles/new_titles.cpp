@@ -74,6 +74,20 @@ bool TakesNewCode(const TableScan& scan, const std::string& wanted) {
   return !scan.missing && !scan.matched && scan.largest < 99 && !wanted.empty();
 }
 
+// The name as a value of a new record: as it is, or in double quotes when it
+// holds a comma or a line end (unquoted, those would split the record and
+// shift every record after it). False when it cannot be held at all (a double
+// quote as well, which a quoted value cannot hold).
+bool RecordValueOfName(const std::string& name, std::string& value) {
+  if (name.find_first_of(",\r\n") == std::string::npos) {
+    value = name;
+    return true;
+  }
+  if (name.find('"') != std::string::npos) return false;
+  value = '"' + name + '"';
+  return true;
+}
+
 // The code of a name in a code table of PatternFolder (records of a code and a
 // name), adding the name under the next code when the table lacks it. Sets
 // line to the code as the table writes it, or to fallback when there is none.
@@ -93,11 +107,12 @@ Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
     if (Status s = LockPatternFolder(ctx, ctx.PatternFolder, lock); !s) return s;
     if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
   }
-  if (TakesNewCode(scan, wanted)) {
+  std::string value;
+  if (TakesNewCode(scan, wanted) && RecordValueOfName(wanted, value)) {
     // The first name of a table without codes gets 1.
     scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
     // The record goes on a line of its own, right after the last record.
-    const std::string bytes = WithLineAppended(scan.bytes, scan.code + "," + wanted);
+    const std::string bytes = WithLineAppended(scan.bytes, scan.code + "," + value);
     if (Status s = ReplaceFileSafely(ctx, path, bytes); !s) return s;
   }
   if (!scan.code.empty()) line = scan.code;
