@@ -201,6 +201,28 @@ TEST_F(TitleSheetsTest, AddedNamesAreFoundInTheNextRun) {
   EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n2,MUD\r\n");
 }
 
+// A missing L1.txt ends the lookups of the old titles, so the L3.txt and
+// L2.txt cells still hold codes: they name nothing, get the fallbacks, and no
+// code is added to a shared table as if it were a name.
+TEST_F(TitleSheetsTest, CodesLeftByStoppedLookupsAreNeverAddedAsNames) {
+  Put("PAT/L3.txt", "1,AB\r\n");
+  Put("PAT/L2.txt", "1,x\r\n");
+  Put("DATA/titl1.txt", Numbered("a", 28, {{16, "3"}, {18, "7"}, {27, "2"}}));
+  int16_t counter = 0;
+  ASSERT_TRUE(ReadOldTitleSheets(ctx_, counter));
+  EXPECT_EQ(ctx_.TitleGrid(0, 14), "7");
+  EXPECT_EQ(ctx_.TitleGrid(0, 18), "2");
+  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  Lines sheet2 = SheetLines("titl02.txt");
+  ASSERT_EQ(sheet2.size(), 41u);
+  EXPECT_EQ(sheet2[16], "  ");  // L1.txt missing
+  EXPECT_EQ(sheet2[20], " ");
+  EXPECT_EQ(sheet2[30], " ");
+  EXPECT_EQ(Get("PAT/L3.txt"), "1,AB\r\n");
+  EXPECT_EQ(Get("PAT/L2.txt"), "1,x\r\n");
+  EXPECT_FALSE(Exists("PAT/L1.txt"));
+}
+
 // A name added in quotes (it holds a comma) is found in the next run and not
 // added again.
 TEST_F(TitleSheetsTest, AQuotedAddedNameIsFoundInTheNextRun) {

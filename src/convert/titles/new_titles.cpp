@@ -132,10 +132,18 @@ Status WriteTitleSheets(Context& ctx) {
   for (int item : {5, 6, 7, 8, 9, 10, 11}) sheet1.push_back(g(0, item));
   if (Status s = WriteSheet(ctx, "titl01.txt", sheet1); !s) return s;
 
-  std::string l1_code, l3_code, l2_code;
-  if (Status s = CodeOfName(ctx, "L1.txt", true, g(0, 13), "  ", l1_code); !s) return s;
-  if (Status s = CodeOfName(ctx, "L3.txt", false, g(0, 14), " ", l3_code); !s) return s;
-  if (Status s = CodeOfName(ctx, "L2.txt", false, g(0, 18), " ", l2_code); !s) return s;
+  // A cell that still holds a code (its lookup never ran) names nothing: it
+  // gets the fallback, and its code is never added to a table as a name.
+  std::string l1_code = "  ", l3_code = " ", l2_code = " ";
+  if (!g.code_not_looked_up[13]) {
+    if (Status s = CodeOfName(ctx, "L1.txt", true, g(0, 13), "  ", l1_code); !s) return s;
+  }
+  if (!g.code_not_looked_up[14]) {
+    if (Status s = CodeOfName(ctx, "L3.txt", false, g(0, 14), " ", l3_code); !s) return s;
+  }
+  if (!g.code_not_looked_up[18]) {
+    if (Status s = CodeOfName(ctx, "L2.txt", false, g(0, 18), " ", l2_code); !s) return s;
+  }
 
   const std::string mesh =
       MeshCode(SingleOfText(g(0, 19)), SingleOfText(g(1, 19)), SingleOfText(g(2, 19)),

@@ -167,8 +167,10 @@ Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
       {"L2.txt", 0, 18, 0},
       {"L3.txt", 0, 14, 4},
   };
+  for (const CodeLookup& lookup : kLookups) ctx.TitleGrid.code_not_looked_up[lookup.item] = true;
   for (const CodeLookup& lookup : kLookups) {
     if (!LookUpCode(ctx, lookup)) break;
+    ctx.TitleGrid.code_not_looked_up[lookup.item] = false;
   }
   return Status::Ok();
 }

@@ -389,31 +389,34 @@ for name in ("L1.txt", "L2.txt", "L3.txt"):  # unchanged
 
 # ---------------------------------------------------------------------------
 # No L1.txt: the lookups stop at once, so cells (0, 13), (0, 14) and (0, 18)
-# keep the codes "03", "7" and "2" of titl1.txt. The name-to-code step:
+# keep the codes "03", "7" and "2" of titl1.txt. Those cells hold no names, so
+# the name-to-code step takes nothing from them:
 #   L1: the table is missing -> line 17 the fallback, two blanks; no L1.txt is
 #       created.
-#   L3 with "7": no name "7" among 粘土, 砂, 礫; largest 4 -> code 5, "5,7"
-#       appended; line 21 "5".
-#   L2 with "2": none among the names as read; largest 5 -> code 6, "6,2"
-#       appended after the end-of-file byte is dropped; line 31 "6".
+#   L3: cell (0, 14) was never looked up -> line 21 the fallback, one blank;
+#       L3.txt is not touched (its code 7 is not added as a name).
+#   L2: cell (0, 18) was never looked up -> line 31 the fallback, one blank;
+#       L2.txt is not touched (its end-of-file byte stays).
+# Lines 22 and 32 show the cells as they stand, the codes "7" and "2".
 write_text("expected-no-l1/B-1/titl02.txt", titl02_with({
     17: "  ", 18: "03",
-    21: "5", 22: "7",
-    31: "6", 32: "2",
+    21: " ", 22: "7",
+    31: " ", 32: "2",
 }))
-write_bytes("expected-no-l1/pat/L2.txt", L2_IN[:-1] + lines(["6,2"]))
-write_bytes("expected-no-l1/pat/L3.txt", L3_IN + lines(["5,7"]))
+write_bytes("expected-no-l1/pat/L2.txt", L2_IN)
+write_bytes("expected-no-l1/pat/L3.txt", L3_IN)
 
 # ---------------------------------------------------------------------------
 # An empty L2.txt: the L1.txt lookup is made as in expected/ ("ロータリ"); the
 # L2.txt lookup finds the table empty, deletes it and stops, so cells (0, 18)
-# and (0, 14) keep the codes "2" and "7". The name-to-code step:
+# and (0, 14) keep the codes "2" and "7" and name nothing. The name-to-code step:
 #   L1 with "ロータリ": as in expected/, line 17 "13" and "13,ロータリ" appended.
-#   L3 with "7": largest 4 -> "5,7" appended; line 21 "5".
+#   L3: cell (0, 14) was never looked up -> line 21 the fallback, one blank;
+#       L3.txt is not touched.
 #   L2: gone -> line 31 the fallback, one blank; no L2.txt is created.
 write_text("expected-empty-l2/B-1/titl02.txt", titl02_with({
-    21: "5", 22: "7",
+    21: " ", 22: "7",
     31: " ", 32: "2",
 }))
 write_bytes("expected-empty-l2/pat/L1.txt", L1_IN + b"\r\n" + lines(["13,ロータリ"]))
-write_bytes("expected-empty-l2/pat/L3.txt", L3_IN + lines(["5,7"]))
+write_bytes("expected-empty-l2/pat/L3.txt", L3_IN)
