@@ -17,6 +17,7 @@
 
 #include "cli/options.h"
 #include "e2e/cli_runner.h"
+#include "e2e/fixture_tree.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"
 #include "support/temp_workspace.h"
@@ -25,9 +26,10 @@ namespace ver4 {
 namespace {
 
 using testing::CliResult;
+using testing::Differences;
 using testing::RunCli;
 using testing::TempWorkspace;
-using Tree = std::map<std::string, std::string>;
+using testing::Tree;
 
 const std::string kFixture = std::string(VER4_SOURCE_DIR) + "/tests/e2e/title_sheets";
 
@@ -35,48 +37,9 @@ std::string U(std::u8string_view text) {
   return Utf8Of(text);
 }
 
+// The files below dir of the fixture, as a snapshot.
 Tree FixtureTree(const std::string& dir) {
-  Tree tree;
-  const std::filesystem::path base(kFixture + "/" + dir);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    tree[std::filesystem::relative(entry.path(), base).string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return tree;
-}
-
-// The first line (counted from 1) where got and expected part, both shown.
-std::string FirstDifferentLine(const std::string& got, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  const std::size_t start = got.rfind('\n', at == 0 ? 0 : at - 1);
-  const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
-  auto line_of = [from](const std::string& text) {
-    const std::size_t end = text.find('\n', from);
-    return Cp932ToUtf8Lossy(text.substr(from, end == std::string::npos ? end : end - from));
-  };
-  const auto line =
-      1 + std::count(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(from), '\n');
-  return " line " + std::to_string(line) + "\n  got:      [" + line_of(got) + "]\n  expected: [" +
-         line_of(expected) + "]\n";
-}
-
-std::string Differences(const Tree& actual, const Tree& expected) {
-  std::string out;
-  for (const auto& [name, bytes] : expected) {
-    auto it = actual.find(name);
-    if (it == actual.end()) {
-      out += "missing: " + name + "\n";
-    } else if (it->second != bytes) {
-      out += "differs: " + name + FirstDifferentLine(it->second, bytes);
-    }
-  }
-  for (const auto& [name, bytes] : actual) {
-    if (!expected.contains(name)) out += "unexpected: " + name + "\n";
-  }
-  return out;
+  return testing::FilesBelow(kFixture + "/" + dir);
 }
 
 // Lays the input workspace out in ws: sys/, pat/, an empty oldpat/ and old/B-1.
