@@ -20,6 +20,7 @@
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
+#include "support/forwarding_host_fs.h"
 #include "support/test_text.h"
 
 namespace ver4::testing {
@@ -38,45 +39,21 @@ inline std::string Record(int count, const std::map<int, std::string>& fields) {
 // The real host file system, except that removing or renaming onto a path that
 // ends with one of the given names fails, and that taking a lock first runs
 // on_lock (another conversion at work while this one waits for the lock).
-class FailingFs : public HostFs {
+class FailingFs : public ForwardingHostFs {
  public:
   std::vector<std::string> fail_remove;
   std::vector<std::string> fail_rename_to;
   std::function<void()> on_lock;
 
-  EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
-  int64_t Size(const std::string& p) override { return real_.Size(p); }
-  int Identity(const std::string& p, uint64_t& dev, uint64_t& ino) override {
-    return real_.Identity(p, dev, ino);
-  }
-  int List(const std::string& f, std::vector<HostEntry>& out) override {
-    return real_.List(f, out);
-  }
-  int Open(const std::string& p, int flags, int mode) override {
-    return real_.Open(p, flags, mode);
-  }
-  int64_t Read(int fd, void* b, std::size_t n) override { return real_.Read(fd, b, n); }
-  int64_t PRead(int fd, void* b, std::size_t n, int64_t o) override {
-    return real_.PRead(fd, b, n, o);
-  }
-  int64_t Write(int fd, const void* b, std::size_t n) override { return real_.Write(fd, b, n); }
-  int64_t PWrite(int fd, const void* b, std::size_t n, int64_t o) override {
-    return real_.PWrite(fd, b, n, o);
-  }
-  int Sync(int fd) override { return real_.Sync(fd); }
-  int Close(int fd) override { return real_.Close(fd); }
-  int64_t FileSize(int fd) override { return real_.FileSize(fd); }
   int Rename(const std::string& from, const std::string& to) override {
-    return EndsWithOne(to, fail_rename_to) ? -EIO : real_.Rename(from, to);
+    return EndsWithOne(to, fail_rename_to) ? -EIO : inner_.Rename(from, to);
   }
   int Remove(const std::string& p) override {
-    return EndsWithOne(p, fail_remove) ? -EACCES : real_.Remove(p);
+    return EndsWithOne(p, fail_remove) ? -EACCES : inner_.Remove(p);
   }
-  int MakeFolder(const std::string& p) override { return real_.MakeFolder(p); }
-  int SyncFolder(const std::string& f) override { return real_.SyncFolder(f); }
   int Lock(int fd) override {
     if (on_lock) on_lock();
-    return real_.Lock(fd);
+    return inner_.Lock(fd);
   }
 
  private:
@@ -88,7 +65,6 @@ class FailingFs : public HostFs {
     }
     return false;
   }
-  HostFs& real_ = RealHostFs();
 };
 
 class TitleFolderTest : public ::testing::Test {

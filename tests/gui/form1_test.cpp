@@ -27,6 +27,7 @@
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
+#include "support/forwarding_host_fs.h"
 #include "support/scripted_fault_fs.h"
 
 namespace fs = std::filesystem;
@@ -62,41 +63,16 @@ struct ShownBox {
 
 // The real file system, with a look at the window each time a file is created
 // for writing under a folder (given the host path of the file).
-class WatchingFs : public HostFs {
+class WatchingFs : public testing::ForwardingHostFs {
  public:
   WatchingFs(std::string under, std::function<void(const std::string&)> on_create)
       : under_(std::move(under)), on_create_(std::move(on_create)) {}
-  EntryKind Kind(const std::string& p) override { return real_.Kind(p); }
-  int64_t Size(const std::string& p) override { return real_.Size(p); }
-  int Identity(const std::string& p, uint64_t& d, uint64_t& i) override {
-    return real_.Identity(p, d, i);
-  }
-  int List(const std::string& f, std::vector<HostEntry>& out) override {
-    return real_.List(f, out);
-  }
   int Open(const std::string& p, int flags, int mode) override {
     if ((flags & O_CREAT) && p.rfind(under_, 0) == 0) on_create_(p);
-    return real_.Open(p, flags, mode);
+    return inner_.Open(p, flags, mode);
   }
-  int64_t Read(int fd, void* b, std::size_t n) override { return real_.Read(fd, b, n); }
-  int64_t PRead(int fd, void* b, std::size_t n, int64_t o) override {
-    return real_.PRead(fd, b, n, o);
-  }
-  int64_t Write(int fd, const void* b, std::size_t n) override { return real_.Write(fd, b, n); }
-  int64_t PWrite(int fd, const void* b, std::size_t n, int64_t o) override {
-    return real_.PWrite(fd, b, n, o);
-  }
-  int Sync(int fd) override { return real_.Sync(fd); }
-  int Close(int fd) override { return real_.Close(fd); }
-  int64_t FileSize(int fd) override { return real_.FileSize(fd); }
-  int Rename(const std::string& a, const std::string& b) override { return real_.Rename(a, b); }
-  int Remove(const std::string& p) override { return real_.Remove(p); }
-  int MakeFolder(const std::string& p) override { return real_.MakeFolder(p); }
-  int SyncFolder(const std::string& f) override { return real_.SyncFolder(f); }
-  int Lock(int fd) override { return real_.Lock(fd); }
 
  private:
-  HostFs& real_ = RealHostFs();
   std::string under_;
   std::function<void(const std::string&)> on_create_;
 };
