@@ -38,32 +38,33 @@ Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
   return Status::Ok();
 }
 
-Status ReadCodeTable(Context& ctx, const std::string& table_path, int fields_per_row,
-                     int name_field, std::vector<CodeRow>& rows) {
-  rows.clear();
-  std::vector<std::vector<std::string>> records;
-  if (Status read = ReadCodeTable(ctx, table_path, fields_per_row, records); !read) return read;
-  rows.reserve(records.size());
-  for (const std::vector<std::string>& record : records) {
-    rows.push_back({ValueOfText(record[0]), record[static_cast<std::size_t>(name_field - 1)]});
+Status CodeTable::Load(Context& ctx) {
+  if (loaded_) return Status::Ok();
+  std::vector<std::vector<std::string>> rows;
+  if (Status read = ReadCodeTable(ctx, path_, fields_per_row_, rows); !read) return read;
+  for (const std::vector<std::string>& row : rows) {
+    const double code = ValueOfText(row[0]);
+    const std::string& name = row[static_cast<std::size_t>(name_field_ - 1)];
+    last_[code] = name;
+    first_.emplace(code, name);
   }
+  loaded_ = true;
   return Status::Ok();
 }
 
-std::string LastMatchName(const std::vector<CodeRow>& rows, double key) {
-  std::string name;
-  if (key == 0) return name;
-  for (const CodeRow& row : rows) {
-    if (row.code == key) name = row.name;
-  }
-  return name;
+namespace {
+const std::string kNoName;
+}  // namespace
+
+const std::string& CodeTable::LastMatchName(double key) const {
+  if (key == 0) return kNoName;
+  auto it = last_.find(key);
+  return it == last_.end() ? kNoName : it->second;
 }
 
-std::string FirstMatchName(const std::vector<CodeRow>& rows, double key) {
-  for (const CodeRow& row : rows) {
-    if (row.code == key) return row.name;
-  }
-  return {};
+const std::string& CodeTable::FirstMatchName(double key) const {
+  auto it = first_.find(key);
+  return it == first_.end() ? kNoName : it->second;
 }
 
 Status ConvertRecords(Context& ctx, const RecordStep& step, bool* present) {

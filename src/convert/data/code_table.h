@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -24,22 +26,31 @@ std::vector<std::vector<std::string>> SplitRecords(std::string_view bytes, int f
 Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
                      std::vector<std::vector<std::string>>& records);
 
-struct CodeRow {
-  double code = 0;  // the code field taken with ValueOfText
-  std::string name;
+// A code table of the pattern-data folder: rows of a code (field 1, taken with
+// ValueOfText) and a name (field name_field). Its content does not change
+// during a run, so a step reads it once, when its first record needs it.
+class CodeTable {
+ public:
+  CodeTable(std::string path, int fields_per_row = 2, int name_field = 2)
+      : path_(std::move(path)), fields_per_row_(fields_per_row), name_field_(name_field) {}
+
+  // Reads the table unless it has been read already. A missing or unreadable
+  // table is a failure that names it.
+  Status Load(Context& ctx);
+  // The name of key as a lookup that reads every row gives it: the last row of
+  // that code wins; a key of 0, or one that no row holds, has the empty name.
+  const std::string& LastMatchName(double key) const;
+  // The name of the first row whose code equals key; empty when none does.
+  const std::string& FirstMatchName(double key) const;
+
+ private:
+  std::string path_;
+  int fields_per_row_;
+  int name_field_;
+  bool loaded_ = false;
+  std::map<double, std::string> last_;
+  std::map<double, std::string> first_;
 };
-
-// Reads the rows of table_path, fields_per_row fields a row, the code being
-// field 1 (taken with ValueOfText) and the name field name_field (1-based). A
-// missing or unreadable table is a failure that names it.
-Status ReadCodeTable(Context& ctx, const std::string& table_path, int fields_per_row,
-                     int name_field, std::vector<CodeRow>& rows);
-
-// The name of key: every row is read and the last row whose code equals key
-// gives the name; a key of 0, or one that no row holds, has the empty name.
-std::string LastMatchName(const std::vector<CodeRow>& rows, double key);
-// The name of the first row whose code equals key; empty when none does.
-std::string FirstMatchName(const std::vector<CodeRow>& rows, double key);
 
 // One converting step of the common shape: OpenRecordFile on old_path (the
 // step ends at once, creating nothing, when it is missing or empty), new_path

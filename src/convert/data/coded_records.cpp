@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,41 +23,6 @@ namespace {
 
 constexpr int kSlot = 0;
 
-// A code table of the pattern-data folder: rows of a code and its name. Its
-// content does not change during a run, so a step reads it once, when its first
-// record needs it. When several rows have the same code the last of them names
-// it.
-class CodeTable {
- public:
-  CodeTable(const Context& ctx, std::string_view name)
-      : path_(ctx.PatternFolder + std::string(name)) {}
-
-  // Reads the table unless it has been read already. A missing table fails.
-  Status Load(Context& ctx) {
-    if (loaded_) return Status::Ok();
-    std::vector<std::vector<std::string>> rows;
-    if (Status s = ReadCodeTable(ctx, path_, 2, rows); !s) return s;
-    for (const std::vector<std::string>& row : rows) {
-      names_[ValueOfText(row[0])] = row[1];  // a later row of the same code wins
-    }
-    loaded_ = true;
-    return Status::Ok();
-  }
-
-  // The name of key; the empty text for 0 and for a key that no row has.
-  const std::string& NameOf(double key) const {
-    static const std::string kNone;
-    if (key == 0) return kNone;
-    auto it = names_.find(key);
-    return it == names_.end() ? kNone : it->second;
-  }
-
- private:
-  std::string path_;
-  bool loaded_ = false;
-  std::map<double, std::string> names_;
-};
-
 // A code group made exactly six characters long: blanks appended, the first six
 // characters kept.
 std::string SixCharacters(std::string_view group) {
@@ -71,7 +35,7 @@ std::string GroupNames(const CodeTable& table, const std::string& group) {
   std::string names;
   for (std::size_t place = 0; place < 3; ++place) {
     const int16_t code = RoundToInt16(ValueOfText(MidChars(group, 2 * place, 2)));
-    names += table.NameOf(code);
+    names += table.LastMatchName(code);
   }
   return names;
 }
@@ -102,7 +66,7 @@ Status ConvertN11(Context& ctx, const std::string& folder) {
   int32_t sequence = 0;
   OutputFile out;
   if (Status s = out.Create(ctx, InFolder(folder, "X11.txt")); !s) return s;
-  CodeTable table(ctx, "l10.txt");
+  CodeTable table(ctx.PatternFolder + "l10.txt");
 
   for (;;) {
     ReadRecord(ctx, 4, kSlot);
@@ -111,7 +75,7 @@ Status ConvertN11(Context& ctx, const std::string& folder) {
     if (Status s = table.Load(ctx); !s) return s;
 
     std::string description;
-    for (double key : HierarchyKeys(ValueOfText(f[3]))) description += table.NameOf(key);
+    for (double key : HierarchyKeys(ValueOfText(f[3]))) description += table.LastMatchName(key);
 
     ++sequence;
     out.Write(LineHead(sequence, f[2]));
@@ -134,7 +98,7 @@ Status ConvertN3(Context& ctx, const std::string& folder) {
   if (Status s = out.Create(ctx, InFolder(folder, "X3.txt")); !s) return s;
   CompanionFile companion;
   if (Status s = companion.Open(ctx, InFolder(folder, "N3_1.txt")); !s) return s;
-  CodeTable table(ctx, "L4.txt");
+  CodeTable table(ctx.PatternFolder + "L4.txt");
 
   for (;;) {
     ReadRecord(ctx, 4, kSlot);
@@ -174,7 +138,7 @@ Status ConvertN13(Context& ctx, const std::string& folder) {
   int32_t sequence = 0;
   OutputFile out;
   if (Status s = out.Create(ctx, InFolder(folder, "R13.txt")); !s) return s;
-  CodeTable table(ctx, "L4.txt");
+  CodeTable table(ctx.PatternFolder + "L4.txt");
 
   for (;;) {
     ReadRecord(ctx, 3, kSlot);

@@ -2,7 +2,6 @@
 // R30.txt ... R35.txt with each code followed by its name.
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,30 +34,23 @@ double Key(const std::string& six) {
 // base is the old file's base name (G30 ...); its table holds the names.
 Status ConvertPairedCodes(Context& ctx, const std::string& folder, const std::string& base,
                           const std::string& table, int table_fields, int name_field) {
-  const std::string table_path = ctx.PatternFolder + table;
-  // The table is read once, when the first record needs it.
-  std::optional<std::vector<CodeRow>> rows;
+  CodeTable names(ctx.PatternFolder + table, table_fields, name_field);
   RecordStep step;
   step.old_path = InFolder(folder, base + ".TXT");
   step.new_path = InFolder(folder, "R" + base.substr(1) + ".txt");
   step.field_count = 4;
   step.convert = [&](int32_t sequence, std::string& line) -> Status {
-    if (!rows) {
-      rows.emplace();
-      if (Status read = ReadCodeTable(ctx, table_path, table_fields, name_field, *rows); !read) {
-        return read;
-      }
-    }
+    if (Status read = names.Load(ctx); !read) return read;
     const std::string first = SixCharacters(ctx.FieldBuffer[3]);
     const std::string second = SixCharacters(ctx.FieldBuffer[4]);
     line += LineHead(sequence, ctx.FieldBuffer[2]);
     line += CodeText(first);
     line += ',';
-    line += LastMatchName(*rows, Key(first));
+    line += names.LastMatchName(Key(first));
     line += ',';
     line += CodeText(second);
     line += ',';
-    line += LastMatchName(*rows, Key(second));
+    line += names.LastMatchName(Key(second));
     line += "\r\n";
     return Status::Ok();
   };

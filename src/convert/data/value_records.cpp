@@ -4,7 +4,6 @@
 // to R72.txt with names of L18b.txt, G9033.TXT to L202.txt.
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,9 +130,8 @@ Status ConvertMitudo(Context& ctx, const std::string& folder) {
 }
 
 Status ConvertG72(Context& ctx, const std::string& folder) {
-  const std::string table_path = ctx.PatternFolder + "L18b.txt";
   // L18b.txt is read once, when the first non-zero code needs it.
-  std::optional<std::vector<CodeRow>> rows;
+  CodeTable names(ctx.PatternFolder + "L18b.txt");
   RecordStep step;
   step.old_path = InFolder(folder, "G72.TXT");
   step.new_path = InFolder(folder, "R72.txt");
@@ -143,11 +141,8 @@ Status ConvertG72(Context& ctx, const std::string& folder) {
     const double code = ValueOfText(f[5]);
     std::string name;
     if (code != 0) {
-      if (!rows) {
-        rows.emplace();
-        if (Status read = ReadCodeTable(ctx, table_path, 2, 2, *rows); !read) return read;
-      }
-      name = FirstMatchName(*rows, code);
+      if (Status read = names.Load(ctx); !read) return read;
+      name = names.FirstMatchName(code);
     }
     const std::string columns[6] = {
         RightAligned(TrimLeft(f[3]), 3), ZeroLed3(TrimLeft(f[4])),   std::string(),
