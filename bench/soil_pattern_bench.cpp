@@ -129,7 +129,7 @@ Run Resolve(const fs::path& root, bool keep_rows) {
   Run run;
   for (int i = 0; i < 5000; ++i) {
     if (!keep_rows) ctx.TableFiles = ver4::TextTableCache{};
-    const std::size_t patterns = ctx.Patterns.KS.size();
+    const auto patterns_size = fs::file_size(root / "PAT" / "KSPCNTL.DAT");
     const auto kishitu_size = fs::file_size(root / "PAT" / "KISHITU.TXT");
     std::string code;
     const auto t0 = Clock::now();
@@ -137,7 +137,7 @@ Run Resolve(const fs::path& root, bool keep_rows) {
     const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!st.ok || code.empty()) run.ok = false;
     run.total_s += dt;
-    if (ctx.Patterns.KS.size() != patterns) {
+    if (fs::file_size(root / "PAT" / "KSPCNTL.DAT") != patterns_size) {
       run.registered.Add(dt);
     } else if (fs::file_size(root / "PAT" / "KISHITU.TXT") != kishitu_size) {
       run.copied.Add(dt);

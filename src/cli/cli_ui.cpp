@@ -3,10 +3,14 @@
 #include <istream>
 #include <ostream>
 
-#include "cli/options.h"
+#include "platform/cp932.h"
 #include "platform/texts.h"
 
 namespace ver4 {
+
+std::string ForTerminal(std::string_view cp932) {
+  return Cp932ToUtf8Lossy(cp932);
+}
 
 CliUserInterface::CliUserInterface(std::string source, std::string destination, QuestionMode mode,
                                    std::ostream& err, std::istream& in, bool show_progress)

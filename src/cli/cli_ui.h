@@ -6,11 +6,15 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "run/user_interface.h"
 
 namespace ver4 {
+
+// UTF-8 of core text for the terminal (bytes without a form shown as U+FFFD).
+std::string ForTerminal(std::string_view cp932);
 
 enum class QuestionMode {
   kAnswerYes,    // --yes

@@ -5,15 +5,16 @@
 #include <optional>
 #include <ostream>
 
+#include "app/options.h"
 #include "app/startup.h"
 #include "cli/cli_ui.h"
-#include "cli/options.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
 #include "run/run_conversion.h"
+#include "settings/settings.h"
 
 namespace ver4 {
 
@@ -209,30 +210,27 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   out << Utf8Of(texts::kSystemDirIs) << ctx.SystemDir << '\n';
 
   struct Setting {
-    const char* file;
-    const char* heading;
+    SettingsFile file;
     const std::string* folder;
   };
   const Setting settings[] = {
-      {"Dozozi32.ini", "[Dozozi32]", &pattern_folder},
-      {"Dozozi.ini", "[Dozozi]", old_pattern ? &old_pattern_folder : nullptr},
+      {SettingsFile::kPatternFolder, &pattern_folder},
+      {SettingsFile::kOldPatternFolder, old_pattern ? &old_pattern_folder : nullptr},
   };
   for (const Setting& setting : settings) {
-    std::string host_path = ctx.SystemDir + "/" + setting.file;
+    std::string host_path = ctx.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
       out << Utf8Of(texts::kSettingUnchanged) << host_path << '\n';
       continue;
     }
-    std::string line2 = "\"" + *setting.folder + "\"";
-    std::string bytes = std::string(setting.heading) + "\r\n" + line2 + "\r\n";
-    Status written = ReplaceFileSafely(ctx, system_dir + "\\" + setting.file, bytes);
+    Status written = WriteFolderSetting(ctx, setting.file, *setting.folder);
     if (!written) {
       PrintStatus(err, written);
       return kExitFailed;
     }
     out << Utf8Of(texts::kWroteSetting) << host_path << '\n'
-        << "  " << setting.heading << '\n'
-        << "  " << ForTerminal(line2) << '\n';
+        << "  " << SettingsHeading(setting.file) << '\n'
+        << "  " << ForTerminal("\"" + *setting.folder + "\"") << '\n';
   }
   return kExitCompleted;
 }

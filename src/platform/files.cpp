@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
-#include "context.h"
 #include "platform/cp932.h"
+#include "platform/file_services.h"
 #include "platform/host_path.h"
 #include "platform/texts.h"
 
@@ -131,7 +130,7 @@ struct DrivePath {
 // Splits at "\" walking characters; empty names and "." are dropped, ".." takes
 // back one name (never above the drive root). False for a text that is not a
 // drive-letter path, or that holds a NUL byte or a "/" in a name.
-bool SplitDrivePath(const Context& ctx, std::string_view path, DrivePath& out) {
+bool SplitDrivePath(const FileServices& ctx, std::string_view path, DrivePath& out) {
   if (path.find('\0') != std::string_view::npos) return false;
   std::string_view rest;
   if (path.size() >= 2 && path[1] == ':') {
@@ -174,7 +173,7 @@ ResolvedPath Problem(PathProblem problem, Status status) {
 }
 
 // Resolves a drive root: no such drive, or not ready.
-std::optional<std::string> DriveRoot(Context& ctx, char letter, Status& status) {
+std::optional<std::string> DriveRoot(FileServices& ctx, char letter, Status& status) {
   const std::string shown = std::string(1, letter) + ":";
   const auto root = ctx.Drives.Root(letter);
   if (!root) {
@@ -189,7 +188,7 @@ std::optional<std::string> DriveRoot(Context& ctx, char letter, Status& status) 
 }
 
 // The written last name of a path, as a host name; empty when there is none.
-std::string WrittenHostName(const Context& ctx, std::string_view path) {
+std::string WrittenHostName(const FileServices& ctx, std::string_view path) {
   DrivePath parts;
   if (!SplitDrivePath(ctx, path, parts) || parts.names.empty()) return {};
   return Cp932ToUtf8(parts.names.back()).value_or(std::string());
@@ -287,7 +286,7 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
   return err;
 }
 
-Status CheckFolder(Context& ctx, std::string_view folder, ResolvedPath& r) {
+Status CheckFolder(FileServices& ctx, std::string_view folder, ResolvedPath& r) {
   r = ResolvePath(ctx, folder);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kMissing) return Fail(texts::kFolderMissing, folder);
@@ -300,7 +299,7 @@ Status CheckFolder(Context& ctx, std::string_view folder, ResolvedPath& r) {
 // ---------------------------------------------------------------------------
 // Resolution.
 
-ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
+ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
   DrivePath parts;
   if (!SplitDrivePath(ctx, path, parts)) {
     return Problem(PathProblem::kMalformed, Fail(texts::kPathInvalid, path));
@@ -355,7 +354,7 @@ ResolvedPath ResolvePath(Context& ctx, std::string_view path) {
   return r;
 }
 
-Status MakeDriveCurrent(Context& ctx, char letter) {
+Status MakeDriveCurrent(FileServices& ctx, char letter) {
   Status status;
   if (!DriveRoot(ctx, letter, status)) return status;
   ctx.CurrentDrive =
@@ -363,19 +362,19 @@ Status MakeDriveCurrent(Context& ctx, char letter) {
   return Status::Ok();
 }
 
-int64_t FileLength(Context& ctx, std::string_view path) {
+int64_t FileLength(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone || r.kind != EntryKind::kFile) return -1;
   const int64_t size = ctx.Fs->Size(r.host);
   return size < 0 ? -1 : size;
 }
 
-bool FileExists(Context& ctx, std::string_view path) {
+bool FileExists(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   return r.problem == PathProblem::kNone && r.kind == EntryKind::kFile;
 }
 
-bool FolderExists(Context& ctx, std::string_view path) {
+bool FolderExists(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   return r.problem == PathProblem::kNone && r.kind == EntryKind::kFolder;
 }
@@ -383,7 +382,7 @@ bool FolderExists(Context& ctx, std::string_view path) {
 // ---------------------------------------------------------------------------
 // Listings.
 
-Status ListFolder(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
+Status ListFolder(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
   out.clear();
   ResolvedPath r;
   if (Status s = CheckFolder(ctx, folder, r); !s) return s;
@@ -407,7 +406,7 @@ Status ListFolder(Context& ctx, std::string_view folder, std::vector<FolderEntry
   return Status::Ok();
 }
 
-Status ListPlainFiles(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
+Status ListPlainFiles(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
   std::vector<FolderEntry> all;
   Status s = ListFolder(ctx, folder, all);
   out.clear();
@@ -417,7 +416,7 @@ Status ListPlainFiles(Context& ctx, std::string_view folder, std::vector<FolderE
   return s;
 }
 
-Status ListSubFolders(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
+Status ListSubFolders(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out) {
   std::vector<FolderEntry> all;
   Status s = ListFolder(ctx, folder, all);
   out.clear();
@@ -427,7 +426,7 @@ Status ListSubFolders(Context& ctx, std::string_view folder, std::vector<FolderE
   return s;
 }
 
-bool FindCaseClash(Context& ctx, std::string_view folder, std::string& a, std::string& b) {
+bool FindCaseClash(FileServices& ctx, std::string_view folder, std::string& a, std::string& b) {
   std::vector<FolderEntry> files;
   if (!ListPlainFiles(ctx, folder, files)) return false;
   std::unordered_map<std::string, std::size_t> seen;
@@ -445,7 +444,7 @@ bool FindCaseClash(Context& ctx, std::string_view folder, std::string& a, std::s
 // ---------------------------------------------------------------------------
 // Whole files.
 
-Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out) {
+Status ReadWholeFile(FileServices& ctx, std::string_view path, std::string& out) {
   out.clear();
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
@@ -465,7 +464,7 @@ Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out) {
 
 namespace {
 
-Status WriteFile(Context& ctx, std::string_view path, std::string_view bytes, int flags) {
+Status WriteFile(FileServices& ctx, std::string_view path, std::string_view bytes, int flags) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kFolder) return Fail(texts::kCannotWrite, path, -EISDIR);
@@ -476,15 +475,11 @@ Status WriteFile(Context& ctx, std::string_view path, std::string_view bytes, in
 
 }  // namespace
 
-Status WriteWholeFile(Context& ctx, std::string_view path, std::string_view bytes) {
+Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view bytes) {
   return WriteFile(ctx, path, bytes, O_TRUNC);
 }
 
-Status AppendToFile(Context& ctx, std::string_view path, std::string_view bytes) {
-  return WriteFile(ctx, path, bytes, O_APPEND);
-}
-
-Status CreateIfMissing(Context& ctx, std::string_view path) {
+Status CreateIfMissing(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kFile) return Status::Ok();
@@ -496,7 +491,7 @@ Status CreateIfMissing(Context& ctx, std::string_view path) {
   return Status::Ok();
 }
 
-Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view bytes) {
+Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
@@ -536,7 +531,7 @@ Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view b
 // ---------------------------------------------------------------------------
 // Copy, delete, rename, folders.
 
-Status CopyFile(Context& ctx, std::string_view from, std::string_view to) {
+Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
   const ResolvedPath rf = ResolvePath(ctx, from);
   if (rf.problem != PathProblem::kNone) return rf.status;
   if (rf.kind != EntryKind::kFile) return Fail(texts::kCannotCopy, from, -ENOENT);
@@ -552,7 +547,7 @@ Status CopyFile(Context& ctx, std::string_view from, std::string_view to) {
   return Status::Ok();
 }
 
-Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntry& entry,
+Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const FolderEntry& entry,
                     std::string_view to_folder) {
   ResolvedPath rf, rt;
   if (Status s = CheckFolder(ctx, from_folder, rf); !s) return s;
@@ -582,7 +577,7 @@ Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntr
   return Status::Ok();
 }
 
-Status DeleteFile(Context& ctx, std::string_view path) {
+Status DeleteFile(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kMissing) return Fail(texts::kCannotDelete, path, -ENOENT);
@@ -593,7 +588,7 @@ Status DeleteFile(Context& ctx, std::string_view path) {
   return Status::Ok();
 }
 
-Status RenameFile(Context& ctx, std::string_view from, std::string_view to) {
+Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to) {
   const ResolvedPath rf = ResolvePath(ctx, from);
   if (rf.problem != PathProblem::kNone) return rf.status;
   if (rf.kind == EntryKind::kMissing) return Fail(texts::kCannotRename, from, -ENOENT);
@@ -614,7 +609,7 @@ Status RenameFile(Context& ctx, std::string_view from, std::string_view to) {
   return Status::Ok();
 }
 
-Status CreateFolder(Context& ctx, std::string_view path) {
+Status CreateFolder(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kFolder) return Status::Ok();
@@ -625,7 +620,7 @@ Status CreateFolder(Context& ctx, std::string_view path) {
   return Status::Ok();
 }
 
-bool SameFolder(Context& ctx, std::string_view a, std::string_view b) {
+bool SameFolder(FileServices& ctx, std::string_view a, std::string_view b) {
   const ResolvedPath ra = ResolvePath(ctx, a);
   const ResolvedPath rb = ResolvePath(ctx, b);
   if (ra.problem != PathProblem::kNone || rb.problem != PathProblem::kNone) return false;
@@ -641,7 +636,7 @@ bool SameFolder(Context& ctx, std::string_view a, std::string_view b) {
 
 namespace {
 
-Status CheckWritable(Context& ctx, std::string_view path) {
+Status CheckWritable(FileServices& ctx, std::string_view path) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
@@ -652,22 +647,11 @@ Status CheckWritable(Context& ctx, std::string_view path) {
 
 }  // namespace
 
-Status OutputFile::Create(Context& ctx, std::string_view path) {
+Status OutputFile::Create(FileServices& ctx, std::string_view path) {
   if (Status s = CheckWritable(ctx, path); !s) return s;
   ctx_ = &ctx;
   path_ = path;
   buffer_.clear();
-  append_ = false;
-  open_ = true;
-  return Status::Ok();
-}
-
-Status OutputFile::OpenForAppend(Context& ctx, std::string_view path) {
-  if (Status s = CheckWritable(ctx, path); !s) return s;
-  ctx_ = &ctx;
-  path_ = path;
-  buffer_.clear();
-  append_ = true;
   open_ = true;
   return Status::Ok();
 }
@@ -675,101 +659,10 @@ Status OutputFile::OpenForAppend(Context& ctx, std::string_view path) {
 Status OutputFile::Close() {
   if (!open_) return Status::Ok();
   open_ = false;
-  Status s = append_ ? AppendToFile(*ctx_, path_, buffer_) : WriteWholeFile(*ctx_, path_, buffer_);
+  Status s = WriteWholeFile(*ctx_, path_, buffer_);
   buffer_.clear();
   buffer_.shrink_to_fit();
   return s;
-}
-
-// ---------------------------------------------------------------------------
-// BinaryRecordFile.
-
-BinaryRecordFile::~BinaryRecordFile() {
-  Close();
-}
-
-Status BinaryRecordFile::Open(Context& ctx, std::string_view path, std::size_t record_size) {
-  Close();
-  const ResolvedPath r = ResolvePath(ctx, path);
-  if (r.problem != PathProblem::kNone) return r.status;
-  if (record_size == 0) return Fail(texts::kCannotRead, path, -EINVAL);
-  if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
-    return Fail(texts::kCannotRead, path, -EISDIR);
-  }
-  const int fd = ctx.Fs->Open(r.host, O_RDWR | O_CREAT, 0666);
-  if (fd < 0) return Fail(texts::kCannotRead, path, fd);
-  fs_ = ctx.Fs;
-  fd_ = fd;
-  record_size_ = record_size;
-  path_ = path;
-  return Status::Ok();
-}
-
-int64_t BinaryRecordFile::LengthInBytes() const {
-  if (fd_ < 0) return 0;
-  const int64_t size = fs_->FileSize(fd_);
-  return size < 0 ? 0 : size;
-}
-
-int64_t BinaryRecordFile::Count() const {
-  if (fd_ < 0) return 0;
-  return LengthInBytes() / static_cast<int64_t>(record_size_);
-}
-
-namespace {
-
-// Byte offset of a record (from 1); nullopt when it lies outside any file.
-std::optional<int64_t> RecordOffset(int64_t record, std::size_t record_size) {
-  if (record < 1) return std::nullopt;
-  const int64_t size = static_cast<int64_t>(record_size);
-  if (record - 1 > std::numeric_limits<int64_t>::max() / size - 1) return std::nullopt;
-  return (record - 1) * size;
-}
-
-}  // namespace
-
-Status BinaryRecordFile::Read(int64_t record, void* out) const {
-  if (fd_ < 0) return Fail(texts::kCannotRead, path_, -EBADF);
-  const auto offset = RecordOffset(record, record_size_);
-  if (!offset) return Fail(texts::kCannotRead, path_, -EINVAL);
-  std::size_t done = 0;
-  char* bytes = static_cast<char*>(out);
-  while (done < record_size_) {
-    const int64_t n =
-        fs_->PRead(fd_, bytes + done, record_size_ - done, *offset + static_cast<int64_t>(done));
-    if (n < 0) return Fail(texts::kCannotRead, path_, static_cast<int>(n));
-    if (n == 0) return Fail(texts::kCannotRead, path_);  // beyond the last whole record
-    done += static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
-}
-
-Status BinaryRecordFile::Write(int64_t record, const void* data) {
-  if (fd_ < 0) return Fail(texts::kCannotWrite, path_, -EBADF);
-  const auto offset = RecordOffset(record, record_size_);
-  if (!offset) return Fail(texts::kCannotWrite, path_, -EINVAL);
-  std::size_t done = 0;
-  const char* bytes = static_cast<const char*>(data);
-  while (done < record_size_) {
-    const int64_t n =
-        fs_->PWrite(fd_, bytes + done, record_size_ - done, *offset + static_cast<int64_t>(done));
-    if (n < 0) return Fail(texts::kCannotWrite, path_, static_cast<int>(n));
-    if (n == 0) return Fail(texts::kCannotWrite, path_, -EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
-}
-
-Status BinaryRecordFile::Sync() {
-  if (fd_ < 0) return Status::Ok();
-  if (const int err = fs_->Sync(fd_); err != 0) return Fail(texts::kCannotWrite, path_, err);
-  return Status::Ok();
-}
-
-void BinaryRecordFile::Close() {
-  if (fd_ >= 0) fs_->Close(fd_);
-  fd_ = -1;
-  fs_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -779,7 +672,7 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) fs_->Close(fd_);
 }
 
-Status FolderLock::Acquire(Context& ctx, std::string_view folder, std::string_view lock_name) {
+Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name) {
   if (fd_ >= 0) fs_->Close(fd_);
   fd_ = -1;
   const std::string path = std::string(folder) + std::string(lock_name);

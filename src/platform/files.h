@@ -20,12 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_services.h"
 #include "platform/host_fs.h"
 #include "platform/status.h"
 
 namespace ver4 {
-
-struct Context;
 
 enum class PathProblem {
   kNone,
@@ -45,15 +44,15 @@ struct ResolvedPath {
   Status status;                 // failure text when problem is not kNone
 };
 
-ResolvedPath ResolvePath(Context& ctx, std::string_view path);
+ResolvedPath ResolvePath(FileServices& ctx, std::string_view path);
 
 // Makes the drive of letter current. Fails for no such drive and not ready.
-Status MakeDriveCurrent(Context& ctx, char letter);
+Status MakeDriveCurrent(FileServices& ctx, char letter);
 
 // Length in bytes of a file; -1 when it is missing or not a file.
-int64_t FileLength(Context& ctx, std::string_view path);
-bool FileExists(Context& ctx, std::string_view path);
-bool FolderExists(Context& ctx, std::string_view path);
+int64_t FileLength(FileServices& ctx, std::string_view path);
+bool FileExists(FileServices& ctx, std::string_view path);
+bool FolderExists(FileServices& ctx, std::string_view path);
 
 // One entry of a folder listing. name is its code page 932 name; has_name is
 // false when the host name has no code page 932 form that comes back to the
@@ -67,56 +66,53 @@ struct FolderEntry {
 };
 
 // Lists folder once, in the order the host returns, without "." and "..".
-Status ListFolder(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+Status ListFolder(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
 // Names of the plain files of folder (regular files, or symlinks to one, whose
 // names do not begin with a dot), in listing order.
-Status ListPlainFiles(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+Status ListPlainFiles(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
 // Names of the sub-folders of folder.
-Status ListSubFolders(Context& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+Status ListSubFolders(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
 // The first pair of plain files of folder whose names differ only in letter
 // case; false when there is none.
-bool FindCaseClash(Context& ctx, std::string_view folder, std::string& a, std::string& b);
+bool FindCaseClash(FileServices& ctx, std::string_view folder, std::string& a, std::string& b);
 
 // Reads every byte of a file; out is empty after a failure.
-Status ReadWholeFile(Context& ctx, std::string_view path, std::string& out);
+Status ReadWholeFile(FileServices& ctx, std::string_view path, std::string& out);
 // Creates the file (replacing one of that name) and writes bytes.
-Status WriteWholeFile(Context& ctx, std::string_view path, std::string_view bytes);
-// Writes bytes after the end of the file, creating it when it is missing.
-Status AppendToFile(Context& ctx, std::string_view path, std::string_view bytes);
+Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view bytes);
 // Creates an empty file when none of that name exists (the side effect of an
 // old open for reading and writing); an existing file is left alone.
-Status CreateIfMissing(Context& ctx, std::string_view path);
+Status CreateIfMissing(FileServices& ctx, std::string_view path);
 // Crash-safe replace: writes a temporary file in the same folder, flushes and
 // syncs it, renames it over path, syncs the folder. A process killed at any
 // instant leaves path either as it was or with bytes (and at worst a temporary
 // file whose name begins with a dot). After a failure path is as it was and no
 // temporary file is left.
-Status ReplaceFileSafely(Context& ctx, std::string_view path, std::string_view bytes);
+Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
 
 // Copies the bytes of from over to (created or replaced; a copy onto the same
 // file leaves it alone). After a failure no part-written to is left.
-Status CopyFile(Context& ctx, std::string_view from, std::string_view to);
+Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to);
 // Copies a file of a folder listing, addressed by its host name, into folder
 // `to_folder` under the same host name (or the entry there that equals it with
 // letter case folded).
-Status CopyHostFile(Context& ctx, std::string_view from_folder, const FolderEntry& entry,
+Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const FolderEntry& entry,
                     std::string_view to_folder);
 // Deletes a file; a missing file is a failure.
-Status DeleteFile(Context& ctx, std::string_view path);
+Status DeleteFile(FileServices& ctx, std::string_view path);
 // Renames from to to, replacing a file at to. When to names from itself in
 // other letter case, the name takes the case as written.
-Status RenameFile(Context& ctx, std::string_view from, std::string_view to);
+Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to);
 // Creates one folder in an existing one; a folder that exists already is no
 // failure.
-Status CreateFolder(Context& ctx, std::string_view path);
+Status CreateFolder(FileServices& ctx, std::string_view path);
 // True when a and b name the same host folder (also through other letter case
 // or a link).
-bool SameFolder(Context& ctx, std::string_view a, std::string_view b);
+bool SameFolder(FileServices& ctx, std::string_view a, std::string_view b);
 
 // A text file written line by line: bytes gather in memory and reach the file
-// at Close, which reports any failure. Create replaces a file of that name;
-// append mode writes after its end. Create and OpenForAppend check the path
-// only; a file that is never closed is never written.
+// at Close, which reports any failure. Create replaces a file of that name and
+// checks the path only; a file that is never closed is never written.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -125,45 +121,17 @@ class OutputFile {
   OutputFile(OutputFile&&) = default;
   OutputFile& operator=(OutputFile&&) = default;
 
-  Status Create(Context& ctx, std::string_view path);
-  Status OpenForAppend(Context& ctx, std::string_view path);
+  Status Create(FileServices& ctx, std::string_view path);
   void Write(std::string_view bytes) { buffer_.append(bytes); }
   void WriteLineEnd() { buffer_.append("\r\n"); }
   bool IsOpen() const { return open_; }
   Status Close();
 
  private:
-  Context* ctx_ = nullptr;
+  FileServices* ctx_ = nullptr;
   std::string path_;
   std::string buffer_;
-  bool append_ = false;
   bool open_ = false;
-};
-
-// A binary file of fixed-size records, read and written by record number
-// (from 1). Open creates a missing file empty (the old random-access open).
-class BinaryRecordFile {
- public:
-  BinaryRecordFile() = default;
-  ~BinaryRecordFile();
-  BinaryRecordFile(const BinaryRecordFile&) = delete;
-  BinaryRecordFile& operator=(const BinaryRecordFile&) = delete;
-
-  Status Open(Context& ctx, std::string_view path, std::size_t record_size);
-  // Number of whole records.
-  int64_t Count() const;
-  int64_t LengthInBytes() const;
-  Status Read(int64_t record, void* out) const;
-  Status Write(int64_t record, const void* data);
-  // Flushes what was written to the disk.
-  Status Sync();
-  void Close();
-
- private:
-  HostFs* fs_ = nullptr;
-  int fd_ = -1;
-  std::size_t record_size_ = 0;
-  std::string path_;
 };
 
 // An advisory lock of a folder (a lock file in it, left in place), held until
@@ -175,7 +143,7 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   // folder ends with its "\"; the lock file is folder + lock_name.
-  Status Acquire(Context& ctx, std::string_view folder, std::string_view lock_name);
+  Status Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name);
 
  private:
   HostFs* fs_ = nullptr;

@@ -11,6 +11,10 @@ namespace ver4 {
 // when the literal has no code page 932 form (a fault of this file, found by the
 // tests that use every text).
 const std::string& Cp932Text(std::u8string_view utf8_literal);
+// The UTF-8 bytes of a literal of this file, for the terminal.
+inline std::string Utf8Of(std::u8string_view utf8_literal) {
+  return std::string(reinterpret_cast<const char*>(utf8_literal.data()), utf8_literal.size());
+}
 
 namespace texts {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "context.h"
 #include "platform/files.h"
 #include "platform/host_fs.h"
 #include "records/field_scan.h"
@@ -118,7 +117,7 @@ RecordFileState::~RecordFileState() {
   Release(*this);
 }
 
-int16_t OpenRecordFile(Context& ctx, std::string_view path) {
+int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
   CloseRecordFile(ctx);
   RecordFileState& file = ctx.RecordFile;
 
@@ -172,7 +171,7 @@ int16_t OpenRecordFile(Context& ctx, std::string_view path) {
   return 0;
 }
 
-void ReadRecord(Context& ctx, int field_count, int slot) {
+void ReadRecord(RecordFiles& ctx, int field_count, int slot) {
   if (slot < 0 || slot >= static_cast<int>(ctx.RecordPositions.size())) return;
   RecordFileState& file = ctx.RecordFile;
   int32_t& position = ctx.RecordPositions[slot];
@@ -218,7 +217,7 @@ void ReadRecord(Context& ctx, int field_count, int slot) {
   }
 }
 
-void CloseRecordFile(Context& ctx) {
+void CloseRecordFile(RecordFiles& ctx) {
   Release(ctx.RecordFile);
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace ver4 {
+#include "platform/file_services.h"
 
-struct Context;
+namespace ver4 {
 
 inline constexpr int32_t kEndMark = -999;
 
@@ -22,8 +22,6 @@ using FieldBufferType = std::array<std::string, 101>;
 // kEndMark when no record was read.
 using RecordPositionsType = std::array<int32_t, 21>;
 
-class HostFs;
-
 // The open record file, read through a window of its bytes that is refilled as
 // the reading goes on, so that a large file never has to be held whole. Its
 // length and the end of its data (see field_stream.h) are taken when it is
@@ -31,8 +29,8 @@ class HostFs;
 // it was while other files are read and written; of a larger one each window
 // holds what the file held when that window was read, up to the length taken at
 // the open. A read that fails, or a file that has shrunk, ends the file there.
-// The descriptor is closed by CloseRecordFile, and by the context's end at the
-// latest (the host file system it was opened through must still be there).
+// The descriptor is closed by CloseRecordFile, and by the end of the RecordFiles
+// that holds it at the latest (the host file system it was opened through must still be there).
 struct RecordFileState {
   // Bytes read at a time, and the first size of the window. (Tests make it
   // small to read a file in many windows.)
@@ -65,28 +63,36 @@ struct RecordFileState {
   bool after_comma = false;
 };
 
+// The record-file part of the process state: the open record file and the
+// buffers that ReadRecord fills, over the file services it opens files through.
+struct RecordFiles : virtual FileServices {
+  FieldBufferType FieldBuffer{};
+  RecordPositionsType RecordPositions{};
+  RecordFileState RecordFile;
+};
+
 // Opens path as the record file and returns missing: 0 when it is open, ready
 // to be read from its first byte; 1 when it is missing, empty or cannot be read,
 // in which case no record file is open and an empty or just-created file of that
 // name has been deleted. The record file must be closed when it is called.
-int16_t OpenRecordFile(Context& ctx, std::string_view path);
+int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path);
 // Reads the next field_count fields into FieldBuffer positions 1 to
 // field_count and sets RecordPositions[slot] to where the record began, or to
 // kEndMark at the end of the file (at most one unread byte, or only blanks and
 // line ends and perhaps one end-of-file byte left) or when no file is open.
-void ReadRecord(Context& ctx, int field_count, int slot);
-void CloseRecordFile(Context& ctx);
+void ReadRecord(RecordFiles& ctx, int field_count, int slot);
+void CloseRecordFile(RecordFiles& ctx);
 
 // Closes the record file when it goes out of scope, however the reading ends.
 class RecordFileCloser {
  public:
-  explicit RecordFileCloser(Context& ctx) : ctx_(ctx) {}
+  explicit RecordFileCloser(RecordFiles& ctx) : ctx_(ctx) {}
   ~RecordFileCloser() { CloseRecordFile(ctx_); }
   RecordFileCloser(const RecordFileCloser&) = delete;
   RecordFileCloser& operator=(const RecordFileCloser&) = delete;
 
  private:
-  Context& ctx_;
+  RecordFiles& ctx_;
 };
 
 }  // namespace ver4

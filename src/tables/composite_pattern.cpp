@@ -3,11 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/startup.h"
-#include "context.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/format.h"
+#include "tables/pattern_data.h"
 #include "tables/pattern_folder.h"
 
 namespace ver4 {
@@ -83,14 +82,14 @@ constexpr std::array<OldFileNames, 4> kOldFiles = {{{"", ""},
 
 // Reads one old file, created empty first when it is missing. A file that
 // neither exists nor can be created holds nothing.
-Status ReadOldFile(Context& ctx, const std::string& path, std::string& bytes) {
+Status ReadOldFile(FileServices& ctx, const std::string& path, std::string& bytes) {
   bytes.clear();
   CreateIfMissing(ctx, path);
   if (!FileExists(ctx, path)) return Status::Ok();
   return ReadWholeFile(ctx, path, bytes);
 }
 
-Status ReadIfPresent(Context& ctx, const std::string& path, std::string& bytes) {
+Status ReadIfPresent(FileServices& ctx, const std::string& path, std::string& bytes) {
   bytes.clear();
   if (!FileExists(ctx, path)) return Status::Ok();
   return ReadWholeFile(ctx, path, bytes);
@@ -167,7 +166,7 @@ int16_t NewPatternNumber(const std::vector<int16_t>& numbers) {
   return static_cast<int16_t>(largest + 1);
 }
 
-Status AddCompositePattern(Context& ctx, const std::string& old_folder, int16_t n,
+Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
                            int16_t alternation, const OldPatternGrid& grid) {
   OldPatternFiles old;
   if (!old_folder.empty()) {
@@ -199,18 +198,7 @@ Status AddCompositePattern(Context& ctx, const std::string& old_folder, int16_t 
   }
   st = CommitKsPatternFiles(ctx, ctx.PatternFolder, EncodeControlRecords(control),
                             EncodeDataRecords(data));
-  if (!st) return st;
-  ctx.Patterns.KS = PatternNumbers(control);
-  return Status::Ok();
-}
-
-Status BuildCompositePattern(Context& ctx, int16_t n, int16_t alternation,
-                             const OldPatternGrid& grid) {
-  FolderLock lock;
-  Status st = LockPatternFolder(ctx, ctx.PatternFolder, lock);
-  if (!st) return st;
-  ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
-  return AddCompositePattern(ctx, ctx.OldPatternFolder, n, alternation, grid);
+  return st;
 }
 
 }  // namespace ver4

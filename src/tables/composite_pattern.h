@@ -15,7 +15,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct PatternData;
 
 // The old control and data records of one component (1 soil quality, 2 base
 // soil, 3 admixture; index 0 unused), as far as they were read.
@@ -50,14 +50,9 @@ int16_t NewPatternNumber(const std::vector<int16_t>& numbers);
 
 // Builds pattern n from the old patterns of old_folder (its control and data
 // files are created empty where missing, as the old random-access open did) and
-// inserts it into the KS files of PatternFolder, keeping ctx.Patterns.KS in step
-// with KSPCNTL.DAT. The caller holds the lock of PatternFolder.
-Status AddCompositePattern(Context& ctx, const std::string& old_folder, int16_t n,
+// inserts it into the KS files of PatternFolder. The caller holds the lock of
+// PatternFolder.
+Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
                            int16_t alternation, const OldPatternGrid& grid);
-
-// Takes the lock of PatternFolder, refreshes OldPatternFolder from the settings
-// file and adds pattern n (AddCompositePattern).
-Status BuildCompositePattern(Context& ctx, int16_t n, int16_t alternation,
-                             const OldPatternGrid& grid);
 
 }  // namespace ver4

@@ -1,6 +1,5 @@
 #include "tables/pattern_folder.h"
 
-#include "context.h"
 #include "platform/cp932.h"
 
 namespace ver4 {
@@ -11,7 +10,7 @@ std::string In(const std::string& folder, std::string_view name) {
 }
 
 // Makes the renames of the folder durable before the marker goes.
-void SyncFolderOf(Context& ctx, const std::string& path_in_folder) {
+void SyncFolderOf(FileServices& ctx, const std::string& path_in_folder) {
   ResolvedPath r = ResolvePath(ctx, path_in_folder);
   if (r.problem != PathProblem::kNone) return;
   std::size_t slash = r.host.rfind('/');
@@ -19,7 +18,7 @@ void SyncFolderOf(Context& ctx, const std::string& path_in_folder) {
   ctx.Fs->SyncFolder(slash == 0 ? std::string("/") : r.host.substr(0, slash));
 }
 
-Status RemoveIfPresent(Context& ctx, const std::string& path) {
+Status RemoveIfPresent(FileServices& ctx, const std::string& path) {
   if (!FileExists(ctx, path)) return Status::Ok();
   return DeleteFile(ctx, path);
 }
@@ -45,17 +44,17 @@ bool IsTableTempName(std::string_view name) {
 
 }  // namespace
 
-Status LockPatternFolder(Context& ctx, const std::string& folder, FolderLock& lock) {
+Status LockPatternFolder(FileServices& ctx, const std::string& folder, FolderLock& lock) {
   Status st = lock.Acquire(ctx, folder, kLockFileName);
   if (!st) return st;
   return RecoverPatternFolder(ctx, folder);
 }
 
-bool PatternCommitPending(Context& ctx, const std::string& folder) {
+bool PatternCommitPending(FileServices& ctx, const std::string& folder) {
   return FileExists(ctx, In(folder, kKsCommitMarkerName));
 }
 
-Status RecoverPatternFolder(Context& ctx, const std::string& folder) {
+Status RecoverPatternFolder(FileServices& ctx, const std::string& folder) {
   const std::string marker = In(folder, kKsCommitMarkerName);
   const std::string control_new = In(folder, kKsControlNewName);
   const std::string data_new = In(folder, kKsDataNewName);
@@ -101,7 +100,7 @@ Status RecoverPatternFolder(Context& ctx, const std::string& folder) {
   return Status::Ok();
 }
 
-Status CommitKsPatternFiles(Context& ctx, const std::string& folder, std::string_view control,
+Status CommitKsPatternFiles(FileServices& ctx, const std::string& folder, std::string_view control,
                             std::string_view data) {
   const std::string marker = In(folder, kKsCommitMarkerName);
   const std::string control_new = In(folder, kKsControlNewName);

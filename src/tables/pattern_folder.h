@@ -21,8 +21,6 @@
 
 namespace ver4 {
 
-struct Context;
-
 inline constexpr std::string_view kLockFileName = "PATTERN.LCK";
 inline constexpr std::string_view kKsControlName = "KSPCNTL.DAT";
 inline constexpr std::string_view kKsDataName = "KSPAT.DAT";
@@ -35,19 +33,19 @@ inline constexpr std::string_view kXKishituWorkName = "XKISHITU.TMP";
 
 // Takes the lock of folder (ending with its "\"), blocking while another
 // process holds it, then recovers what a killed registration left behind.
-Status LockPatternFolder(Context& ctx, const std::string& folder, FolderLock& lock);
+Status LockPatternFolder(FileServices& ctx, const std::string& folder, FolderLock& lock);
 
 // With the lock held: completes a marked commit of the KS files or discards the
 // temporary files of an unmarked one, and puts right a working copy of
 // XKISHITU.TXT left by a registration of the old program (renamed into place
 // when XKISHITU.TXT is gone, else removed).
-Status RecoverPatternFolder(Context& ctx, const std::string& folder);
+Status RecoverPatternFolder(FileServices& ctx, const std::string& folder);
 
 // True when a commit of the KS files is marked but not finished.
-bool PatternCommitPending(Context& ctx, const std::string& folder);
+bool PatternCommitPending(FileServices& ctx, const std::string& folder);
 
 // With the lock held: replaces KSPCNTL.DAT and KSPAT.DAT of folder together.
-Status CommitKsPatternFiles(Context& ctx, const std::string& folder, std::string_view control,
+Status CommitKsPatternFiles(FileServices& ctx, const std::string& folder, std::string_view control,
                             std::string_view data);
 
 }  // namespace ver4

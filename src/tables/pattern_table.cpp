@@ -1,6 +1,5 @@
 #include "tables/pattern_table.h"
 
-#include "context.h"
 #include "platform/files.h"
 #include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
@@ -8,11 +7,10 @@
 namespace ver4 {
 namespace {
 
-// Loads the pattern numbers of one kind. The two files are created empty when
-// missing and left so. An empty control or data file loads nothing. False when
-// a file cannot be created or read: the load ends there.
-bool LoadKind(Context& ctx, const std::string& folder, const std::string& prefix,
-              std::vector<int16_t>& numbers) {
+// Opens the two files of one kind as the old loader did: each is created empty
+// when missing and left so, and the control records are read when both hold a
+// whole record. False when a file cannot be created or read: the load ends there.
+bool LoadKind(FileServices& ctx, const std::string& folder, const std::string& prefix) {
   const std::string data_path = folder + prefix + "PAT.DAT";
   const std::string control_path = folder + prefix + "PCNTL.DAT";
   if (!CreateIfMissing(ctx, data_path)) return false;
@@ -25,14 +23,12 @@ bool LoadKind(Context& ctx, const std::string& folder, const std::string& prefix
     return true;
   }
   std::string bytes;
-  if (!ReadWholeFile(ctx, control_path, bytes)) return false;
-  numbers = PatternNumbers(ParseControlRecords(bytes));
-  return true;
+  return static_cast<bool>(ReadWholeFile(ctx, control_path, bytes));
 }
 
 }  // namespace
 
-void LoadPatternTables(Context& ctx, const std::string& folder) {
+void LoadPatternTables(FileServices& ctx, const std::string& folder) {
   // A registration killed in the middle of its commit left the KS files to be
   // completed by the next holder of the folder's lock.
   // Loading goes on whether or not that succeeds: only the registrations, which
@@ -41,8 +37,8 @@ void LoadPatternTables(Context& ctx, const std::string& folder) {
     FolderLock lock;
     (void)LockPatternFolder(ctx, folder, lock);
   }
-  if (!LoadKind(ctx, folder, "KS", ctx.Patterns.KS)) return;
-  LoadKind(ctx, folder, "KO", ctx.Patterns.KO);
+  if (!LoadKind(ctx, folder, "KS")) return;
+  LoadKind(ctx, folder, "KO");
 }
 
 }  // namespace ver4

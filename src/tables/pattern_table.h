@@ -1,20 +1,18 @@
 #pragma once
-// The in-memory pattern table: the pattern numbers of the KS and KO control
-// files of the pattern-data folder.
+// The pattern files of a pattern-data folder as start-up finds them: the KS
+// (soil) and KO files, which a registration reads again under the folder's lock
+// each time it needs them.
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/file_services.h"
 
 namespace ver4 {
 
-struct Context;
-
-struct PatternTable {
-  std::vector<int16_t> KS;  // row i (from 0) holds the pattern number of control record i + 1
-  std::vector<int16_t> KO;
-};
-
-void LoadPatternTables(Context& ctx, const std::string& folder);
+// Completes a KS commit that a killed registration left marked in folder, then
+// creates KSPAT.DAT and KSPCNTL.DAT, and KOPAT.DAT and KOPCNTL.DAT, empty where
+// they are missing, as the old random-access open did, and leaves them so. A
+// file that cannot be created or read ends it there.
+void LoadPatternTables(FileServices& files, const std::string& folder);
 
 }  // namespace ver4

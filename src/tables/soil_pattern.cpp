@@ -1,12 +1,11 @@
 #include "tables/soil_pattern.h"
 
-#include "app/startup.h"
-#include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "records/field_stream.h"
 #include "records/format.h"
 #include "tables/composite_pattern.h"
+#include "tables/pattern_data.h"
 #include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
 #include "tables/text_table.h"
@@ -31,7 +30,7 @@ struct SoilCodePlan {
 
 // With the lock held: the lookup of s (not blank) in both tables, and what a
 // registration with pattern number n would write.
-Status PlanSoilCode(Context& ctx, const std::string& s, int16_t n, SoilCodePlan& plan) {
+Status PlanSoilCode(PatternData& ctx, const std::string& s, int16_t n, SoilCodePlan& plan) {
   TextTableCache& tables = ctx.TableFiles;
   Status st = ReadTextTable(ctx, ctx.PatternFolder + std::string(kKishituName), tables.kishitu);
   if (!st) return st;
@@ -62,7 +61,7 @@ Status PlanSoilCode(Context& ctx, const std::string& s, int16_t n, SoilCodePlan&
 }
 
 // With the lock held: writes XKISHITU.TXT, then KISHITU.TXT, as planned.
-Status ApplySoilCodePlan(Context& ctx, const SoilCodePlan& plan) {
+Status ApplySoilCodePlan(PatternData& ctx, const SoilCodePlan& plan) {
   TextTableCache& tables = ctx.TableFiles;
   if (plan.result.outcome == kSoilRegistered) {
     const std::string path = ctx.PatternFolder + std::string(kXKishituName);
@@ -81,7 +80,7 @@ Status ApplySoilCodePlan(Context& ctx, const SoilCodePlan& plan) {
 }
 
 // The KS pattern numbers of KSPCNTL.DAT as it stands (every whole record).
-Status ReadKsPatternNumbers(Context& ctx, std::vector<int16_t>& numbers) {
+Status ReadKsPatternNumbers(PatternData& ctx, std::vector<int16_t>& numbers) {
   const std::string path = ctx.PatternFolder + std::string(kKsControlName);
   numbers.clear();
   if (!FileExists(ctx, path)) return Status::Ok();
@@ -147,25 +146,9 @@ std::string WithLineAppended(std::string_view bytes, std::string_view line) {
   return out;
 }
 
-Status FindSoilCode(Context& ctx, const std::string& description, int16_t new_pattern,
-                    SoilCodeResult& result) {
-  result = SoilCodeResult{};
-  const std::string s = Trim(description);
-  if (s.empty()) return Status::Ok();
-  FolderLock lock;
-  Status st = LockPatternFolder(ctx, ctx.PatternFolder, lock);
-  if (!st) return st;
-  SoilCodePlan plan;
-  st = PlanSoilCode(ctx, s, new_pattern, plan);
-  if (!st) return st;
-  st = ApplySoilCodePlan(ctx, plan);
-  if (!st) return st;
-  result = plan.result;
-  return Status::Ok();
-}
-
-Status ResolveSoilPattern(Context& ctx, const std::string& description, std::string& pattern_code,
-                          int16_t alternation, const OldPatternGrid& grid) {
+Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
+                          std::string& pattern_code, int16_t alternation,
+                          const OldPatternGrid& grid) {
   const std::string s = Trim(description);
   if (s.empty()) return Status::Ok();
 

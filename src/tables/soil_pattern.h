@@ -12,7 +12,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct PatternData;
 
 // Old pattern numbers of a description's parts: grid[component][soil], component
 // 1 = soil quality, 2 = base soil, 3 = admixture (index 0 unused), soil 0 or 1.
@@ -28,8 +28,9 @@ using OldPatternGrid = std::array<std::array<int16_t, 2>, 4>;
 // the new pattern first, then XKISHITU.TXT, then KISHITU.TXT, each file replaced
 // whole and safely, so that a registration killed part-way never leaves a code
 // whose pattern is missing.
-Status ResolveSoilPattern(Context& ctx, const std::string& description, std::string& pattern_code,
-                          int16_t alternation, const OldPatternGrid& grid);
+Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
+                          std::string& pattern_code, int16_t alternation,
+                          const OldPatternGrid& grid);
 
 // Outcomes of the name lookup.
 inline constexpr int kSoilInKishitu = 0;   // a name of KISHITU.TXT
@@ -40,13 +41,6 @@ struct SoilCodeResult {
   std::string code;
   int outcome = kSoilInKishitu;
 };
-
-// The name lookup of description (without blanks at both ends) and, for a new
-// description, its registration with pattern number new_pattern in XKISHITU.TXT
-// and KISHITU.TXT of PatternFolder, under the folder's lock. No pattern is
-// built. A blank description reads and writes nothing (outcome 0, no code).
-Status FindSoilCode(Context& ctx, const std::string& description, int16_t new_pattern,
-                    SoilCodeResult& result);
 
 // The registration of description with pattern number new_pattern into the
 // XKISHITU.TXT whose bytes are given: the new code (one more than the last code

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "records/field_stream.h"
 #include "records/format.h"
+#include "tables/pattern_data.h"
 
 namespace ver4 {
 namespace {
@@ -86,7 +86,7 @@ namespace {
 // Reads one table file of folder into rows (when rows is not null). False when
 // the file cannot be read, a field cannot be read as its type, or the last
 // record is incomplete: the load ends there.
-bool LoadTableFile(Context& ctx, const std::string& path, const Layout& layout,
+bool LoadTableFile(FileServices& ctx, const std::string& path, const Layout& layout,
                    SoilNameTable* rows) {
   std::string bytes;
   if (!ReadWholeFile(ctx, path, bytes)) return false;
@@ -125,13 +125,13 @@ bool LoadTableFile(Context& ctx, const std::string& path, const Layout& layout,
 
 }  // namespace
 
-void LoadSoilTables(Context& ctx, const std::string& folder) {
+void LoadSoilTables(PatternData& ctx, const std::string& folder) {
   ctx.KonnyuTable.clear();
   if (!LoadTableFile(ctx, folder + "KISHITU.TXT", kNewTable, nullptr)) return;
   LoadTableFile(ctx, folder + "KONNYU.TXT", kNewKonnyu, &ctx.KonnyuTable);
 }
 
-void LoadOldSoilTables(Context& ctx, const std::string& folder) {
+void LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
   ctx.OldKishituTable.clear();
   ctx.OldShituTable.clear();
   ctx.OldMajiriTable.clear();

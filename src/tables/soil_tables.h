@@ -9,7 +9,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct PatternData;
 
 // One row of an old soil-name table (code, name, old pattern number) or of an
 // inclusion table (code, name; pattern 0). Rows stay in file order.
@@ -20,6 +20,16 @@ struct SoilNameRow {
 };
 
 using SoilNameTable = std::vector<SoilNameRow>;
+
+// The soil-name tables: the old tables of OldPatternFolder that the layer step
+// builds descriptions from, and the inclusion table of PatternFolder.
+struct SoilNameTables {
+  SoilNameTable OldKishituTable;
+  SoilNameTable OldShituTable;
+  SoilNameTable OldMajiriTable;
+  SoilNameTable OldKonnyuTable;
+  SoilNameTable KonnyuTable;
+};
 
 // A field read directly as a whole number: blank (or empty) reads 0; a number,
 // also a fraction or an exponent form, is rounded half to even and must lie in
@@ -34,9 +44,9 @@ bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_
 //
 // Loads KISHITU.TXT of folder (checking every field, keeping nothing), then
 // KonnyuTable from KONNYU.TXT.
-void LoadSoilTables(Context& ctx, const std::string& folder);
+void LoadSoilTables(PatternData& ctx, const std::string& folder);
 // Loads OldKishituTable, OldShituTable, OldMajiriTable and OldKonnyuTable from
 // KISHITU.TXT, SHITU.TXT, MAJIRI.TXT and KONNYU.TXT of folder.
-void LoadOldSoilTables(Context& ctx, const std::string& folder);
+void LoadOldSoilTables(PatternData& ctx, const std::string& folder);
 
 }  // namespace ver4

@@ -30,7 +30,7 @@ const TextRow* TextTable::FindName(const std::string& name) const {
   return it == first_row_of_name.end() ? nullptr : &rows[it->second];
 }
 
-Status ReadTextTable(Context& ctx, const std::string& path, TextTable& table) {
+Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table) {
   if (!FileExists(ctx, path)) {
     if (!(table.parsed && table.path == path && !table.present)) table.Parse(path, false, "");
     return Status::Ok();

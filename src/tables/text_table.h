@@ -13,11 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_services.h"
 #include "platform/status.h"
 
 namespace ver4 {
-
-struct Context;
 
 using TextRow = std::array<std::string, 6>;
 
@@ -46,6 +45,6 @@ struct TextTableCache {
 
 // Reads the table file at path into table (a missing file is an empty table),
 // reusing the parsed rows when the bytes are unchanged.
-Status ReadTextTable(Context& ctx, const std::string& path, TextTable& table);
+Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table);
 
 }  // namespace ver4

@@ -7,7 +7,6 @@
 
 #include <sstream>
 
-#include "cli/options.h"
 #include "platform/texts.h"
 
 namespace ver4 {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "cli/options.h"
 #include "e2e/cli_runner.h"
 #include "platform/texts.h"
 #include "support/temp_workspace.h"

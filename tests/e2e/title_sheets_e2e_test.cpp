@@ -15,7 +15,6 @@
 #include <map>
 #include <string>
 
-#include "cli/options.h"
 #include "e2e/cli_runner.h"
 #include "e2e/fixture_tree.h"
 #include "platform/cp932.h"

@@ -176,8 +176,8 @@ TEST_F(FilesTest, WritesKeepTheWrittenNameOnlyWhenNothingMatches) {
   EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "New.Txt", "x1.TXT"}));
   EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "new x1");
 
-  ASSERT_TRUE(AppendToFile(ctx_, "C:\\DATA\\B-1\\NEW.TXT", "+more"));
-  ASSERT_TRUE(AppendToFile(ctx_, "C:\\DATA\\B-1\\Fresh.txt", "f"));
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\NEW.TXT", "n+more"));
+  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\Fresh.txt", "f"));
   EXPECT_EQ(root_.ReadFile("DATA/B-1/New.Txt"), "n+more");
   EXPECT_EQ(root_.ReadFile("DATA/B-1/Fresh.txt"), "f");
 
@@ -238,12 +238,6 @@ TEST_F(FilesTest, OutputFileWritesAtClose) {
   EXPECT_FALSE(out.IsOpen());
   EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "1\r\n2,");
   EXPECT_TRUE(out.Close());  // closing twice writes nothing more
-
-  OutputFile more;
-  ASSERT_TRUE(more.OpenForAppend(ctx_, "C:\\DATA\\B-1\\X1.TXT"));
-  more.Write("3");
-  ASSERT_TRUE(more.Close());
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "1\r\n2,3");
 
   OutputFile bad;
   EXPECT_FALSE(bad.Create(ctx_, "Q:\\x.txt"));
@@ -481,44 +475,6 @@ TEST_F(FilesTest, SameFolderThroughCaseAndLinks) {
   EXPECT_FALSE(SameFolder(ctx_, "C:\\DATA", "C:\\DATA\\B-1"));
   EXPECT_FALSE(SameFolder(ctx_, "C:\\none", "C:\\none"));
   EXPECT_FALSE(SameFolder(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\DATA\\B-1\\N1A.TXT"));
-}
-
-TEST_F(FilesTest, BinaryRecordsByNumber) {
-  BinaryRecordFile file;
-  ASSERT_TRUE(file.Open(ctx_, "C:\\KSPAT.DAT", 4));
-  EXPECT_TRUE(root_.Exists("KSPAT.DAT"));  // created empty, as the old open did
-  EXPECT_EQ(file.Count(), 0);
-  char record[4];
-  EXPECT_FALSE(file.Read(1, record));
-
-  ASSERT_TRUE(file.Write(2, "BBBB"));
-  ASSERT_TRUE(file.Write(1, "AAAA"));
-  ASSERT_TRUE(file.Sync());
-  EXPECT_EQ(file.Count(), 2);
-  EXPECT_EQ(file.LengthInBytes(), 8);
-  ASSERT_TRUE(file.Read(2, record));
-  EXPECT_EQ(std::string(record, 4), "BBBB");
-  EXPECT_FALSE(file.Read(0, record));
-  EXPECT_FALSE(file.Read(3, record));
-  EXPECT_FALSE(file.Write(0, "XXXX"));
-  file.Close();
-  EXPECT_EQ(root_.ReadFile("KSPAT.DAT"), "AAAABBBB");
-
-  root_.WriteFile("odd.dat", "1234567");  // a part record at the end is no record
-  ASSERT_TRUE(file.Open(ctx_, "C:\\ODD.DAT", 4));
-  EXPECT_EQ(file.Count(), 1);
-  EXPECT_FALSE(file.Read(2, record));
-  testing::FaultyHostFs fs;
-  fs.DiskFullAfter(2);
-  ctx_.Fs = &fs;
-  ASSERT_TRUE(file.Open(ctx_, "C:\\ODD.DAT", 4));
-  const Status full = file.Write(3, "CCCC");
-  EXPECT_FALSE(full);
-  EXPECT_NE(full.text.find(Cp932Text(texts::kDiskFull)), std::string::npos);
-  ctx_.Fs = &RealHostFs();
-  EXPECT_FALSE(file.Open(ctx_, "C:\\DATA", 4));
-  EXPECT_FALSE(file.Open(ctx_, "C:\\none\\x.dat", 4));
-  EXPECT_EQ(file.Count(), 0);
 }
 
 TEST_F(FilesTest, FolderLockHoldsALockFile) {

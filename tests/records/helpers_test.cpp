@@ -62,28 +62,6 @@ TEST(QPRTrim, DropsTrailingBlanksOnly) {
   EXPECT_EQ(QPRTrim(""), "");
 }
 
-TEST_F(HelpersTest, FCountCountsWhatTheListingLists) {
-  const fs::path folder = fs::path(temp_ / "B-1");
-  fs::create_directories(folder / "SUB");
-  temp_.WriteFile("B-1/N1A.TXT", "1");
-  temp_.WriteFile("B-1/N4.TXT", "");
-  temp_.WriteFile("B-1/readme", "x");
-  temp_.WriteFile("B-1/.hidden", "x");
-  temp_.WriteFile("B-1/SUB/X.TXT", "x");
-  fs::create_symlink(folder / "N1A.TXT", folder / "LINK.TXT");
-  fs::create_symlink(folder / "SUB", folder / "LINKDIR");
-
-  std::vector<FolderEntry> listed;
-  ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\B-1", listed));
-  EXPECT_EQ(listed.size(), 4u);
-  EXPECT_EQ(FCount(ctx_, "C:\\B-1\\*.*"), 4);
-  EXPECT_EQ(FCount(ctx_, "c:\\b-1\\*.*"), 4);
-  EXPECT_EQ(FCount(ctx_, "C:\\B-1\\*.TXT"), 3);
-  EXPECT_EQ(FCount(ctx_, "C:\\B-1\\N?.txt"), 1);
-  EXPECT_EQ(FCount(ctx_, "C:\\NONE\\*.*"), 0);
-  EXPECT_EQ(FCount(ctx_, "*.*"), 0);
-}
-
 TEST(InCount, WalksCharacters) {
   EXPECT_EQ(InCount("C:\\DATA\\B-1", "\\"), 2);
   // The 0x5C inside 表 and ソ is no backslash.

@@ -250,7 +250,6 @@ TEST_F(AddCompositePatternTest, WritesBothFilesAndKeepsTheTableInStep) {
       before[0], before[1], D(0, 0, 0, 2, 1), D(10, 20, 30, 40, 0), D(10, 52, 30, 72, 0),
       before[2], before[3]};
   EXPECT_EQ(Pat("KSPAT.DAT"), EncodeDataRecords(after));
-  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{1, 1000, 4001}));
   EXPECT_TRUE(dir.Exists("OLD/SIPCNTL.DAT"));
   EXPECT_TRUE(dir.Exists("OLD/SIPAT.DAT"));
   EXPECT_EQ(dir.ReadFile("OLD/SIPAT.DAT"), "");
@@ -268,20 +267,6 @@ TEST_F(AddCompositePatternTest, DamagedControlFileIsAFailureAndChangesNothing) {
   EXPECT_FALSE(st.ok);
   EXPECT_NE(st.text.find("KSPCNTL.DAT"), std::string::npos);
   EXPECT_EQ(Pat("KSPCNTL.DAT"), control);
-}
-
-TEST_F(AddCompositePatternTest, BuildCompositePatternTakesTheOldFolderFromTheSettings) {
-  dir.MakeFolder("OLD2");
-  dir.WriteFile("SYS/Dozozi.ini", "[OLD]\r\n\"C:\\OLD2\\\"\r\n");
-  dir.WriteFile("OLD2/MAPCNTL.DAT", OldControl("1", "6"));
-  dir.WriteFile("OLD2/MAPAT.DAT",
-                OldData("1", "2", "3", "1", "1") + OldData("4", "5", "6", "7", "0"));
-  OldPatternGrid grid{};
-  grid[3][0] = 6;
-  ASSERT_TRUE(BuildCompositePattern(ctx, 1000, 0, grid));
-  EXPECT_EQ(ctx.OldPatternFolder, "C:\\OLD2\\");
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 2, 1000}}));
-  EXPECT_EQ(Pat("KSPAT.DAT"), EncodeDataRecords({D(1, 2, 3, 1, 1), D(4, 5, 6, 7, 0)}));
 }
 
 }  // namespace

@@ -136,14 +136,14 @@ TEST_F(ResolveTest, RegistrationWritesBothTablesAndThePattern) {
   EXPECT_EQ(Pat("KSPAT.DAT"),
             EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 2, 1),
                                D(1, 2, 3, 4, 0), D(1, 34, 3, 36, 0), D(0, 0, 0, 0, 1)}));
-  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000, 1001, 4001}));
   EXPECT_FALSE(PatExists("XKISHITU.TMP"));
 
   // The next registration gets the next code and pattern number; the first is
   // now found in KISHITU.TXT.
   EXPECT_EQ(Resolve("Q"), "1002");
   EXPECT_EQ(Resolve(abc, 0, grid), "1001");
-  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000, 1001, 1002, 4001}));
+  EXPECT_EQ(Pat("KSPCNTL.DAT"),
+            ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 5, 1001}, {6, 5, 1002}, {6, 6, 4001}}));
   EXPECT_NE(Pat("KISHITU.TXT").find("1002,Q,    ,    ,    ,1002\r\n"), std::string::npos);
 }
 
@@ -183,23 +183,16 @@ TEST_F(ResolveTest, WriteFailureIsReturned) {
   EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n");
 }
 
-TEST_F(ResolveTest, FindSoilCodeOutcomes) {
+TEST_F(ResolveTest, ANameOfXKishituOnlyIsAddedToKishitu) {
   WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n");
   WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n");
-  SoilCodeResult r;
-  ASSERT_TRUE(FindSoilCode(ctx, "A", 1500, r));
-  EXPECT_EQ(r.outcome, kSoilInKishitu);
-  EXPECT_EQ(r.code, "0001");
-  ASSERT_TRUE(FindSoilCode(ctx, "X", 1500, r));
-  EXPECT_EQ(r.outcome, kSoilInXKishitu);
-  EXPECT_EQ(r.code, "1000");
-  ASSERT_TRUE(FindSoilCode(ctx, "Z", 1500, r));
-  EXPECT_EQ(r.outcome, kSoilRegistered);
-  EXPECT_EQ(r.code, "1001");
-  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n1001,Z,    ,    ,    ,1500\r\n");
-  ASSERT_TRUE(FindSoilCode(ctx, "  ", 1500, r));
-  EXPECT_EQ(r.outcome, kSoilInKishitu);
-  EXPECT_EQ(r.code, "");
+  EXPECT_EQ(Resolve("A"), "0001");
+  EXPECT_EQ(Resolve("X"), "1000");
+  // The row as its fields read: the blanks around them are gone.
+  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,X,,,,1000\r\n");
+  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
+  EXPECT_FALSE(PatExists("KSPCNTL.DAT"));  // no pattern is built for a known name
+  EXPECT_EQ(Resolve("  "), "keep");        // a blank description leaves the code
 }
 
 TEST_F(ResolveTest, OldWorkingCopyLeftByAKillIsPutRight) {
@@ -240,7 +233,7 @@ TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
 TEST_F(RecoveryTest, LoadingCompletesAMarkedCommitFirst) {
   WriteCommitInProgress(true);
   LoadPatternTables(ctx, ctx.PatternFolder);
-  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 1000}));
+  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
   EXPECT_FALSE(PatExists("KSPAT.CMT"));
 }
 

@@ -133,30 +133,29 @@ class PatternTablesTest : public testing::PatternFolderTest {};
 TEST_F(PatternTablesTest, MissingFilesAreCreatedEmptyAndLoadNothing) {
   WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 5}}));
   LoadPatternTables(ctx, "C:\\PAT\\");
-  EXPECT_TRUE(ctx.Patterns.KS.empty());  // KSPAT.DAT was missing
   EXPECT_TRUE(PatExists("KSPAT.DAT"));
   EXPECT_EQ(Pat("KSPAT.DAT"), "");
   EXPECT_TRUE(PatExists("KOPAT.DAT"));
   EXPECT_TRUE(PatExists("KOPCNTL.DAT"));
-  EXPECT_TRUE(ctx.Patterns.KO.empty());
   EXPECT_FALSE(PatExists("PATTERN.LCK"));  // no lock is needed to load
 }
 
-TEST_F(PatternTablesTest, RowsHoldThePatternNumbersOfTheControlRecords) {
+TEST_F(PatternTablesTest, FilesThatExistAreLeftAsTheyAre) {
   WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
   WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
   // A control file with a partial record at its end: whole records only.
   WritePat("KOPCNTL.DAT", ControlBytes({{1, 1, 7}}) + "xx");
   WritePat("KOPAT.DAT", std::string(15, '\0'));
   LoadPatternTables(ctx, "C:\\PAT\\");
-  EXPECT_EQ(ctx.Patterns.KS, (std::vector<int16_t>{12, 4001}));
-  EXPECT_EQ(ctx.Patterns.KO, (std::vector<int16_t>{7}));
+  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
+  EXPECT_EQ(Pat("KSPAT.DAT"), EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+  EXPECT_EQ(Pat("KOPCNTL.DAT"), ControlBytes({{1, 1, 7}}) + "xx");
+  EXPECT_EQ(Pat("KOPAT.DAT"), std::string(15, '\0'));
 }
 
-TEST_F(PatternTablesTest, MissingFolderLoadsNothing) {
+TEST_F(PatternTablesTest, MissingFolderIsNotCreated) {
   LoadPatternTables(ctx, "C:\\NONE\\");
-  EXPECT_TRUE(ctx.Patterns.KS.empty());
-  EXPECT_TRUE(ctx.Patterns.KO.empty());
+  EXPECT_FALSE(dir.Exists("NONE"));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "app/window/form1.h"
 #include "app/window/window_text.h"
-#include "cli/options.h"
 #include "context.h"
 #include "platform/texts.h"
 

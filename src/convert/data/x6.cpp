@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "context.h"
 #include "convert/data/depth_merge.h"
 #include "convert/data/step_frame.h"
@@ -17,6 +16,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "records/format.h"
+#include "settings/settings.h"
 
 namespace ver4 {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "context.h"
 #include "convert/data/depth_merge.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/files.h"
 #include "records/format.h"
+#include "settings/settings.h"
 
 namespace ver4 {
 

@@ -16,4 +16,10 @@ struct TitleGridType {
   const std::string& operator()(int part, int item) const { return cells[part][item]; }
 };
 
+// The title part of the process state: the grid that the old title files are
+// read into and the new title sheets are written from.
+struct TitleSheets {
+  TitleGridType TitleGrid;
+};
+
 }  // namespace ver4

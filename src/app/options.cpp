@@ -1,8 +1,7 @@
-#include "cli/options.h"
+#include "app/options.h"
 
 #include <filesystem>
 
-#include "context.h"
 #include "platform/cp932.h"
 #include "platform/drive_map.h"
 #include "platform/system_dir.h"
@@ -41,7 +40,7 @@ std::string CleanHostPath(std::string_view host) {
   return clean;
 }
 
-Status HostToDrivePath(const Context& ctx, std::string_view host, std::string& drive_path) {
+Status HostToDrivePath(const FileServices& ctx, std::string_view host, std::string& drive_path) {
   std::string clean = CleanHostPath(host);
   std::optional<std::string> drive = ctx.Drives.ToDrivePath(clean);
   if (!drive) {
@@ -99,7 +98,7 @@ Status ExtractGlobalOptions(std::vector<std::string>& args, GlobalOptions& out) 
   return Status::Ok();
 }
 
-Status BuildContext(const GlobalOptions& options, Context& ctx) {
+Status BuildContext(const GlobalOptions& options, FileServices& ctx) {
   ctx.SystemDir = CleanHostPath(ChooseSystemDir(options.system_dir));
   if (!ctx.SystemDir.starts_with("/")) {
     // A relative --system-dir is taken from the working directory.
@@ -115,7 +114,7 @@ Status BuildContext(const GlobalOptions& options, Context& ctx) {
   return Status::Ok();
 }
 
-Status PathBoxText(const Context& ctx, std::string_view argument, std::string& box_text) {
+Status PathBoxText(const FileServices& ctx, std::string_view argument, std::string& box_text) {
   if (argument.starts_with("/")) return HostToDrivePath(ctx, argument, box_text);
   std::optional<std::string> text = Utf8ToCp932(argument);
   if (!text) return Failure(texts::kNoCp932Form, argument);
@@ -123,7 +122,7 @@ Status PathBoxText(const Context& ctx, std::string_view argument, std::string& b
   return Status::Ok();
 }
 
-Status FolderArgumentToDrivePath(const Context& ctx, std::string_view argument,
+Status FolderArgumentToDrivePath(const FileServices& ctx, std::string_view argument,
                                  std::string& drive_path) {
   if (HasDriveLetter(argument)) return PathBoxText(ctx, argument, drive_path);
   std::string host(argument);
@@ -132,14 +131,6 @@ Status FolderArgumentToDrivePath(const Context& ctx, std::string_view argument,
     host = (std::filesystem::current_path(ec) / host).string();
   }
   return HostToDrivePath(ctx, host, drive_path);
-}
-
-std::string ForTerminal(std::string_view cp932) {
-  return Cp932ToUtf8Lossy(cp932);
-}
-
-std::string Utf8Of(std::u8string_view text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 }  // namespace ver4

@@ -1,7 +1,7 @@
 // The options both front ends share: global flags, the context they build, and
 // the translation of host paths into the texts of the path boxes.
 
-#include "cli/options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,21 @@
+#pragma once
+// The state of the file services: which host folder each drive letter stands
+// for, the current drive, the system directory and the host file system that
+// every file operation goes through. Every layer above reaches the disk through
+// this part of the process state and nothing else.
+
+#include <string>
+
+#include "platform/drive_map.h"
+#include "platform/host_fs.h"
+
+namespace ver4 {
+
+struct FileServices {
+  DriveMap Drives;
+  char CurrentDrive = 'Z';
+  std::string SystemDir;  // a host path
+  HostFs* Fs = &RealHostFs();
+};
+
+}  // namespace ver4
