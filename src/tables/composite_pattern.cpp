@@ -84,7 +84,7 @@ constexpr std::array<OldFileNames, 4> kOldFiles = {{{"", ""},
 // neither exists nor can be created holds nothing.
 Status ReadOldFile(FileServices& ctx, const std::string& path, std::string& bytes) {
   bytes.clear();
-  CreateIfMissing(ctx, path);
+  (void)CreateIfMissing(ctx, path);  // the FileExists below tells what came of it
   if (!FileExists(ctx, path)) return Status::Ok();
   return ReadWholeFile(ctx, path, bytes);
 }

@@ -87,7 +87,7 @@ TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
       if (!testing::IsMutating(call.op, call.flags)) return 0;
       return ++seen >= k ? -EIO : 0;
     });
-    ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    (void)ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);  // judged by what it leaves
     const std::string bytes = root_.ReadFile("PAT/KISHITU.TXT");
     EXPECT_TRUE(bytes == kOld || bytes == kNew) << "killed before change " << k;
     // What a killed process leaves is a dot file, never taken for a table.
