@@ -183,6 +183,13 @@ inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファ�
 inline constexpr std::u8string_view kRepeatedDepth =
     u8"同じ深度のレコードが二つ以上あるため、変換できません: ";
 
+// Batch conversion of an archive.
+inline constexpr std::u8string_view kBatchRootsOverlap =
+    u8"変換先のルートフォルダと変換元のルートフォルダが重なっています: ";
+inline constexpr std::u8string_view kBatchCannotList = u8"フォルダを読み込めません: ";
+inline constexpr std::u8string_view kBatchNameWithoutForm =
+    u8"フォルダ名をドライブ文字のパスで表せないため、変換しません: ";
+
 // The main window: captions of its controls and the buttons of its message boxes.
 inline constexpr std::u8string_view kLabel1 = u8"変換元フォルダ名：";
 inline constexpr std::u8string_view kLabel2 = u8"変換先フォルダ名：";
