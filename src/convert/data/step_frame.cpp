@@ -132,20 +132,12 @@ Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverte
   return Status::Ok();
 }
 
-Status MeasureCreatingFile(Context& ctx, const std::string& path, int64_t& length) {
-  Status created = CreateIfMissing(ctx, path);
-  if (!created) return created;
-  length = FileLength(ctx, path);
-  if (length < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + path);
-  return Status::Ok();
-}
-
 Status MeasureOldFiles(Context& ctx, std::vector<WholeOldFile>& files, bool& any_content) {
   any_content = false;
   for (WholeOldFile& file : files) {
-    if (Status measured = MeasureCreatingFile(ctx, file.path, file.length); !measured) {
-      return measured;
-    }
+    if (Status created = CreateIfMissing(ctx, file.path); !created) return created;
+    file.length = FileLength(ctx, file.path);
+    if (file.length < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + file.path);
     any_content = any_content || file.HasContent();
   }
   if (any_content) return Status::Ok();

@@ -131,14 +131,11 @@ struct WholeOldFile {
   bool HasContent() const { return length != 0; }
 };
 
-// The old length test: measures the file, creating it empty when it does not
-// exist (the old open for reading and writing did so). Fails only when the
-// path cannot be created or measured (for instance a folder of that name).
-Status MeasureCreatingFile(Context& ctx, const std::string& path, int64_t& length);
-
 // The length test of the steps that read their old files whole: every file is
-// measured, a missing one created empty. When none has content, all are deleted
-// and any_content is false: the step has nothing to convert.
+// measured, a missing one created empty (the old open for reading and writing
+// did so). When none has content, all are deleted and any_content is false:
+// the step has nothing to convert. Fails only when a path cannot be created or
+// measured (for instance a folder of that name).
 Status MeasureOldFiles(Context& ctx, std::vector<WholeOldFile>& files, bool& any_content);
 
 // Deletes the files that have content (with_content) or those that have none.
