@@ -146,5 +146,13 @@ TEST_F(LayersTest, AnEmptyInclusionFileIsRemovedAndNothingIsWritten) {
   EXPECT_EQ(Names(), std::vector<std::string>{"X1.txt"});
 }
 
+TEST_F(LayersTest, AMissingLayerFileLeavesAnEmptyX1AndTheInclusionsStillRun) {
+  PutData("N4.TXT", "1,2.0,x,0\r\n");
+  ASSERT_TRUE(ConvertLayers(ctx, folder));
+  EXPECT_EQ(Get("X1.txt"), "");
+  EXPECT_EQ(Get("X4.txt"), "  1,    2.0,       ,0000,\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"X1.txt", "X4.txt"}));
+}
+
 }  // namespace
 }  // namespace ver4

@@ -39,6 +39,8 @@ TEST_F(NumberedListsTest, FormatsDepthsAndTexts) {
       // A depth of only blanks is blank too.
       {"1,1,A\r\n2,\"  \",B\r\n3,-1.5,C\r\n", "  1,   1.00,\"AB\"\r\n  2,  -1.50,\"C\"\r\n"},
       {"1,5,\r\n2,10,\r\n", "  1,   5.00,\"\"\r\n  2,  10.00,\"\"\r\n"},
+      // A list of only a line end still gives its one, empty entry.
+      {"\r\n", "  1,   0.00,\"\"\r\n"},
       // The depth keeps its last seven characters.
       {"1,123456.5,T\r\n", "  1,3456.50,\"T\"\r\n"},
       {Sj(u8"1,0.5,地下水\r\n2,,位\r\n"), Sj(u8"  1,   0.50,\"地下水位\"\r\n")},

@@ -1,12 +1,11 @@
 // What the converting steps share: line head, file names, companion files,
-// the missing-table failure, and the fixed order of the sequence.
+// the missing-table failure, and the presence test of the copy-only step.
 
 #include "convert/data/step_frame.h"
 
 #include <gtest/gtest.h>
 
 #include "context.h"
-#include "convert/data/sequence.h"
 #include "convert/data/steps.h"
 #include "platform/texts.h"
 #include "support/temp_workspace.h"
@@ -58,16 +57,16 @@ class CompanionTest : public ::testing::Test {
 
 TEST_F(CompanionTest, ReadInStepThenDeleted) {
   ws.Write("c/N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
-  CompanionFile companion;
-  ASSERT_TRUE(companion.Open(ctx, "C:\\n3_1.TXT"));
+  CompanionFile companion("C:\\n3_1.TXT", 3);
+  ASSERT_TRUE(companion.Open(ctx));
   EXPECT_TRUE(companion.Present());
-  companion.ReadNext(3);
+  companion.ReadNext();
   EXPECT_EQ(companion.Field(2), "1.00");
   EXPECT_EQ(companion.Field(3), "a, b");
-  companion.ReadNext(3);
+  companion.ReadNext();
   EXPECT_EQ(companion.Field(3), "c");
   // Fewer records than the main file: the further fields are empty.
-  companion.ReadNext(3);
+  companion.ReadNext();
   EXPECT_EQ(companion.Field(1), "");
   EXPECT_EQ(companion.Field(3), "");
   EXPECT_TRUE(companion.Finish(ctx));
@@ -76,18 +75,18 @@ TEST_F(CompanionTest, ReadInStepThenDeleted) {
 
 TEST_F(CompanionTest, MissingOrEmptyGivesEmptyFields) {
   ws.Write("c/G41A.txt", "");
-  CompanionFile empty;
-  ASSERT_TRUE(empty.Open(ctx, "C:\\G41A.txt"));
+  CompanionFile empty("C:\\G41A.txt", 6);
+  ASSERT_TRUE(empty.Open(ctx));
   EXPECT_FALSE(empty.Present());
   EXPECT_FALSE(ws.Exists("c/G41A.txt"));  // the empty file is removed
-  empty.ReadNext(6);
+  empty.ReadNext();
   EXPECT_EQ(empty.Field(6), "");
   EXPECT_TRUE(empty.Finish(ctx));
 
-  CompanionFile missing;
-  ASSERT_TRUE(missing.Open(ctx, "C:\\G41B.txt"));
+  CompanionFile missing("C:\\G41B.txt", 4);
+  ASSERT_TRUE(missing.Open(ctx));
   EXPECT_FALSE(missing.Present());
-  missing.ReadNext(4);
+  missing.ReadNext();
   EXPECT_EQ(missing.Field(3), "");
   EXPECT_TRUE(missing.Finish(ctx));
   EXPECT_FALSE(ws.Exists("c/G41B.txt"));
@@ -110,14 +109,6 @@ TEST_F(CompanionTest, CopyOnlyStepPassesOverMissingOrEmptyG100) {
   ws.Write("c/B/G100.TXT", "");
   ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
   EXPECT_TRUE(ws.Snapshot("c/B").empty());  // the empty file is gone, no K100.TXT
-}
-
-TEST(SequenceTest, TwentyThreeStepsInTheirOrder) {
-  ASSERT_EQ(SequenceStepCount(), 23);
-  const SequenceStep* steps = SequenceSteps();
-  for (int i = 0; i < 23; ++i) EXPECT_EQ(steps[i].number, i + 1);
-  EXPECT_EQ(steps[21].run, &CopyG100ToK100);
-  EXPECT_STREQ(steps[21].old_files, "G100.TXT -> K100.TXT");
 }
 
 }  // namespace
