@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "convert/data/steps.h"
-#include "convert/depth_fixture.h"
+#include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
 
-using depth_test::DepthFolderTest;
-using depth_test::Joined;
-using depth_test::Lines;
+using testing::Joined;
+using testing::Lines;
 
-using X7Test = DepthFolderTest;
+using X7Test = testing::BoreholeFixture;
 
 struct Column {
   int c;  // 1 to 10

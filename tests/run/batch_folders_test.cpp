@@ -6,18 +6,18 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
 #include "support/test_text.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
 class BatchFoldersTest : public ::testing::Test {
  protected:
-  void SetUp() override { files_.Drives.Set('C', temp_.path()); }
+  void SetUp() override { files_.Drives.Set('C', ws_.Root()); }
   void Borehole(const std::string& folder, const char* n1a = "1,0.5,,,,,,\r\n") {
-    temp_.MakeFolder(folder);
-    temp_.WriteFile(folder + "/N1A.TXT", n1a);
+    ws_.MakeFolder(folder);
+    ws_.Put(folder + "/N1A.TXT", n1a);
   }
   std::vector<std::string> Found(const std::string& root = "C:\\OLD") {
     std::vector<BatchFolder> folders;
@@ -32,7 +32,7 @@ class BatchFoldersTest : public ::testing::Test {
     }
     return out;
   }
-  testing::TempDir temp_;
+  testing::Workspace ws_;
   FileServices files_;
 };
 
@@ -46,24 +46,24 @@ TEST_F(BatchFoldersTest, DepthFirstInByteOrderOfTheCodePage932Names) {
   // UTF-8 bytes come before.
   Borehole("OLD/漾");
   Borehole("OLD/ｱ");
-  temp_.MakeFolder("OLD/b/empty");
+  ws_.MakeFolder("OLD/b/empty");
   Borehole("OLD/b/zero", "");  // an empty N1A.TXT holds no data
-  temp_.MakeFolder("OLD/c");
-  temp_.WriteFile("OLD/c/n1a.txt", "1,2\r\n");  // any letter case
+  ws_.MakeFolder("OLD/c");
+  ws_.Put("OLD/c/n1a.txt", "1,2\r\n");  // any letter case
   EXPECT_EQ(Found(), (std::vector<std::string>{"", "A", "A\\deeper", "b\\B-10", "b\\B-2", "c",
                                                testing::Sj("ｱ"), testing::Sj("漾")}));
 }
 
 TEST_F(BatchFoldersTest, AFolderReachedAgainThroughALinkIsWalkedOnce) {
   Borehole("OLD/B-1");
-  std::filesystem::create_directory_symlink("..", temp_ / "OLD/B-1/up");  // a loop
-  std::filesystem::create_directory_symlink("B-1", temp_ / "OLD/same");
+  std::filesystem::create_directory_symlink("..", ws_.Path("OLD/B-1/up"));  // a loop
+  std::filesystem::create_directory_symlink("B-1", ws_.Path("OLD/same"));
   EXPECT_EQ(Found(), (std::vector<std::string>{"B-1"}));
 }
 
 TEST_F(BatchFoldersTest, OverlappingRootsAndAMissingRootAreFailures) {
   Borehole("OLD/B-1");
-  temp_.MakeFolder("NEW");
+  ws_.MakeFolder("NEW");
   std::vector<BatchFolder> folders;
   std::vector<BatchSkip> skipped;
   for (auto [source, destination] :

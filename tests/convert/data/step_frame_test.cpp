@@ -8,12 +8,10 @@
 #include "context.h"
 #include "convert/data/steps.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/borehole_fixture.h"
 
 namespace ver4 {
 namespace {
-
-using testing::TempWorkspace;
 
 TEST(LineHeadTest, NumberAndDepthRightAligned) {
   struct Case {
@@ -45,20 +43,12 @@ TEST(MissingTableTest, NamesTheTable) {
   EXPECT_EQ(s.text, Cp932Text(texts::kMissingTable) + "C:\\PAT\\L4.txt");
 }
 
-class CompanionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ws.MakeFolder("c");
-    ctx.Drives.Set('C', ws.Path("c"));
-  }
-  TempWorkspace ws;
-  Context ctx;
-};
+using CompanionTest = testing::BoreholeFixture;
 
 TEST_F(CompanionTest, ReadInStepThenDeleted) {
-  ws.Write("c/N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
+  Put("N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
   CompanionFile companion("C:\\n3_1.TXT", 3);
-  ASSERT_TRUE(companion.Open(ctx));
+  ASSERT_TRUE(companion.Open(ctx_));
   EXPECT_TRUE(companion.Present());
   companion.ReadNext();
   EXPECT_EQ(companion.Field(2), "1.00");
@@ -69,46 +59,46 @@ TEST_F(CompanionTest, ReadInStepThenDeleted) {
   companion.ReadNext();
   EXPECT_EQ(companion.Field(1), "");
   EXPECT_EQ(companion.Field(3), "");
-  EXPECT_TRUE(companion.Finish(ctx));
-  EXPECT_FALSE(ws.Exists("c/N3_1.txt"));
+  EXPECT_TRUE(companion.Finish(ctx_));
+  EXPECT_FALSE(Exists("N3_1.txt"));
 }
 
 TEST_F(CompanionTest, MissingOrEmptyGivesEmptyFields) {
-  ws.Write("c/G41A.txt", "");
+  Put("G41A.txt", "");
   CompanionFile empty("C:\\G41A.txt", 6);
-  ASSERT_TRUE(empty.Open(ctx));
+  ASSERT_TRUE(empty.Open(ctx_));
   EXPECT_FALSE(empty.Present());
-  EXPECT_FALSE(ws.Exists("c/G41A.txt"));  // the empty file is removed
+  EXPECT_FALSE(Exists("G41A.txt"));  // the empty file is removed
   empty.ReadNext();
   EXPECT_EQ(empty.Field(6), "");
-  EXPECT_TRUE(empty.Finish(ctx));
+  EXPECT_TRUE(empty.Finish(ctx_));
 
   CompanionFile missing("C:\\G41B.txt", 4);
-  ASSERT_TRUE(missing.Open(ctx));
+  ASSERT_TRUE(missing.Open(ctx_));
   EXPECT_FALSE(missing.Present());
   missing.ReadNext();
   EXPECT_EQ(missing.Field(3), "");
-  EXPECT_TRUE(missing.Finish(ctx));
-  EXPECT_FALSE(ws.Exists("c/G41B.txt"));
+  EXPECT_TRUE(missing.Finish(ctx_));
+  EXPECT_FALSE(Exists("G41B.txt"));
 }
 
 TEST_F(CompanionTest, CopyOnlyStepCarriesG100OverByteForByte) {
   const std::string bytes("\x00\x01\r\n\x1a,\"\xff\x95\x5C", 10);
-  ws.Write("c/B/g100.txt", bytes);
-  ws.Write("c/B/K100.TXT", "older");
-  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
-  EXPECT_EQ(ws.Read("c/B/K100.TXT"), bytes);
-  EXPECT_FALSE(ws.Exists("c/B/g100.txt"));
-  EXPECT_FALSE(ctx.RecordFile.open);
+  Put("B/g100.txt", bytes);
+  Put("B/K100.TXT", "older");
+  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  EXPECT_EQ(Get("B/K100.TXT"), bytes);
+  EXPECT_FALSE(Exists("B/g100.txt"));
+  EXPECT_FALSE(ctx_.RecordFile.open);
 }
 
 TEST_F(CompanionTest, CopyOnlyStepPassesOverMissingOrEmptyG100) {
-  ws.MakeFolder("c/B");
-  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
-  EXPECT_TRUE(ws.Snapshot("c/B").empty());
-  ws.Write("c/B/G100.TXT", "");
-  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
-  EXPECT_TRUE(ws.Snapshot("c/B").empty());  // the empty file is gone, no K100.TXT
+  MakeFolder("B");
+  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  EXPECT_TRUE(Snapshot("B").empty());
+  Put("B/G100.TXT", "");
+  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  EXPECT_TRUE(Snapshot("B").empty());  // the empty file is gone, no K100.TXT
 }
 
 }  // namespace
