@@ -180,11 +180,7 @@ TEST_F(CodedRecordsTest, AFullDiskFailsEachStepAndKeepsItsOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_file);
     Put(std::string("DATA/") + c.old_file, c.records);
-    FaultyHostFs fs;
-    fs.DiskFullAfter(0);
-    ctx_.Fs = &fs;
-    EXPECT_FALSE(c.step(ctx_, folder_));
-    ctx_.Fs = &RealHostFs();
+    EXPECT_FALSE(OnFullDisk(c.step, 0));
     EXPECT_EQ(Get(std::string("DATA/") + c.old_file), c.records);
     EXPECT_FALSE(ctx_.RecordFile.open);
     Remove(std::string("DATA/") + c.old_file);

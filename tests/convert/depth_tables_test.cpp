@@ -226,14 +226,7 @@ TEST_F(DepthTablesTest, FailedWriteOfTheNewTableKeepsTheOldTables) {
     const std::string second = Lines({"1,0.20,2.00,1,1,1"});
     Put(c.first, first);
     Put(c.second, second);
-    testing::FaultyHostFs fs;
-    fs.DiskFullAfter(10);
-    ctx_.Fs = &fs;
-
-    const Status status = c.step(ctx_, folder_);
-
-    ctx_.Fs = &RealHostFs();
-    EXPECT_FALSE(status);
+    EXPECT_FALSE(OnFullDisk(c.step, 10));
     EXPECT_EQ(Get(c.first), first);
     EXPECT_EQ(Get(c.second), second);
   }

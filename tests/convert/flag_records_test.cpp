@@ -270,14 +270,7 @@ TEST_F(X6TablesTest, FailedWriteOfX6KeepsTheOldFiles) {
   const std::string g40 = Lines({"1,B,2,1.00,0,0,0,1"});
   Put("DATA/N6.txt", n6);
   Put("DATA/G40.txt", g40);
-  testing::FaultyHostFs fs;
-  fs.DiskFullAfter(10);
-  ctx_.Fs = &fs;
-
-  const Status status = ConvertToX6(ctx_, folder_);
-
-  ctx_.Fs = &RealHostFs();
-  EXPECT_FALSE(status);
+  EXPECT_FALSE(OnFullDisk(&ConvertToX6, 10));
   EXPECT_EQ(Get("DATA/N6.txt"), n6);
   EXPECT_EQ(Get("DATA/G40.txt"), g40);
 }

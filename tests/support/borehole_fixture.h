@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "context.h"
+#include "convert/data/steps.h"
+#include "support/faulty_host_fs.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
 
@@ -49,6 +51,17 @@ class BoreholeFixture : public ::testing::Test, public Workspace {
     SCOPED_TRACE(rel);
     EXPECT_TRUE(Exists(rel)) << rel << " was not written";
     return CrLfLines(Get(rel));
+  }
+
+  // Runs step on the borehole folder over a disk that takes `bytes` more bytes,
+  // then puts the real file system back.
+  Status OnFullDisk(StepFunction step, uint64_t bytes) {
+    FaultyHostFs fs;
+    fs.DiskFullAfter(bytes);
+    ctx_.Fs = &fs;
+    const Status status = step(ctx_, folder_);
+    ctx_.Fs = &RealHostFs();
+    return status;
   }
 
   const std::string folder_ = "C:\\DATA";
