@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/file_services.h"
@@ -473,6 +474,11 @@ Status WriteFile(FileServices& ctx, std::string_view path, std::string_view byte
   return Status::Ok();
 }
 
+// A failure of ReplaceFileSafely that leaves the file as it was.
+ReplaceStatus NotReplaced(Status failure) {
+  return ReplaceStatus{std::move(failure), false};
+}
+
 }  // namespace
 
 Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view bytes) {
@@ -491,11 +497,11 @@ Status CreateIfMissing(FileServices& ctx, std::string_view path) {
   return Status::Ok();
 }
 
-Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
   const ResolvedPath r = ResolvePath(ctx, path);
-  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.problem != PathProblem::kNone) return NotReplaced(r.status);
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
-    return Fail(texts::kCannotWrite, path, -EISDIR);
+    return NotReplaced(Fail(texts::kCannotWrite, path, -EISDIR));
   }
   HostFs& fs = *ctx.Fs;
   const std::string folder = HostParent(r.host);
@@ -509,7 +515,7 @@ Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_v
     fs.Remove(temp);
     fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   }
-  if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
+  if (fd < 0) return NotReplaced(Fail(texts::kCannotWrite, path, fd));
   // The new file keeps the permissions of the old one; where they cannot be
   // copied it has those of any new file, which is no reason to fail.
   if (r.kind == EntryKind::kFile) fs.CopyMode(r.host, fd);
@@ -520,12 +526,14 @@ Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_v
   if (err == 0) err = fs.Rename(temp, r.host);
   if (err != 0) {
     fs.Remove(temp);
-    return Fail(texts::kCannotWrite, path, err);
+    return NotReplaced(Fail(texts::kCannotWrite, path, err));
   }
+  // The rename is done: whatever the folder sync says, path holds the new
+  // bytes now, and only their surviving a power loss is in doubt.
   if (const int synced = fs.SyncFolder(folder); synced != 0) {
-    return Fail(texts::kCannotWrite, path, synced);
+    return ReplaceStatus{Fail(texts::kReplacedNotDurable, path, synced), true};
   }
-  return Status::Ok();
+  return ReplaceStatus{Status::Ok(), true};
 }
 
 // ---------------------------------------------------------------------------

@@ -105,6 +105,13 @@ Status CommitKsPatternFiles(FileServices& ctx, const std::string& folder, std::s
   const std::string marker = In(folder, kKsCommitMarkerName);
   const std::string control_new = In(folder, kKsControlNewName);
   const std::string data_new = In(folder, kKsDataNewName);
+  // A failure up to the marker stops the commit, also one that leaves a file
+  // replaced but not durable: a new file without a marker is discarded by the
+  // next holder of the lock. Renaming over the tables after a marker that is in
+  // place but not durable could, after a power loss that takes the marker away,
+  // leave one table new and the other old; so the commit stops there too, and
+  // the next holder of the lock completes it (or discards it when the marker is
+  // lost).
   Status st = ReplaceFileSafely(ctx, control_new, control);
   if (!st) return st;
   st = ReplaceFileSafely(ctx, data_new, data);

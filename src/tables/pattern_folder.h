@@ -45,6 +45,9 @@ Status RecoverPatternFolder(FileServices& ctx, const std::string& folder);
 bool PatternCommitPending(FileServices& ctx, const std::string& folder);
 
 // With the lock held: replaces KSPCNTL.DAT and KSPAT.DAT of folder together.
+// After a failure either the tables are as they were, or the commit marker is
+// in place (PatternCommitPending) and the next holder of the lock completes the
+// commit.
 Status CommitKsPatternFiles(FileServices& ctx, const std::string& folder, std::string_view control,
                             std::string_view data);
 

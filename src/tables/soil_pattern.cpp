@@ -65,16 +65,19 @@ Status ApplySoilCodePlan(PatternData& ctx, const SoilCodePlan& plan) {
   TextTableCache& tables = ctx.TableFiles;
   if (plan.result.outcome == kSoilRegistered) {
     const std::string path = ctx.PatternFolder + std::string(kXKishituName);
-    Status st = ReplaceFileSafely(ctx, path, plan.xkishitu);
+    const ReplaceStatus st = ReplaceFileSafely(ctx, path, plan.xkishitu);
+    // A table replaced but not made durable holds the new rows all the same:
+    // the rows kept are those of the file as it stands, and the registration
+    // stops there with the failure.
+    if (st.replaced) tables.xkishitu.Parse(path, true, plan.xkishitu);
     if (!st) return st;
-    tables.xkishitu.Parse(path, true, plan.xkishitu);
   }
   if (plan.result.outcome != kSoilInKishitu) {
     const std::string path = ctx.PatternFolder + std::string(kKishituName);
     std::string bytes = WithLineAppended(tables.kishitu.bytes, plan.kishitu_line);
-    Status st = ReplaceFileSafely(ctx, path, bytes);
+    const ReplaceStatus st = ReplaceFileSafely(ctx, path, bytes);
+    if (st.replaced) tables.kishitu.Parse(path, true, std::move(bytes));
     if (!st) return st;
-    tables.kishitu.Parse(path, true, std::move(bytes));
   }
   return Status::Ok();
 }

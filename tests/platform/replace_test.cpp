@@ -36,7 +36,9 @@ class ReplaceTest : public ::testing::Test {
 };
 
 TEST_F(ReplaceTest, ReplacesAndLeavesNoTemporaryFile) {
-  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\pat\\kishitu.txt", kNew));
+  const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\pat\\kishitu.txt", kNew);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s.replaced);
   EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
   EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kNew);
   EXPECT_GE(fs_.Count(FsOp::kSync), 1u);
@@ -63,11 +65,41 @@ TEST_F(ReplaceTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
   for (const auto& c : cases) {
     fs_.Reset();
     c.arm(fs_);
-    const Status s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
     EXPECT_FALSE(s) << c.what;
+    EXPECT_FALSE(s.replaced) << c.what;
     EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotWrite) + "C:\\PAT\\KISHITU.TXT", 0), 0u)
         << c.what;
     EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kOld) << c.what;
+    EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"}) << c.what;
+  }
+}
+
+// The folder sync comes after the rename: when it fails, the file holds the
+// new bytes, which only a power loss could still take away. The failure says
+// so rather than claim the old file is in place.
+TEST_F(ReplaceTest, FolderSyncFailureAfterTheRenameSaysTheFileIsReplaced) {
+  struct Case {
+    const char* what;
+    int err;
+    std::u8string_view reason;
+  };
+  const Case cases[] = {
+      {"input/output error", -EIO, texts::kReasonIoError},
+      {"disk full", -ENOSPC, texts::kDiskFull},
+  };
+  for (const auto& c : cases) {
+    ws_.Put("PAT/KISHITU.TXT", kOld);
+    fs_.Reset();
+    fs_.FailNth(FsOp::kSyncFolder, 1, c.err);
+    const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    EXPECT_FALSE(s) << c.what;
+    EXPECT_TRUE(s.replaced) << c.what;
+    EXPECT_EQ(s.text,
+              Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\KISHITU.TXT" + Cp932Text(c.reason))
+        << c.what;
+    EXPECT_EQ(fs_.Count(FsOp::kRename), 1u) << c.what;
+    EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kNew) << c.what;
     EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"}) << c.what;
   }
 }

@@ -11,9 +11,11 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "records/field_stream.h"
 #include "records/format.h"
+#include "platform/texts.h"
 #include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 #include "tables/pattern_bytes.h"
@@ -27,6 +29,7 @@ using testing::ControlBytes;
 using testing::D;
 using testing::FaultyHostFs;
 using testing::FsCall;
+using testing::FsOp;
 using testing::IsMutating;
 using testing::OldControl;
 using testing::OldData;
@@ -76,6 +79,16 @@ class CrashTest : public testing::BoreholeFixture {
   Snapshot Take() const {
     return {Get("PAT/KISHITU.TXT"), Get("PAT/XKISHITU.TXT"), Get("PAT/KSPCNTL.DAT"),
             Get("PAT/KSPAT.DAT")};
+  }
+
+  // The folder as set up, and as a registration of NEW (code 1001) leaves it.
+  std::pair<Snapshot, Snapshot> BeforeAndAfterRegistration() {
+    SetUpFolder();
+    const Snapshot before = Take();
+    std::string code;
+    EXPECT_TRUE(ResolveSoilPattern(ctx_, "NEW", code, 0, Grid()));
+    EXPECT_EQ(code, "1001");
+    return {before, Take()};
   }
 
   // What the next holder of the lock finds: recovered, with no working file
@@ -144,12 +157,7 @@ class CrashTest : public testing::BoreholeFixture {
 // A fault-injecting file system stands for a process killed after its kth
 // change of the disk: that change and every later one never happen.
 TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
-  SetUpFolder();
-  const Snapshot before = Take();
-  std::string code;
-  ASSERT_TRUE(ResolveSoilPattern(ctx_, "NEW", code, 0, Grid()));
-  const Snapshot after = Take();
-  ASSERT_EQ(code, "1001");
+  const auto [before, after] = BeforeAndAfterRegistration();
   ASSERT_NE(before.control, after.control);
 
   int outcomes_seen[4] = {};
@@ -189,6 +197,59 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
   }
   // Kills fell before, between and after every step of the registration.
   for (int steps = 0; steps <= 3; ++steps) EXPECT_GT(outcomes_seen[steps], 0) << steps;
+}
+
+// A folder sync that fails after the rename of one file of a registration:
+// that file holds its new bytes, the registration stops with a failure that
+// says so, and the next holder of the lock finds the folder consistent, with
+// the KS files committed exactly when the commit marker was in place.
+TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
+  const auto [before, after] = BeforeAndAfterRegistration();
+
+  struct Case {
+    std::string renamed;                     // the file after whose rename the folder sync fails
+    bool ks_new, xkishitu_new, kishitu_new;  // what the next holder of the lock finds
+  };
+  const Case cases[] = {
+      {"KSPCNTL.NEW", false, false, false},  // no marker: the commit is discarded
+      {"KSPAT.NEW", false, false, false},
+      {"KSPAT.CMT", true, false, false},  // the marker is in place: completed
+      {"XKISHITU.TXT", true, true, false},
+      {"KISHITU.TXT", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SetUpFolder();
+    FaultyHostFs fs;
+    std::string last_renamed;
+    bool failed = false;
+    fs.SetHook([&](const FsCall& call) {
+      if (call.op == FsOp::kRename) last_renamed = call.path2;
+      if (call.op != FsOp::kSyncFolder || failed || !last_renamed.ends_with("/" + c.renamed)) {
+        return 0;
+      }
+      failed = true;
+      return -EIO;
+    });
+    Context faulty;
+    PointAt(faulty);
+    faulty.Fs = &fs;
+    std::string got;
+    const Status st = ResolveSoilPattern(faulty, "NEW", got, 0, Grid());
+    ASSERT_TRUE(failed) << c.renamed;
+    EXPECT_FALSE(st) << c.renamed;
+    EXPECT_EQ(st.text.rfind(Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\" + c.renamed, 0), 0u)
+        << c.renamed << ": " << st.text;
+    EXPECT_TRUE(Exists("PAT/" + c.renamed)) << c.renamed;
+    // The text tables kept in memory are those on the disk, replaced or not.
+    EXPECT_EQ(faulty.TableFiles.xkishitu.bytes, Get("PAT/XKISHITU.TXT")) << c.renamed;
+    EXPECT_EQ(faulty.TableFiles.kishitu.bytes, Get("PAT/KISHITU.TXT")) << c.renamed;
+    ASSERT_TRUE(Consistent()) << c.renamed;
+    const Snapshot s = Take();
+    EXPECT_EQ(s.control, c.ks_new ? after.control : before.control) << c.renamed;
+    EXPECT_EQ(s.data, c.ks_new ? after.data : before.data) << c.renamed;
+    EXPECT_EQ(s.xkishitu, c.xkishitu_new ? after.xkishitu : before.xkishitu) << c.renamed;
+    EXPECT_EQ(s.kishitu, c.kishitu_new ? after.kishitu : before.kishitu) << c.renamed;
+  }
 }
 
 // Runs fn in a child process that ends with exit code 0 on success.
