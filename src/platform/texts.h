@@ -194,5 +194,9 @@ inline constexpr std::u8string_view kCommand2 = u8"終  了";
 inline constexpr std::u8string_view kYesButton = u8"はい(&Y)";
 inline constexpr std::u8string_view kNoButton = u8"いいえ(&N)";
 
+// The file services: a folder that is there but cannot be listed, followed by
+// the folder and the system's reason.
+inline constexpr std::u8string_view kCannotReadFolder = u8"フォルダを読み込めません: ";
+
 }  // namespace texts
 }  // namespace ver4

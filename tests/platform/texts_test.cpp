@@ -58,6 +58,7 @@ const std::u8string_view kAllTexts[] = {
     texts::kReasonExists,
     texts::kReasonOther,
     texts::kReasonOtherEnd,
+    texts::kCannotReadFolder,
 };
 
 TEST(Texts, EveryTextHasACodePage932FormThatReadsBack) {
