@@ -783,7 +783,14 @@ Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to)
 }
 
 Status CreateFolder(FileServices& ctx, std::string_view path) {
-  const ResolvedPath r = ResolvePath(ctx, path);
+  ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem == PathProblem::kNone && r.kind == EntryKind::kMissing && ctx.Listings != nullptr) {
+    // Folders are few: the one above is looked at afresh, so that a folder
+    // another process has made meanwhile, in whatever letter case, is used
+    // rather than joined by a second one.
+    ctx.Listings->Forget(HostParent(r.host));
+    r = ResolvePath(ctx, path);
+  }
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kFolder) return Status::Ok();
   if (r.kind != EntryKind::kMissing) return Fail(texts::kCannotCreateFolder, path, -EEXIST);
