@@ -6,8 +6,11 @@
 # (the pattern-data folder as the first left it: nothing left to register).
 # Then the system calls of each (strace -c -f) and the peak memory.
 #
-#   bench/large_folder.sh [N] [RUNS]     (build first: cmake --build build;
-#                                          VER4CONV=BINARY measures another build)
+#   bench/large_folder.sh [N] [RUNS]     (build first: cmake --build build)
+#
+# VER4CONV=BINARY measures another build; BEFORE=BINARY adds the two
+# conversions by that build to the same hyperfine run, for a before and after
+# in one set of ratios. TMPDIR=/dev/shm keeps the disk's fsync latency out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=${1:-700}
@@ -18,8 +21,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$root/bench/make_large_folder.sh" "$work/first" "$n" >/dev/null
-convert() { # WORKSPACE DESTINATION
-  echo "'$bin' --system-dir '$1/system' convert --yes 'D:\\data\\B-1' '$2' >/dev/null 2>&1"
+convert() { # WORKSPACE DESTINATION [BINARY]
+  echo "'${3:-$bin}' --system-dir '$1/system' convert --yes 'D:\\data\\B-1' '$2' >/dev/null 2>&1"
 }
 # The workspace of the second conversion: the first one's pattern-data folder.
 cp -a "$work/first" "$work/second"
@@ -34,11 +37,21 @@ echo "pattern-data folder: $(wc -l <"$work/first/pattern/KISHITU.TXT") KISHITU.T
 
 # Every timed command starts from a fresh copy of its workspace.
 fresh() { echo "rm -rf '$work/ws' && cp -a '$work/$1' '$work/ws'"; }
-hyperfine --warmup 1 --runs "$runs" --export-markdown "$work/result.md" \
-  --prepare "$(fresh first)" -n "cp -r + cat" \
-  "cp -r '$work/ws/data/B-1' '$work/ws/copy' && cat '$work/ws/pattern'/* >/dev/null" \
-  --prepare "$(fresh first)" -n "convert (registering)" "$(convert "$work/ws" 'D:\converted\B-1')" \
+commands=(
+  --prepare "$(fresh first)" -n "cp -r + cat"
+  "cp -r '$work/ws/data/B-1' '$work/ws/copy' && cat '$work/ws/pattern'/* >/dev/null"
+  --prepare "$(fresh first)" -n "convert (registering)" "$(convert "$work/ws" 'D:\converted\B-1')"
   --prepare "$(fresh second)" -n "convert (second time)" "$(convert "$work/ws" 'D:\converted\B-1')"
+)
+if [[ -n ${BEFORE:-} ]]; then
+  commands+=(
+    --prepare "$(fresh first)" -n "before: convert (registering)"
+    "$(convert "$work/ws" 'D:\converted\B-1' "$BEFORE")"
+    --prepare "$(fresh second)" -n "before: convert (second time)"
+    "$(convert "$work/ws" 'D:\converted\B-1' "$BEFORE")"
+  )
+fi
+hyperfine --warmup 1 --runs "$runs" --export-markdown "$work/result.md" "${commands[@]}"
 cat "$work/result.md"
 
 # System calls of one run of each conversion.
