@@ -15,10 +15,10 @@ void TextTable::Parse(std::string new_path, bool new_present, std::string new_by
   first_row_of_name.clear();
   FieldStream fields(bytes);
   while (!fields.AtEnd()) {
+    // One call for the six fields of a row; those an incomplete last record
+    // lacks stay empty.
     TextRow row;
-    for (std::string& field : row) {
-      if (!fields.Next(field)) field.clear();
-    }
+    fields.NextFields(row.data(), static_cast<int>(row.size()));
     first_row_of_name.emplace(row[1], rows.size());
     rows.push_back(std::move(row));
   }
