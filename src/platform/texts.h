@@ -90,8 +90,6 @@ inline constexpr std::u8string_view kNo = u8"いいえ";
 inline constexpr std::u8string_view kNoByDefault =
     u8"いいえ（端末からの実行ではないため。作成するには --yes を指定してください）";
 inline constexpr std::u8string_view kYesNoPrompt = u8" [y/N] ";
-inline constexpr std::u8string_view kSetupHint =
-    u8"パターンデータフォルダを設定するには: ver4conv setup --pattern-folder フォルダ";
 inline constexpr std::u8string_view kUsageError = u8"コマンドラインが正しくありません: ";
 inline constexpr std::u8string_view kSeeHelp = u8"使い方は ver4conv --help で表示されます。";
 inline constexpr std::u8string_view kNoCommand = u8"コマンド（convert または setup）がありません";
@@ -112,7 +110,7 @@ inline constexpr std::u8string_view kWroteSetting = u8"設定ファイルを書�
 inline constexpr std::u8string_view kSettingUnchanged = u8"設定ファイルは変更していません: ";
 inline constexpr std::u8string_view kSystemDirIs = u8"システムディレクトリ: ";
 
-// ver4conv --help.
+// ver4conv --help: this, then the help of each command.
 inline constexpr std::u8string_view kCliHelp =
     u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム（コマンドライン版）\n"
     u8"\n"
@@ -125,22 +123,7 @@ inline constexpr std::u8string_view kCliHelp =
     u8"  ver4conv [--system-dir DIR] [--drive L:=DIR]... setup --pattern-folder DIR\n"
     u8"                                                 [--old-pattern-folder DIR]\n"
     u8"  ver4conv --help\n"
-    u8"\n"
-    u8"convert  変換を実行します。変換元・変換先は画面の2つのフォルダ欄に入れる文字列と\n"
-    u8"         同じく、ドライブ名付きの形で書きます（例 C:\\OLD\\B-1）。\"/\" で始まる\n"
-    u8"         文字列はこのコンピュータのパスとみなし、ドライブの割り当てによって\n"
-    u8"         ドライブ名付きの形に直します（割り当てのうち最も長く一致するものを使用）。\n"
-    u8"         変換先の最後に \"\\\" は付けません（ドライブ直下は C: のように書きます）。\n"
-    u8"         シェルではドライブ名付きのパスを '...' で囲んでください（'C:\\OLD\\B-1'）。\n"
-    u8"  --yes   「ディレクトリがありません。新規作成しますか？」に「はい」と答えます。\n"
-    u8"  --no    同じ質問に「いいえ」と答えます。どちらもない場合、標準入力が端末なら\n"
-    u8"          その場で質問し、端末でなければ「いいえ」とします。\n"
-    u8"\n"
-    u8"setup    システムディレクトリに Dozozi32.ini（--pattern-folder、新しいパターン\n"
-    u8"         データフォルダ）と Dozozi.ini（--old-pattern-folder、旧パターンデータ\n"
-    u8"         フォルダ）を書き込みます。DIR はドライブ名付きの形か、このコンピュータの\n"
-    u8"         パス（相対パスは現在のフォルダから）で、存在するフォルダでなければ\n"
-    u8"         なりません。--old-pattern-folder がなければ Dozozi.ini は変更しません。\n"
+    u8"  ver4conv convert --help、ver4conv setup --help（各コマンドの使い方）\n"
     u8"\n"
     u8"共通オプション:\n"
     u8"  --system-dir DIR  システムディレクトリ（設定ファイル Dozozi32.ini、Dozozi.ini と\n"
@@ -165,15 +148,10 @@ inline constexpr std::u8string_view kCliHelp =
     u8"    C: = /srv/boring\n"
     u8"    D: = pattern-data\n"
     u8"\n"
-    u8"終了コード:\n"
-    u8"  0  変換が正常に終了しました（標準出力に「変換が正常に終了しました。」）\n"
-    u8"  1  変換を行いませんでした（パスやデータの確認で断ったとき、質問に「いいえ」）\n"
-    u8"  2  起動時に終了しました（Dozozi32.ini の設定がないとき、割り当ての誤りなど）\n"
-    u8"  3  変換の途中で失敗しました（メッセージにファイル名を示します）\n"
-    u8"  64 コマンドラインの誤り\n"
-    u8"\n"
     u8"メッセージは標準エラー出力に1行ずつ出します。独自のタイトルを持つメッセージは\n"
-    u8"「タイトル: 本文」の形です。\n";
+    u8"「タイトル: 本文」の形です。タイトルがフォルダのパスで、そのフォルダをこの\n"
+    u8"コンピュータのパスで指定したときは、その指定をタイトルのあとに（ ）で示します。\n"
+    u8"出力は端末の文字コード（ロケールの LC_CTYPE、たとえば ja_JP.eucJP）に合わせます。\n";
 
 // Pattern data: failures of the pattern-data folder.
 inline constexpr std::u8string_view kDamagedPatternFile = u8"パターンファイルが壊れています: ";
@@ -193,6 +171,80 @@ inline constexpr std::u8string_view kCommand1 = u8"実  行";
 inline constexpr std::u8string_view kCommand2 = u8"終  了";
 inline constexpr std::u8string_view kYesButton = u8"はい(&Y)";
 inline constexpr std::u8string_view kNoButton = u8"いいえ(&N)";
+
+// The command line: a folder argument judged in the user's terms before a run.
+inline constexpr std::u8string_view kNoBackslash = u8"ドライブ名付きのパスに「\\」がありません: ";
+inline constexpr std::u8string_view kQuoteThePath =
+    u8"（シェルが「\\」を取り除いた可能性があります。'C:\\OLD\\B-1' "
+    u8"のように、パスを '...' で囲んでください）";
+inline constexpr std::u8string_view kSourceNotFound = u8"変換元のフォルダが見つかりません: ";
+inline constexpr std::u8string_view kDriveUnmapped = u8"割り当てのないドライブです";
+inline constexpr std::u8string_view kMapWithFlag = u8"（--drive ";
+inline constexpr std::u8string_view kMapWithFlagOrFile =
+    u8":=フォルダ で指定するか、ドライブ割り当てファイル ";
+inline constexpr std::u8string_view kMapWithFlagOrFileEnd = u8" に書いてください）";
+inline constexpr std::u8string_view kDriveFolderMissing =
+    u8"ドライブの割り当て先のフォルダがありません: ";
+inline constexpr std::u8string_view kCheckDriveMap = u8"（--drive か、ドライブ割り当てファイル ";
+inline constexpr std::u8string_view kCheckDriveMapEnd = u8" の割り当てを確かめてください）";
+// The host path that the user typed, beside the drive-letter form of a title.
+inline constexpr std::u8string_view kHostPathOpen = u8" （";
+inline constexpr std::u8string_view kHostPathClose = u8"）";
+// The destination question asked again on the terminal.
+inline constexpr std::u8string_view kAnswerYesOrNo = u8"y（はい）か n（いいえ）で答えてください。";
+// Start-up without PatternFolder: the second line of its message box.
+inline constexpr std::u8string_view kLookedForSettings = u8"探した設定ファイル: ";
+inline constexpr std::u8string_view kWriteSettingsWith =
+    u8"（ver4conv setup --pattern-folder フォルダ で設定できます）";
+
+// ver4conv convert --help.
+inline constexpr std::u8string_view kConvertHelp =
+    u8"使い方: ver4conv [--system-dir DIR] [--drive L:=DIR]... convert [--yes | --no] 変換元 "
+    u8"変換先\n"
+    u8"\n"
+    u8"変換元フォルダの通常のファイルをすべて変換先フォルダへコピーし、コピーの側だけを\n"
+    u8"変換します。変換元フォルダのデータは変更しません。\n"
+    u8"\n"
+    u8"変換元・変換先の書き方:\n"
+    u8"  'C:\\OLD\\B-1'          ドライブ名付きの形（画面のフォルダ欄と同じ）。シェルでは\n"
+    u8"                        '...' で囲んでください。囲まないと \"\\\" が取り除かれます。\n"
+    u8"  /srv/boring/OLD/B-1   このコンピュータのパス。ドライブの割り当てによって\n"
+    u8"  B-1  ../WORK/R        ドライブ名付きの形に直します。相対パスは現在のフォルダから\n"
+    u8"                        です。\n"
+    u8"  ドライブ名と \":\"、または \"\\\" で始まる文字列がドライブ名付きの形です。\n"
+    u8"  変換先の最後に \"\\\" は付けません（ドライブ直下は C: のように書きます）。\n"
+    u8"\n"
+    u8"オプション:\n"
+    u8"  --yes   「ディレクトリがありません。新規作成しますか？」に「はい」と答えます。\n"
+    u8"  --no    同じ質問に「いいえ」と答えます。どちらもない場合、標準入力が端末なら\n"
+    u8"          その場で質問し（y か n で答えます。Enter だけなら「いいえ」）、\n"
+    u8"          端末でなければ「いいえ」とします。\n"
+    u8"  --system-dir DIR、--drive L:=DIR  共通オプション（ver4conv --help を参照）\n"
+    u8"\n"
+    u8"終了コード:\n"
+    u8"  0  変換が正常に終了しました（標準出力に「変換が正常に終了しました。」）\n"
+    u8"  1  変換を行いませんでした（パスやデータの確認で断ったとき、質問に「いいえ」）\n"
+    u8"  2  起動時に終了しました（Dozozi32.ini の設定がないとき、割り当ての誤りなど）\n"
+    u8"  3  変換の途中で失敗しました（メッセージにファイル名を示します）\n"
+    u8"  64 コマンドラインの誤り\n";
+
+// ver4conv setup --help.
+inline constexpr std::u8string_view kSetupHelp =
+    u8"使い方: ver4conv [--system-dir DIR] [--drive L:=DIR]... setup --pattern-folder DIR\n"
+    u8"                                                 [--old-pattern-folder DIR]\n"
+    u8"\n"
+    u8"システムディレクトリに設定ファイルを書き込みます（システムディレクトリがなければ\n"
+    u8"作ります）。\n"
+    u8"  --pattern-folder DIR      新しいパターンデータフォルダ。Dozozi32.ini に書きます。\n"
+    u8"  --old-pattern-folder DIR  旧パターンデータフォルダ。Dozozi.ini に書きます。\n"
+    u8"                            指定がなければ Dozozi.ini は変更しません。\n"
+    u8"  --system-dir DIR、--drive L:=DIR  共通オプション（ver4conv --help を参照）\n"
+    u8"\n"
+    u8"DIR はドライブ名付きの形か、このコンピュータのパス（相対パスは現在のフォルダ\n"
+    u8"から）で、存在するフォルダでなければなりません。ファイルには見出しの行と、\n"
+    u8"ダブルクォートで囲んだドライブ名付きのフォルダ（最後は \"\\\"）を書きます。例:\n"
+    u8"  [Dozozi32]\n"
+    u8"  \"D:\\pattern\\\"\n";
 
 }  // namespace texts
 }  // namespace ver4

@@ -244,7 +244,13 @@ class Form1Test : public QObject {
     QVERIFY(!w.form->Load());
     QVERIFY(!w.form->isVisible());
     QCOMPARE(w.boxes.size(), 1u);
-    QCOMPARE(w.boxes[0].text, U(u8" DOZOZI の設定がありません."));
+    // The old text, then a line naming the settings file and the setup command.
+    const QStringList lines = w.boxes[0].text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], U(u8" DOZOZI の設定がありません."));
+    QCOMPARE(lines[1],
+             U(u8"探した設定ファイル: ") + QString::fromStdString(w.sys.string()) +
+                 U(u8"/Dozozi32.ini（ver4conv setup --pattern-folder フォルダ で設定できます）"));
     QCOMPARE(w.boxes[0].title, U(u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム"));
     QCOMPARE(w.boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(w.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
