@@ -48,8 +48,19 @@ class ForwardingHostFs : public HostFs {
   }
   int Remove(const std::string& path) override { return inner_.Remove(path); }
   int MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
+  int RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+  int Link(const std::string& from, const std::string& to) override {
+    return inner_.Link(from, to);
+  }
   int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
   int Lock(int fd) override { return inner_.Lock(fd); }
+  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+    return inner_.FreeSpace(path, bytes);
+  }
+  bool IsWritable(const std::string& path) override { return inner_.IsWritable(path); }
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    return inner_.CanonicalPath(path, out);
+  }
   int CopyMode(const std::string& path, int fd) override { return inner_.CopyMode(path, fd); }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
 
