@@ -689,4 +689,8 @@ Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::stri
   return Status::Ok();
 }
 
+std::string FailureReason(int err) {
+  return Reason(err);
+}
+
 }  // namespace ver4

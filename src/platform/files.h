@@ -46,6 +46,10 @@ struct ResolvedPath {
 
 ResolvedPath ResolvePath(FileServices& ctx, std::string_view path);
 
+// Why a host call failed (err is -errno), as the short addition in parentheses
+// that follows the path in a failure text; empty for err >= 0.
+std::string FailureReason(int err);
+
 // Makes the drive of letter current. Fails for no such drive and not ready.
 Status MakeDriveCurrent(FileServices& ctx, char letter);
 

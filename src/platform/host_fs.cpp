@@ -152,7 +152,9 @@ class PosixHostFs final : public HostFs {
   }
 
   int Link(const std::string& from, const std::string& to) override {
-    return Retry([&] { return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0); }) != 0
+    return Retry([&] {
+             return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+           }) != 0
                ? -errno
                : 0;
   }

@@ -45,8 +45,9 @@ class HostFs {
   virtual int Remove(const std::string& path) = 0;  // a file, or a link of any kind
   virtual int MakeFolder(const std::string& path) = 0;
   virtual int RemoveFolder(const std::string& path) = 0;  // an empty folder
-  // A second name to for the file at from (a symbolic link is linked itself,
-  // not followed). Fails where the file system has no hard links.
+  // A second name to for the file at from; a symbolic link is followed, so the
+  // name goes to the file it points at. Fails where the file system has no hard
+  // links, or across file systems.
   virtual int Link(const std::string& from, const std::string& to) = 0;
   virtual int SyncFolder(const std::string& folder) = 0;
   // Advisory exclusive lock held on an open descriptor until it is closed.

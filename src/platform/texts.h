@@ -194,5 +194,46 @@ inline constexpr std::u8string_view kCommand2 = u8"終  了";
 inline constexpr std::u8string_view kYesButton = u8"はい(&Y)";
 inline constexpr std::u8string_view kNoButton = u8"いいえ(&N)";
 
+// The checks before a run writes anything: what each refusal names, and the
+// warnings of a run that goes on. A role names a folder in a message.
+inline constexpr std::u8string_view kSourceRole = u8"変換元のフォルダ";
+inline constexpr std::u8string_view kDestinationRole = u8"変換先のフォルダ";
+inline constexpr std::u8string_view kPatternFolderRole = u8"パターンデータフォルダ";
+inline constexpr std::u8string_view kOldPatternFolderRole = u8"旧パターンデータフォルダ";
+inline constexpr std::u8string_view kSystemDirRole = u8"システムディレクトリ";
+// After a role: the folder, then in kNoteBefore ... kNoteAfter the drive-map or
+// settings file to put right.
+inline constexpr std::u8string_view kDriveUnmapped =
+    u8"のドライブが割り当てられていません（ドライブ割り当てファイルか --drive "
+    u8"で割り当ててください）: ";
+inline constexpr std::u8string_view kDriveTargetMissing =
+    u8"のドライブの割り当て先のフォルダがありません（ドライブ割り当てファイルか --drive "
+    u8"を直してください）: ";
+inline constexpr std::u8string_view kSettingFolderMissing =
+    u8"がありません（設定ファイルを直してください）: ";
+inline constexpr std::u8string_view kFolderNotWritable = u8"に書き込めません: ";
+inline constexpr std::u8string_view kNoteBefore = u8" （";
+inline constexpr std::u8string_view kNoteAfter = u8"）";
+// Followed by the two folders, each after its role, joined by kNameClashAnd.
+inline constexpr std::u8string_view kFoldersOverlap =
+    u8"フォルダが重なっています（同じフォルダか、一方がもう一方の中にあります）。"
+    u8"別々のフォルダにしてください: ";
+inline constexpr std::u8string_view kReadOnlyTable =
+    u8"変更するパターンデータのファイルが書き込み禁止になっています: ";
+// Followed by the folder, then the space needed and free in kilobytes.
+inline constexpr std::u8string_view kNotEnoughSpace = u8"ディスクの空きが足りません: ";
+inline constexpr std::u8string_view kSpaceNeeded = u8" （必要 約 ";
+inline constexpr std::u8string_view kSpaceFree = u8" KB、空き ";
+inline constexpr std::u8string_view kSpaceEnd = u8" KB）";
+// After a failure once the destination's new files were committed.
+inline constexpr std::u8string_view kCompletedByNextRun =
+    u8" （変換先への反映は次の実行で完了します）";
+inline constexpr std::u8string_view kWarning = u8"警告: ";
+// Followed by the names of the old files, separated by blanks.
+inline constexpr std::u8string_view kLeftUnconverted =
+    u8"旧パターンデータフォルダの設定（Dozozi.ini）がないため、次のファイルを変換していません: ";
+inline constexpr std::u8string_view kNoSoilNames =
+    u8"旧パターンデータフォルダの土質名の表が読み込まれていないため、X1.txt の土質名は空欄です";
+
 }  // namespace texts
 }  // namespace ver4

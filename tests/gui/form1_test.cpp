@@ -437,7 +437,7 @@ class Form1Test : public QObject {
     w.DoubleClickRow("Dir2", "B-1");
     w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
     ver4::testing::ScriptedFaultFs faulty;
-    faulty.FailWritesTo("/NEW/MEMO.TXT");  // the copy of one file fails: disk full
+    faulty.FailWritesTo("/MEMO.TXT");  // the copy of one file fails: disk full
     w.ctx.Fs = &faulty;
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
     w.ctx.Fs = &RealHostFs();

@@ -533,13 +533,13 @@ INSTANTIATE_TEST_SUITE_P(FromTheDestinationOn, FailureTest,
                                            FailureCase{"FileCannotBeCopied",
                                                        [](TempWorkspace& ws, ScriptedFaultFs& fs) {
                                                          ws.MakeFolder("c/NEW");
-                                                         fs.FailWritesTo("/NEW/memo.doc");
+                                                         fs.FailWritesTo("/memo.doc");
                                                        },
                                                        "C:\\NEW", "C:\\NEW\\memo.doc", false},
                                            FailureCase{"ConverterCannotWrite",
                                                        [](TempWorkspace& ws, ScriptedFaultFs& fs) {
                                                          ws.MakeFolder("c/NEW");
-                                                         fs.FailWritesTo("/NEW/K100.TXT");
+                                                         fs.FailWritesTo("/K100.TXT");
                                                        },
                                                        "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) {

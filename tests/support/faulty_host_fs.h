@@ -118,9 +118,9 @@ class FaultyHostFs : public HostFs {
   // Number of calls of every operation that changes the disk.
   uint64_t MutatingCalls() const {
     uint64_t n = open_writes_;
-    for (FsOp op : {FsOp::kWrite, FsOp::kPWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove,
-                    FsOp::kMakeFolder, FsOp::kRemoveFolder, FsOp::kLink, FsOp::kSyncFolder,
-                    FsOp::kCopyMode}) {
+    for (FsOp op :
+         {FsOp::kWrite, FsOp::kPWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove, FsOp::kMakeFolder,
+          FsOp::kRemoveFolder, FsOp::kLink, FsOp::kSyncFolder, FsOp::kCopyMode}) {
       n += Count(op);
     }
     return n;

@@ -51,6 +51,29 @@ std::string RowNumberText(int32_t n) {
 
 }  // namespace
 
+std::vector<DepthRecord> SortedDepthRecords(std::string_view bytes) {
+  std::vector<DepthRecord> records;
+  for (const std::vector<std::string>& fields : SplitRecords(bytes, 6)) {
+    records.push_back(ToDepthRecord(fields));
+  }
+  std::stable_sort(records.begin(), records.end(), [](const DepthRecord& x, const DepthRecord& y) {
+    return DepthLess(x.depth, y.depth);
+  });
+  return records;
+}
+
+const DepthRecord* RepeatedDepth(const std::vector<DepthRecord>& sorted) {
+  for (std::size_t r = 1; r < sorted.size(); ++r) {
+    if (sorted[r].depth == sorted[r - 1].depth) return &sorted[r];
+  }
+  return nullptr;
+}
+
+Status RepeatedDepthFailure(std::string_view path, const DepthRecord& repeated) {
+  return Status::Fail(Cp932Text(texts::kRepeatedDepth) + std::string(path) + " (" +
+                      repeated.depth_text + ")");
+}
+
 Status MergeDepthRows(Context& ctx, const std::string& folder,
                       const std::vector<DepthTableFile>& files, std::string_view new_name) {
   std::vector<MergeFile> merge(files.size());
@@ -84,23 +107,15 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
     std::string bytes;
     Status read = ReadWholeFile(ctx, file.path, bytes);
     if (!read) return read;
-    for (const std::vector<std::string>& fields : SplitRecords(bytes, 6)) {
-      file.records.push_back(ToDepthRecord(fields));
-      depths.push_back(file.records.back().depth);
-    }
+    file.records = SortedDepthRecords(bytes);
+    for (const DepthRecord& record : file.records) depths.push_back(record.depth);
   }
 
   // Each file is taken in ascending depth order; a depth that one file holds
   // twice has no row of its own and stops the merge before anything is written.
-  for (MergeFile& file : merge) {
-    std::stable_sort(
-        file.records.begin(), file.records.end(),
-        [](const DepthRecord& x, const DepthRecord& y) { return DepthLess(x.depth, y.depth); });
-    for (std::size_t r = 1; r < file.records.size(); ++r) {
-      if (file.records[r].depth == file.records[r - 1].depth) {
-        return Status::Fail(Cp932Text(texts::kRepeatedDepth) + file.path + " (" +
-                            file.records[r].depth_text + ")");
-      }
+  for (const MergeFile& file : merge) {
+    if (const DepthRecord* repeated = RepeatedDepth(file.records)) {
+      return RepeatedDepthFailure(file.path, *repeated);
     }
   }
 

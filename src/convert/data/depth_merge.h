@@ -34,6 +34,19 @@ struct DepthRecord {
   float c = 0;
 };
 
+// The records of a depth table's bytes (records of six fields), in ascending
+// depth order; records of one depth keep their file order.
+std::vector<DepthRecord> SortedDepthRecords(std::string_view bytes);
+
+// The first record of sorted records whose depth the record before it holds
+// too; nullptr when every depth is held once. Such a table cannot be placed in
+// one row per depth.
+const DepthRecord* RepeatedDepth(const std::vector<DepthRecord>& sorted);
+
+// The failure of a depth table that holds one depth twice: the file and, in
+// parentheses, the depth as read.
+Status RepeatedDepthFailure(std::string_view path, const DepthRecord& repeated);
+
 // The rule by which one old file fills its fields of the row under
 // construction (FieldBuffer positions 4 to 15) from its record at the row's depth.
 using DepthFillRule = std::function<void(const DepthRecord& record, FieldBufferType& row)>;
