@@ -191,30 +191,42 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   lock_fd_ = fs.Open(HostParent(destination_host_), O_RDONLY | O_DIRECTORY, 0);
   if (lock_fd_ >= 0) (void)fs.Lock(lock_fd_);
 
+  // The two places of a staging folder: beside the destination, where a
+  // killed run leaves the destination itself as it was; inside it, where no
+  // place beside it will do (a drive root, a folder beside it that cannot be
+  // written, a destination on a file system of its own).
   const std::string inside = JoinHostPath(destination_host_, kStagingName);
   const std::string inside_shown = destination_ + "\\" + std::string(kStagingName);
   const bool root = IsDriveRoot(destination);
   std::string beside, beside_shown;
+  bool use_beside = !root;
   if (!root) {
     const std::string parent = ParentOf(destination_);
-    beside = JoinHostPath(HostParent(destination_host_), "." + HostBaseName(destination_host_) +
-                                                             std::string(kBesideStagingSuffix));
+    const std::string parent_host = HostParent(destination_host_);
+    beside = JoinHostPath(parent_host,
+                          "." + HostBaseName(destination_host_) + std::string(kBesideStagingSuffix));
     beside_shown =
         parent + "\\." + destination_.substr(parent.size() + 1) + std::string(kBesideStagingSuffix);
-  }
-  if (exists_) {
-    if (const int err = ClearLeftover(fs, inside, destination_host_); err != 0) {
-      return Failure(texts::kCannotDelete, inside_shown, err);
+    if (exists_) {
+      uint64_t parent_dev = 0, own_dev = 0, ino = 0;
+      use_beside = fs.IsWritable(parent_host) && fs.Identity(parent_host, parent_dev, ino) == 0 &&
+                   fs.Identity(destination_host_, own_dev, ino) == 0 && parent_dev == own_dev;
     }
   }
+  const std::string journal_target = exists_ ? destination_host_ : std::string();
   if (!root) {
-    if (const int err = ClearLeftover(fs, beside, std::string()); err != 0) {
+    if (const int err = ClearLeftover(fs, beside, journal_target); err != 0) {
       return Failure(texts::kCannotDelete, beside_shown, err);
     }
   }
+  if (exists_) {
+    if (const int err = ClearLeftover(fs, inside, journal_target); err != 0) {
+      return Failure(texts::kCannotDelete, inside_shown, err);
+    }
+  }
 
-  staging_ = exists_ ? inside_shown : beside_shown;
-  staging_host_ = exists_ ? inside : beside;
+  staging_ = use_beside ? beside_shown : inside_shown;
+  staging_host_ = use_beside ? beside : inside;
   if (const int err = fs.MakeFolder(staging_host_); err != 0) {
     staging_host_.clear();  // not ours to remove
     return Failure(texts::kCannotCreateFolder, destination_, err);

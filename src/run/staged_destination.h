@@ -4,20 +4,25 @@
 // the destination's. A failed or killed run leaves the destination as it was;
 // a missing destination stays missing.
 //
+// The staging folder is a hidden folder beside the destination, so that a
+// killed run leaves the destination itself exactly as it was; where no folder
+// beside it will do (a drive root, a parent that cannot be written, a
+// destination that is a file system of its own) it is a hidden folder inside.
+//
 // An existing destination keeps its own folder, so that its permissions, its
 // sub-folders, its hidden files and every file the run does not touch stay as
-// they are: the staging folder is a hidden folder inside it, seeded with hard
-// links of its plain files (copies where no link can be made), since the
-// converters also read what the destination held. Every converter writes a
-// file anew rather than into the linked one, so the destination's files never
-// change while the run works. At the end the files the run wrote are moved in
-// and the ones it deleted are removed, under a journal: the journal is written
-// and synced first, and its rename into place decides the commit. The next run
-// into the same destination completes a committed journal and removes an
-// uncommitted staging folder.
+// they are: the staging folder is seeded with hard links of its plain files
+// (copies where no link can be made), since the converters also read what the
+// destination held. Every converter writes a file anew rather than into the
+// linked one, so the destination's files never change while the run works. At
+// the end the files the run wrote are moved in and the ones it deleted are
+// removed, under a journal: the journal is written and synced first, and its
+// rename into place decides the commit. The next run into the same
+// destination completes a committed journal and removes a staging folder left
+// without one.
 //
-// A missing destination is staged in a hidden folder beside it, which is
-// renamed into its place.
+// A missing destination is staged beside it, and the staging folder is renamed
+// into its place.
 //
 // Runs into one destination wait for each other: the folder that holds it is
 // locked from Begin to the end of the transaction.
@@ -32,12 +37,12 @@
 
 namespace ver4 {
 
-// The staging folder inside an existing destination, and its journal.
+// The staging folder of destination NAME beside it: "." NAME and this suffix;
+// inside it: this name. The journal is a file of the staging folder.
+inline constexpr std::string_view kBesideStagingSuffix = ".ver4conv-staging";
 inline constexpr std::string_view kStagingName = ".ver4conv-staging";
 inline constexpr std::string_view kJournalName = ".ver4conv-journal";
 inline constexpr std::string_view kJournalTempName = ".ver4conv-journal.tmp";
-// The staging folder of a missing destination NAME beside it: "." NAME this.
-inline constexpr std::string_view kBesideStagingSuffix = ".ver4conv-staging";
 
 class StagedDestination {
  public:

@@ -475,7 +475,7 @@ class Form1Test : public QObject {
 
     int runs = 0;
     std::function<void()> during_the_run;
-    WatchingFs watching((w.c / "NEW").string(), [&](const std::string& host) {
+    WatchingFs watching(w.c.string(), [&](const std::string& host) {
       if (!host.ends_with("/MEMO.TXT")) return;
       ++runs;
       if (during_the_run) std::exchange(during_the_run, nullptr)();

@@ -503,6 +503,7 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   ctx.Fs = &fs;
   ui.AnswerWith(Answer::kYes);
   Tree source_before = ws.Snapshot("c/OLD");
+  const Tree destination_before = ws.Snapshot("c/NEW");
 
   EXPECT_EQ(Run("C:\\OLD\\B-1", c.destination), RunOutcome::kFailed);
 
@@ -517,34 +518,39 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   EXPECT_EQ(ui.message_line, "");
   source_before["B-1/X1.txt"] = "";
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+  // The destination as it was: nothing of the run reached it.
+  EXPECT_EQ(ws.Snapshot("c/NEW"), destination_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromTheDestinationOn, FailureTest,
-                         ::testing::Values(FailureCase{"LevelIsAPlainFile",
-                                                       [](TempWorkspace& ws, ScriptedFaultFs&) {
-                                                         ws.Write("c/NEW", "a file");
-                                                       },
-                                                       "C:\\NEW\\B-1", "C:\\NEW", false},
-                                           FailureCase{"FolderCannotBeCreated",
-                                                       [](TempWorkspace&, ScriptedFaultFs& fs) {
-                                                         fs.FailFolderCreation();
-                                                       },
-                                                       "C:\\NEW\\B-1", "C:\\NEW", true},
-                                           FailureCase{"FileCannotBeCopied",
-                                                       [](TempWorkspace& ws, ScriptedFaultFs& fs) {
-                                                         ws.MakeFolder("c/NEW");
-                                                         fs.FailWritesTo("/memo.doc");
-                                                       },
-                                                       "C:\\NEW", "C:\\NEW\\memo.doc", false},
-                                           FailureCase{"ConverterCannotWrite",
-                                                       [](TempWorkspace& ws, ScriptedFaultFs& fs) {
-                                                         ws.MakeFolder("c/NEW");
-                                                         fs.FailWritesTo("/K100.TXT");
-                                                       },
-                                                       "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FromTheDestinationOn, FailureTest,
+    ::testing::Values(
+        FailureCase{"LevelIsAPlainFile",
+                    [](TempWorkspace& ws, ScriptedFaultFs&) { ws.Write("c/NEW", "a file"); },
+                    "C:\\NEW\\B-1", "C:\\NEW", false},
+        FailureCase{"FolderCannotBeCreated",
+                    [](TempWorkspace&, ScriptedFaultFs& fs) { fs.FailFolderCreation(); },
+                    "C:\\NEW\\B-1", "C:\\NEW", true},
+        FailureCase{"FileCannotBeCopied",
+                    [](TempWorkspace& ws, ScriptedFaultFs& fs) {
+                      ws.MakeFolder("c/NEW");
+                      fs.FailWritesTo("/memo.doc");
+                    },
+                    "C:\\NEW", "C:\\NEW\\memo.doc", false},
+        FailureCase{"ReadOnlyFileInTheDestination",
+                    [](TempWorkspace& ws, ScriptedFaultFs&) {
+                      ws.Write("c/NEW/memo.doc", "frozen");
+                      std::filesystem::permissions(ws.Path("c/NEW/memo.doc"),
+                                                   std::filesystem::perms::owner_read);
+                    },
+                    "C:\\NEW", "C:\\NEW\\memo.doc", false},
+        FailureCase{"ConverterCannotWrite",
+                    [](TempWorkspace& ws, ScriptedFaultFs& fs) {
+                      ws.MakeFolder("c/NEW");
+                      fs.FailWritesTo("/K100.TXT");
+                    },
+                    "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace ver4
