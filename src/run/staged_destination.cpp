@@ -178,18 +178,22 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   HostFs& fs = *ctx.Fs;
   fs_ = &fs;
   destination_ = destination.substr(0, destination.size() - 1);
-  const ResolvedPath r = ResolvePath(ctx, destination);
+  ResolvedPath r = ResolvePath(ctx, destination);
+  if (r.problem != PathProblem::kNone) return r.status;
+
+  // The lock: an advisory lock of the folder that holds the destination. Where
+  // the file system has no such locks the run goes on without. What the
+  // destination is, is taken once the lock is held: a run that waited may find
+  // it made by the run before.
+  lock_fd_ = fs.Open(HostParent(r.host), O_RDONLY | O_DIRECTORY, 0);
+  if (lock_fd_ >= 0) (void)fs.Lock(lock_fd_);
+  r = ResolvePath(ctx, destination);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFolder && r.kind != EntryKind::kMissing) {
     return Status::Fail(Text(texts::kNotAFolder) + destination_);
   }
   destination_host_ = r.host;
   exists_ = r.kind == EntryKind::kFolder;
-
-  // The lock: an advisory lock of the folder that holds the destination. Where
-  // the file system has no such locks the run goes on without.
-  lock_fd_ = fs.Open(HostParent(destination_host_), O_RDONLY | O_DIRECTORY, 0);
-  if (lock_fd_ >= 0) (void)fs.Lock(lock_fd_);
 
   // The two places of a staging folder: beside the destination, where a
   // killed run leaves the destination itself as it was; inside it, where no
