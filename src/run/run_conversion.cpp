@@ -257,7 +257,9 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   // a failure leaves the destination untouched.
   if (Status prepared = staged.Prepare(ctx); !prepared) return failed(prepared.text);
 
-  // ---- The pattern-folder commit comes here, before the swap.
+  // ---- The pattern-folder session commits here: after Prepare, so that a run
+  // whose destination cannot take its files commits nothing there, and before
+  // the swap, so that the destination never shows codes the tables lack.
 
   // ---- Swap: the staged result becomes the destination's.
   Status swapped = staged.Commit(ctx);

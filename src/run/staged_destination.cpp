@@ -207,8 +207,8 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   if (!root) {
     const std::string parent = ParentOf(destination_);
     const std::string parent_host = HostParent(destination_host_);
-    beside = JoinHostPath(parent_host,
-                          "." + HostBaseName(destination_host_) + std::string(kBesideStagingSuffix));
+    beside = JoinHostPath(
+        parent_host, "." + HostBaseName(destination_host_) + std::string(kBesideStagingSuffix));
     beside_shown =
         parent + "\\." + destination_.substr(parent.size() + 1) + std::string(kBesideStagingSuffix);
     if (exists_) {
