@@ -36,6 +36,18 @@ void PrintStatus(std::ostream& err, const Status& status) {
   err << ForTerminal(status.text) << '\n';
 }
 
+// The warnings of a completed run, one line each on standard error.
+class WarningLines : public RunObserver {
+ public:
+  explicit WarningLines(std::ostream& err) : err_(err) {}
+  void Warning(const std::string& text) override {
+    err_ << Utf8Of(texts::kWarning) << ForTerminal(text) << '\n' << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
 // Splits the arguments of a command into its options (name -> value, in the
 // order given) and its positional arguments. Options that take a value name it
 // in takes_value; "--" ends the options.
@@ -149,7 +161,8 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
   };
   ui.SetPathTexts(source, destination, host_of(typed_source), host_of(typed_destination));
 
-  switch (RunConversion(ctx, ui)) {
+  WarningLines warnings(err);
+  switch (RunConversion(ctx, ui, &warnings)) {
     case RunOutcome::kCompleted:
       out << ForTerminal(ui.MessageLine()) << '\n';
       return kExitCompleted;

@@ -127,6 +127,10 @@ class FolderListings {
   std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Folder>> by_identity_;
 };
 
+void ForgetRunListings(FileServices& ctx) {
+  if (ctx.Listings != nullptr) ctx.Listings->Clear();
+}
+
 RunListings::RunListings(FileServices& ctx) : ctx_(ctx) {
   if (ctx_.Listings != nullptr) return;
   own_ = std::make_unique<FolderListings>();
@@ -890,6 +894,10 @@ Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::stri
   // listing holds of it may be out of date until now.
   if (ctx.Listings != nullptr) ctx.Listings->Forget(HostParent(r.host));
   return Status::Ok();
+}
+
+std::string FailureReason(int err) {
+  return Reason(err);
 }
 
 }  // namespace ver4

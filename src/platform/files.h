@@ -52,6 +52,10 @@ struct ResolvedPath {
 
 ResolvedPath ResolvePath(FileServices& ctx, std::string_view path);
 
+// Why a host call failed (err is -errno), as the short addition in parentheses
+// that follows the path in a failure text; empty for err >= 0.
+std::string FailureReason(int err);
+
 // Makes the drive of letter current. Fails for no such drive and not ready.
 Status MakeDriveCurrent(FileServices& ctx, char letter);
 
@@ -179,6 +183,11 @@ class FolderLock {
 // taken on a folder (which other processes change only under that lock) makes
 // its next use list it afresh. ListFolder always lists the disk. Where one is
 // already switched on (a run inside a run), this object changes nothing.
+// Host folders were changed behind the file services (the staging of a
+// destination works on host paths): during a run, every folder is listed
+// afresh at its next use. Outside a run it does nothing.
+void ForgetRunListings(FileServices& ctx);
+
 class RunListings {
  public:
   explicit RunListings(FileServices& ctx);

@@ -98,6 +98,10 @@ TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
   CliResult r = Convert("B-1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+  // A success, but not a silent one: the files left as they were are named.
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kWarning) +
+                       U(texts::kLeftUnconverted) + "N6.txt g40.TXT n7.TXT\n" + U(texts::kWarning) +
+                       U(texts::kNoSoilNames) + "\n");
 
   Tree expected = kFixture.Files("expected/B-1");
   expected.erase("X6.txt");
@@ -117,33 +121,26 @@ TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
   EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");
 }
 
-// A code table missing when its step needs it ends the run with status 3 and
-// one message naming the table, never with the completion message; the old
-// file of that step and of every later step stays, so no data is lost.
-TEST_F(EveryFamilyTest, MissingCodeTableEndsTheRunAndKeepsTheOldFiles) {
-  ws.Remove("pat/L18b.txt");
+// A code table missing that a step will need is found before the run writes
+// anything: status 1 and one message naming the table, no question, the
+// destination never made, the pattern-data folder as it was.
+TEST_F(EveryFamilyTest, MissingCodeTableRefusesTheRunBeforeItWrites) {
+  std::filesystem::remove(ws.Path("pat/L18b.txt"));
   const Tree source_before = ws.Snapshot("old/B-1");
+  const Tree pattern_before = PatternFolder();
   CliResult r = Convert("B-1");
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kMissingTable) +
-                       "D:\\pat\\L18b.txt\n");
+  EXPECT_EQ(r.err, "D:\\old\\B-1\\: " + U(texts::kMissingTable) + "D:\\pat\\L18b.txt\n");
   Tree source_expected = source_before;
   source_expected["X1.txt"] = "";
   EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
-  const Tree dest = ws.Snapshot("new/B-1");
-  for (const char* name : {"G72.TXT", "N13.TXT", "N6.txt", "g40.TXT", "n7.TXT", "G9053.txt",
-                           "g9054.TXT", "G9051.txt", "G90511.txt", "G100.TXT", "G9033.TXT"}) {
-    ASSERT_TRUE(dest.contains(name)) << name;
-    EXPECT_EQ(dest.at(name), source_before.at(name)) << name;
-  }
-  EXPECT_FALSE(dest.contains("R72.txt"));
-  // The steps before it have run as in a full conversion.
-  const Tree expected = kFixture.Files("expected/B-1");
-  for (const char* name : {"X1.txt", "X4.txt", "X5.txt", "R41.txt", "x14.TXT"}) {
-    ASSERT_TRUE(dest.contains(name)) << name;
-    EXPECT_EQ(dest.at(name), expected.at(name)) << name;
-  }
+  EXPECT_FALSE(ws.Exists("new"));
+  // Start-up, before the run, creates the missing KO pattern files empty.
+  Tree pattern_expected = pattern_before;
+  pattern_expected["KOPAT.DAT"] = "";
+  pattern_expected["KOPCNTL.DAT"] = "";
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
 }
 
 }  // namespace

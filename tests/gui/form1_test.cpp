@@ -602,7 +602,7 @@ class Form1Test : public QObject {
     w.DoubleClickRow("Dir2", "B-1");
     w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
     ver4::testing::ScriptedFaultFs faulty;
-    faulty.FailWritesTo("/NEW/MEMO.TXT");  // the copy of one file fails: disk full
+    faulty.FailWritesTo("/MEMO.TXT");  // the copy of one file fails: disk full
     w.ctx.Fs = &faulty;
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
     w.ctx.Fs = &RealHostFs();
@@ -640,7 +640,7 @@ class Form1Test : public QObject {
 
     int runs = 0;
     std::function<void()> during_the_run;
-    WatchingFs watching((w.c / "NEW").string(), [&](const std::string& host) {
+    WatchingFs watching(w.c.string(), [&](const std::string& host) {
       if (!host.ends_with("/MEMO.TXT")) return;
       ++runs;
       if (during_the_run) std::exchange(during_the_run, nullptr)();

@@ -501,6 +501,7 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   ctx.Fs = &fs;
   ui.AnswerWith(Answer::kYes);
   Tree source_before = ws.Snapshot("c/OLD");
+  const Tree destination_before = ws.Snapshot("c/NEW");
 
   EXPECT_EQ(Run("C:\\OLD\\B-1", c.destination), RunOutcome::kFailed);
 
@@ -515,6 +516,8 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   EXPECT_EQ(ui.message_line, "");
   source_before["B-1/X1.txt"] = "";
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+  // The destination as it was: nothing of the run reached it.
+  EXPECT_EQ(ws.Snapshot("c/NEW"), destination_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -530,13 +533,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"FileCannotBeCopied",
                                   [](Workspace& ws, ScriptedFaultFs& fs) {
                                     ws.MakeFolder("c/NEW");
-                                    fs.FailWritesTo("/NEW/memo.doc");
+                                    fs.FailWritesTo("/memo.doc");
+                                  },
+                                  "C:\\NEW", "C:\\NEW\\memo.doc", false},
+                      FailureCase{"ReadOnlyFileInTheDestination",
+                                  [](Workspace& ws, ScriptedFaultFs&) {
+                                    ws.Put("c/NEW/memo.doc", "frozen");
+                                    std::filesystem::permissions(
+                                        ws.Path("c/NEW/memo.doc"),
+                                        std::filesystem::perms::owner_read);
                                   },
                                   "C:\\NEW", "C:\\NEW\\memo.doc", false},
                       FailureCase{"ConverterCannotWrite",
                                   [](Workspace& ws, ScriptedFaultFs& fs) {
                                     ws.MakeFolder("c/NEW");
-                                    fs.FailWritesTo("/NEW/K100.TXT");
+                                    fs.FailWritesTo("/K100.TXT");
                                   },
                                   "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

@@ -81,7 +81,9 @@ TEST_F(RunListingsTest, TheCopyListsEachFolderOnceHoweverManyFiles) {
     listings.push_back(fs.Count(FsOp::kList));
   }
   EXPECT_EQ(listings[0], listings[1]);
-  EXPECT_LT(listings[1], 20u);
+  // A few listings of each folder the run looks at: the pre-flight, and each
+  // step of the staging, which works on host paths and so has them taken again.
+  EXPECT_LT(listings[1], 40u);
 }
 
 // Other runs create destination levels while this one asks whether to.

@@ -33,9 +33,13 @@ enum class FsOp {
   kRename,
   kRemove,
   kMakeFolder,
+  kRemoveFolder,
+  kLink,
   kSyncFolder,
   kLock,
   kCopyMode,
+  kFreeSpace,
+  kCanonicalPath,
   kCount_
 };
 
@@ -50,6 +54,8 @@ inline bool IsMutating(FsOp op, int open_flags = 0) {
     case FsOp::kRename:
     case FsOp::kRemove:
     case FsOp::kMakeFolder:
+    case FsOp::kRemoveFolder:
+    case FsOp::kLink:
     case FsOp::kSyncFolder:
     case FsOp::kCopyMode:
       return true;
@@ -111,7 +117,7 @@ class FaultyHostFs : public HostFs {
   uint64_t MutatingCalls() const {
     uint64_t n = open_writes_;
     for (FsOp op : {FsOp::kWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove, FsOp::kMakeFolder,
-                    FsOp::kSyncFolder, FsOp::kCopyMode}) {
+                    FsOp::kRemoveFolder, FsOp::kLink, FsOp::kSyncFolder, FsOp::kCopyMode}) {
       n += Count(op);
     }
     return n;
@@ -184,6 +190,16 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(PathCall(FsOp::kMakeFolder, path)); err != 0) return err;
     return inner_.MakeFolder(path);
   }
+  int RemoveFolder(const std::string& path) override {
+    if (int err = Before(PathCall(FsOp::kRemoveFolder, path)); err != 0) return err;
+    return inner_.RemoveFolder(path);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    FsCall call = PathCall(FsOp::kLink, from);
+    call.path2 = to;
+    if (int err = Before(call); err != 0) return err;
+    return inner_.Link(from, to);
+  }
   int SyncFolder(const std::string& folder) override {
     if (int err = Before(PathCall(FsOp::kSyncFolder, folder)); err != 0) return err;
     return inner_.SyncFolder(folder);
@@ -199,6 +215,15 @@ class FaultyHostFs : public HostFs {
     return inner_.CopyMode(path, fd);
   }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
+  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+    if (int err = Before(PathCall(FsOp::kFreeSpace, path)); err != 0) return err;
+    return inner_.FreeSpace(path, bytes);
+  }
+  bool IsWritable(const std::string& path) override { return inner_.IsWritable(path); }
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    if (int err = Before(PathCall(FsOp::kCanonicalPath, path)); err != 0) return err;
+    return inner_.CanonicalPath(path, out);
+  }
 
  private:
   static FsCall PathCall(FsOp op, const std::string& path) {

@@ -57,6 +57,17 @@ class ScriptedFaultFs : public ForwardingHostFs {
     if (fail_mkdir_) return -EACCES;
     return inner_.MakeFolder(path);
   }
+  int RemoveFolder(const std::string& path) override {
+    if (ReadOnly(path)) return -EROFS;
+    return inner_.RemoveFolder(path);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    if (ReadOnly(to)) return -EROFS;
+    return inner_.Link(from, to);
+  }
+  bool IsWritable(const std::string& path) override {
+    return !ReadOnly(path) && inner_.IsWritable(path);
+  }
 
  private:
   bool ReadOnly(const std::string& path) const {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/data/depth_tables.h"
+
 #include "context.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
@@ -22,18 +24,6 @@
 namespace ver4 {
 
 namespace {
-
-// One record of a depth table (G9053.txt ... G90511.txt): field 2 is the
-// interval value, field 3 the depth, fields 4 to 6 the values A, B and C, all
-// single precision, each converted once from its text.
-struct DepthRecord {
-  std::string depth_text;  // field 3 as read, for messages
-  float interval = 0;
-  float depth = 0;
-  float a = 0;
-  float b = 0;
-  float c = 0;
-};
 
 // The rule by which one old file fills its fields of the row under
 // construction (FieldBuffer positions 4 to 15) from its record at the row's depth.
@@ -69,6 +59,35 @@ DepthRecord ToDepthRecord(const Record& fields) {
 std::string RowNumberText(int32_t n) {
   return RightAligned(NumberText(n), 3);
 }
+
+void SortByDepth(std::vector<DepthRecord>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const DepthRecord& x, const DepthRecord& y) {
+    return DepthLess(x.depth, y.depth);
+  });
+}
+
+}  // namespace
+
+std::vector<DepthRecord> SortedDepthRecords(std::string_view bytes) {
+  std::vector<DepthRecord> records;
+  for (const Record& fields : SplitRecords(bytes, 6)) records.push_back(ToDepthRecord(fields));
+  SortByDepth(records);
+  return records;
+}
+
+const DepthRecord* RepeatedDepth(const std::vector<DepthRecord>& sorted) {
+  for (std::size_t r = 1; r < sorted.size(); ++r) {
+    if (sorted[r].depth == sorted[r - 1].depth) return &sorted[r];
+  }
+  return nullptr;
+}
+
+Status RepeatedDepthFailure(std::string_view path, const DepthRecord& repeated) {
+  return Status::Fail(Cp932Text(texts::kRepeatedDepth) + std::string(path) + " (" +
+                      repeated.depth_text + ")");
+}
+
+namespace {
 
 // Merges the old depth tables files (in their order) of folder into new_name:
 // one row per distinct depth, ascending; field 1 the row number, field 2 the
@@ -113,15 +132,9 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
   // Each file is taken in ascending depth order; a depth that one file holds
   // twice has no row of its own and stops the merge before anything is written.
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::vector<DepthRecord>& records = merge[i].records;
-    std::stable_sort(
-        records.begin(), records.end(),
-        [](const DepthRecord& x, const DepthRecord& y) { return DepthLess(x.depth, y.depth); });
-    for (std::size_t r = 1; r < records.size(); ++r) {
-      if (records[r].depth == records[r - 1].depth) {
-        return Status::Fail(Cp932Text(texts::kRepeatedDepth) + old[i].path + " (" +
-                            records[r].depth_text + ")");
-      }
+    SortByDepth(merge[i].records);
+    if (const DepthRecord* repeated = RepeatedDepth(merge[i].records)) {
+      return RepeatedDepthFailure(old[i].path, *repeated);
     }
   }
 
