@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace ver4 {
 namespace {
@@ -159,6 +160,18 @@ class PosixHostFs final : public HostFs {
   // descriptor, so a process that ends never leaves one behind.
   int Lock(int fd) override {
     return Retry([&] { return ::flock(fd, LOCK_EX); }) != 0 ? -errno : 0;
+  }
+
+  int TryLock(int fd) override {
+    return Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 ? -errno : 0;
+  }
+
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return -errno;
+    out = resolved;
+    std::free(resolved);
+    return 0;
   }
 
   int CopyMode(const std::string& path, int fd) override {

@@ -47,6 +47,12 @@ class HostFs {
   virtual int SyncFolder(const std::string& folder) = 0;
   // Advisory exclusive lock held on an open descriptor until it is closed.
   virtual int Lock(int fd) = 0;
+  // The same lock taken only when it is free at once: -EWOULDBLOCK while
+  // another holds it.
+  virtual int TryLock(int fd) = 0;
+  // The absolute path of an existing file or folder with every symbolic link,
+  // "." and ".." resolved.
+  virtual int CanonicalPath(const std::string& path, std::string& out) = 0;
   // Gives the open file fd the permission bits of the file at path (so that a
   // replaced table keeps who may read and write it). Doing nothing is allowed.
   virtual int CopyMode(const std::string& path, int fd) {

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
+#include "tables/pattern_session.h"
 
 namespace ver4 {
 
@@ -210,12 +211,19 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
     if (!copied) return Fail(ui, copied.text);
   }
 
-  // 9 and 10: the converters work on the copy.
+  // 9 and 10: the converters work on the copy, and every table of the
+  // pattern-data folder that they change reaches it in one commit at the end.
   ctx.TargetFolder = d.substr(0, d.size() - 1);
   int16_t title_counter = 0;
-  Status converted = ReadOldTitleSheets(ctx, title_counter);
+  Status converted = BeginPatternSession(ctx);
+  if (converted) converted = ReadOldTitleSheets(ctx, title_counter);
   if (converted) converted = WriteTitleSheets(ctx);
   if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);
+  if (converted) {
+    converted = CommitPatternSession(ctx);
+  } else {
+    DiscardPatternSession(ctx);
+  }
   if (!converted) return Fail(ui, converted.text);
 
   // 11.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "e2e/cli_runner.h"
@@ -55,13 +56,14 @@ class EveryFamilyTest : public ::testing::Test {
                   ws.Path("home"));
   }
 
-  // The pattern-data folder; registrations take an advisory lock through a
-  // lock file that stays beside the tables, empty.
+  // The pattern-data folder; a run takes an advisory lock through a lock file
+  // that stays beside the tables, holding the process id of its last holder.
   Tree PatternFolder() {
     Tree tree = ws.Snapshot("pat");
     auto lock = tree.find("PATTERN.LCK");
     if (lock != tree.end()) {
-      EXPECT_EQ(lock->second, "");
+      EXPECT_TRUE(std::regex_match(lock->second, std::regex("[1-9][0-9]* *\n"))) << lock->second;
+      EXPECT_EQ(lock->second.size(), 12u);
       tree.erase(lock);
     }
     return tree;

@@ -202,6 +202,13 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.Lock(fd);
   }
+  int TryLock(int fd) override {
+    if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
+    return inner_.TryLock(fd);
+  }
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    return inner_.CanonicalPath(path, out);
+  }
   int CopyMode(const std::string& path, int fd) override {
     FsCall call = PathCall(FsOp::kCopyMode, path);
     call.fd = fd;

@@ -50,6 +50,10 @@ class ForwardingHostFs : public HostFs {
   int MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
   int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
   int Lock(int fd) override { return inner_.Lock(fd); }
+  int TryLock(int fd) override { return inner_.TryLock(fd); }
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    return inner_.CanonicalPath(path, out);
+  }
   int CopyMode(const std::string& path, int fd) override { return inner_.CopyMode(path, fd); }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
 

@@ -150,7 +150,7 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
   ASSERT_EQ(code, "1001");
   ASSERT_NE(before.control, after.control);
 
-  int outcomes_seen[4] = {};
+  int outcomes_seen[2] = {};
   for (uint64_t k = 0;; ++k) {
     SetUpFolder();
     FaultyHostFs fs;
@@ -166,27 +166,26 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
     const bool finished = ResolveSoilPattern(killed, "NEW", got, 0, Grid()).ok;
     ASSERT_TRUE(Consistent()) << "killed after change " << k;
     const Snapshot s = Take();
-    // Each file is as it was or as it is after the registration, and the later
-    // files change only after the earlier ones.
-    const bool ks_new = s.control == after.control && s.data == after.data;
-    ASSERT_TRUE(ks_new || (s.control == before.control && s.data == before.data)) << k;
-    ASSERT_TRUE(s.xkishitu == before.xkishitu || (s.xkishitu == after.xkishitu && ks_new)) << k;
-    ASSERT_TRUE(s.kishitu == before.kishitu ||
-                (s.kishitu == after.kishitu && s.xkishitu == after.xkishitu))
-        << k;
-    outcomes_seen[ks_new + (s.xkishitu == after.xkishitu) + (s.kishitu == after.kishitu)]++;
+    // The four files change together: all as they were, or all as after the
+    // registration (a commit decided before the kill is completed by the next
+    // holder of the lock).
+    ASSERT_TRUE(s == before || s == after) << k;
+    outcomes_seen[s == after]++;
     // A registration after the kill completes the folder.
     std::string again;
     ASSERT_TRUE(ResolveSoilPattern(ctx, "NEW", again, 0, Grid()));
     ASSERT_TRUE(Consistent());
+    EXPECT_EQ(Take(), after) << k;
+    EXPECT_EQ(again, "1001") << k;
     if (finished) {
       ASSERT_EQ(s, after);
       break;
     }
     ASSERT_LT(k, 200u);
   }
-  // Kills fell before, between and after every step of the registration.
-  for (int steps = 0; steps <= 3; ++steps) EXPECT_GT(outcomes_seen[steps], 0) << steps;
+  // Kills fell before and after the commit was decided.
+  EXPECT_GT(outcomes_seen[0], 0);
+  EXPECT_GT(outcomes_seen[1], 0);
 }
 
 // Runs fn in a child process that ends with exit code 0 on success.
