@@ -156,8 +156,9 @@ double ReadBothOnce(const fs::path& root) {
   const auto t0 = Clock::now();
   for (int i = 0; i < reps; ++i) {
     ver4::TextTable k, x;
-    ver4::ReadTextTable(ctx, "C:\\PAT\\KISHITU.TXT", k);
-    ver4::ReadTextTable(ctx, "C:\\PAT\\XKISHITU.TXT", x);
+    // The row counts below tell whether the reads succeeded.
+    (void)ver4::ReadTextTable(ctx, "C:\\PAT\\KISHITU.TXT", k);
+    (void)ver4::ReadTextTable(ctx, "C:\\PAT\\XKISHITU.TXT", x);
     if (k.rows.size() != 3000 || x.rows.size() != 1000) std::fprintf(stderr, "bad tables\n");
   }
   return std::chrono::duration<double>(Clock::now() - t0).count() / reps;

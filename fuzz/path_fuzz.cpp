@@ -90,7 +90,7 @@ void FuzzResolve(Context& ctx, std::string_view path) {
   FileLength(ctx, path);
   if (r.kind == EntryKind::kFolder) {
     std::vector<FolderEntry> entries;
-    ListFolder(ctx, path, entries);
+    (void)ListFolder(ctx, path, entries);  // any outcome will do, short of a crash
     std::string a, b;
     FindCaseClash(ctx, path, a, b);
   }
@@ -138,9 +138,9 @@ void FuzzDriveMap(std::string_view text, bool as_file) {
   if (as_file) {
     const std::string file = Root() + "/sys/drives.ini";
     Put(file, text);
-    map.LoadFile(file);
+    (void)map.LoadFile(file);  // a malformed file is an answer too
   } else {
-    map.SetFromFlag(text);
+    (void)map.SetFromFlag(text);
   }
   for (const auto& [letter, dir] : map.Drives()) {
     Check(letter >= 'A' && letter <= 'Z' && !dir.empty() && dir[0] == '/');

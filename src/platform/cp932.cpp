@@ -61,6 +61,12 @@ std::size_t FindChar(std::string_view s, char c, std::size_t from) {
   return kNoPos;
 }
 
+std::size_t FindLastChar(std::string_view s, char c) {
+  std::size_t last = kNoPos;
+  for (std::size_t p = FindChar(s, c); p != kNoPos; p = FindChar(s, c, p + 1)) last = p;
+  return last;
+}
+
 std::size_t FindText(std::string_view s, std::string_view needle, std::size_t from) {
   if (from > s.size()) return kNoPos;
   for (std::size_t pos = 0; pos <= s.size();) {

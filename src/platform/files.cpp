@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/file_services.h"
@@ -475,6 +476,11 @@ Status WriteFile(FileServices& ctx, std::string_view path, std::string_view byte
   return Status::Ok();
 }
 
+// A failure of ReplaceFileSafely that leaves the file as it was.
+ReplaceStatus NotReplaced(Status failure) {
+  return ReplaceStatus{std::move(failure), false};
+}
+
 }  // namespace
 
 Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view bytes) {
@@ -544,21 +550,27 @@ Status InstallReplacement(FileServices& ctx, std::string_view path,
   return Status::Ok();
 }
 
+Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedReplacement& staged) {
+  if (const int synced = ctx.Fs->SyncFolder(HostParent(staged.target)); synced != 0) {
+    return Fail(texts::kReplacedNotDurable, path, synced);
+  }
+  return Status::Ok();
+}
+
 void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged) {
   ctx.Fs->Remove(staged.temp);
 }
 
-Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
   StagedReplacement staged;
-  if (Status s = StageReplacement(ctx, path, bytes, staged); !s) return s;
+  if (Status s = StageReplacement(ctx, path, bytes, staged); !s) return NotReplaced(s);
   if (Status s = InstallReplacement(ctx, path, staged); !s) {
     DiscardReplacement(ctx, staged);
-    return s;
+    return NotReplaced(s);
   }
-  if (const int synced = ctx.Fs->SyncFolder(HostParent(staged.target)); synced != 0) {
-    return Fail(texts::kCannotWrite, path, synced);
-  }
-  return Status::Ok();
+  // The rename is done: whatever the folder sync says, path holds the new
+  // bytes now, and only their surviving a power loss is in doubt.
+  return ReplaceStatus{SyncReplacement(ctx, path, staged), true};
 }
 
 // ---------------------------------------------------------------------------
@@ -758,7 +770,9 @@ Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::stri
   std::string holder = std::to_string(::getpid());
   holder.resize(kHolderWidth - 1, ' ');
   holder += '\n';
-  fs.PWrite(fd, holder.data(), holder.size(), 0);  // only ever shown to one who waits
+  // At the start of the file, where the descriptor opened; only ever shown to
+  // one who waits, so a failure is no failure of the lock.
+  (void)fs.Write(fd, holder.data(), holder.size());
   fs_ = ctx.Fs;
   fd_ = fd;
   return Status::Ok();

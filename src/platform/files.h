@@ -84,13 +84,25 @@ Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view
 // Creates an empty file when none of that name exists (the side effect of an
 // old open for reading and writing); an existing file is left alone.
 Status CreateIfMissing(FileServices& ctx, std::string_view path);
+// The outcome of ReplaceFileSafely: a Status, and whether path holds the new
+// bytes. Used as a Status where that is all a caller needs.
+struct [[nodiscard]] ReplaceStatus : Status {
+  // True on success, and after a failure of the folder sync that follows the
+  // rename: path then holds the new bytes, but a power loss may still bring
+  // back the old ones. False after every other failure: path is as it was.
+  bool replaced = false;
+};
+
 // Crash-safe replace: writes a temporary file in the same folder, flushes and
 // syncs it, renames it over path, syncs the folder. A process killed at any
 // instant leaves path either as it was or with bytes (and at worst a temporary
-// file whose name begins with a dot). After a failure path is as it was and no
-// temporary file is left. A symbolic link at path stays: the file it points at
-// is replaced, the same way, in its own folder.
-Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
+// file whose name begins with a dot). On success path holds bytes, durably.
+// On failure no temporary file is left, and either path is as it was
+// (replaced false) or, when only the folder sync failed, path holds bytes that
+// may not survive a power loss (replaced true; the text, kReplacedNotDurable,
+// says so). A symbolic link at path stays: the file it points at is replaced,
+// the same way, in its own folder.
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
 
 // The replace in its two halves, for several files that are to change together:
 // the new bytes staged beside each file and synced, then each renamed into place.
@@ -108,6 +120,10 @@ Status StageReplacement(FileServices& ctx, std::string_view path, std::string_vi
 // folder is not synced.
 Status InstallReplacement(FileServices& ctx, std::string_view path,
                           const StagedReplacement& staged);
+// Syncs the folder of an installed file, so that its rename survives a power
+// loss; a failure (kReplacedNotDurable) says that path holds the new bytes,
+// not durably.
+Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedReplacement& staged);
 // Removes staged bytes that will not be installed.
 void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged);
 

@@ -116,11 +116,6 @@ class PosixHostFs final : public HostFs {
     return n < 0 ? -errno : n;
   }
 
-  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
-    const ssize_t n = Retry([&] { return ::pwrite(fd, buffer, size, offset); });
-    return n < 0 ? -errno : n;
-  }
-
   int Sync(int fd) override {
     return Retry([&] { return ::fsync(fd); }) != 0 ? -errno : 0;
   }

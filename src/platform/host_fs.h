@@ -36,7 +36,6 @@ class HostFs {
   virtual int64_t Read(int fd, void* buffer, std::size_t size) = 0;
   virtual int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) = 0;
   virtual int64_t Write(int fd, const void* buffer, std::size_t size) = 0;
-  virtual int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) = 0;
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int64_t FileSize(int fd) = 0;

@@ -134,7 +134,7 @@ int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
   // and deleted as the old routine did (a file already gone is no failure).
   const auto missing = [&] {
     Release(file);
-    DeleteFile(ctx, path);
+    (void)DeleteFile(ctx, path);  // a file already gone, or one that stays, is still missing
     return int16_t{1};
   };
   if (length == 0) return missing();

@@ -155,14 +155,16 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   // 4: a non-empty N1A.txt. An empty one is deleted (a read-only folder keeps it).
   const std::string n1a = s + "N1A.txt";
   if (LengthInSource(ctx, n1a) == 0) {
-    if (FileExists(ctx, n1a)) DeleteFile(ctx, n1a);
+    // A read-only source folder keeps its empty N1A.txt: the refusal is the same.
+    if (FileExists(ctx, n1a)) (void)DeleteFile(ctx, n1a);
     return Refuse(ui, Text(texts::kNoData), s);
   }
   // 5: no non-empty X1.txt. A missing one is left behind empty where the folder
   // can be written, and so is copied with the rest.
   const std::string x1 = s + "X1.txt";
   if (LengthInSource(ctx, x1) > 0) return Refuse(ui, Text(texts::kAlreadyConverted), s);
-  if (!FileExists(ctx, x1) && !FolderExists(ctx, x1)) CreateIfMissing(ctx, x1);
+  // A read-only source folder gets no X1.txt; the run goes on all the same.
+  if (!FileExists(ctx, x1) && !FolderExists(ctx, x1)) (void)CreateIfMissing(ctx, x1);
 
   // 6: the destination folders, created after one question.
   std::vector<std::string> levels = DestinationLevels(d);

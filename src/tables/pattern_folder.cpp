@@ -220,21 +220,31 @@ Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
     staged.push_back(std::move(s));
   }
   const std::string marker = In(folder, kCommitMarkerName);
-  if (Status st = ReplaceFileSafely(ctx, marker, MarkerBytes(staged)); !st) {
-    discard();
+  if (const ReplaceStatus st = ReplaceFileSafely(ctx, marker, MarkerBytes(staged)); !st) {
+    // A marker in place but not durable stops the commit before any table is
+    // replaced (a power loss could take the marker away after some renames),
+    // and keeps the new files, for the next holder of the lock to complete the
+    // commit, or to discard it when the marker is lost.
+    if (!st.replaced) discard();
     return st;
   }
   // From here on the commit is decided: a failure below is completed by the
   // next holder of the lock, unless nothing has been replaced yet.
-  std::vector<std::string> changed;
   for (std::size_t i = 0; i < staged.size(); ++i) {
     if (Status st = InstallReplacement(ctx, In(folder, changes[i].name), staged[i]); !st) {
       if (i == 0 && DeleteFile(ctx, marker)) discard();
       return st;
     }
-    changed.push_back(HostParent(staged[i].target));
   }
-  SyncFolders(*ctx.Fs, std::move(changed));
+  // Each folder synced once; a sync that fails leaves the marker, so that
+  // whatever a power loss brings back is completed by the next holder.
+  std::vector<std::string> synced;
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    const std::string where = HostParent(staged[i].target);
+    if (std::find(synced.begin(), synced.end(), where) != synced.end()) continue;
+    if (Status st = SyncReplacement(ctx, In(folder, changes[i].name), staged[i]); !st) return st;
+    synced.push_back(where);
+  }
   return DeleteFile(ctx, marker);
 }
 

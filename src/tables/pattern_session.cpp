@@ -157,7 +157,7 @@ Status PatternSession::OldPatternFile(FileServices& files, const std::string& pa
   if (it == old_files_.end()) {
     std::string read;
     // A file that neither exists nor can be created holds nothing.
-    CreateIfMissing(files, path);
+    (void)CreateIfMissing(files, path);  // what came of it, ReadIfPresent tells
     if (Status st = ReadIfPresent(files, path, read); !st) return st;
     it = old_files_.emplace(path, std::move(read)).first;
   }

@@ -7,12 +7,12 @@
 
 #include "context.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
-using testing::TempWorkspace;
+using testing::Workspace;
 
 TEST(ExtractGlobalOptionsTest, TakesItsFlagsAnywhereBeforeDoubleDash) {
   std::vector<std::string> args = {"--drive", "C:=/a",         "convert", "--system-dir=/s",
@@ -34,14 +34,14 @@ TEST(ExtractGlobalOptionsTest, FlagWithoutValueFails) {
 
 class BuildContextTest : public ::testing::Test {
  protected:
-  TempWorkspace ws;
+  Workspace ws;
 };
 
 TEST_F(BuildContextTest, DriveFlagsWinOverTheFile) {
   ws.MakeFolder("sys");
   ws.MakeFolder("data");
   ws.MakeFolder("other");
-  ws.Write("sys/drives.ini", "# data\nC: = ../data\n; more\n\nD:=" + ws.Path("data") + "\n");
+  ws.Put("sys/drives.ini", "# data\nC: = ../data\n; more\n\nD:=" + ws.Path("data") + "\n");
   GlobalOptions options;
   options.system_dir = ws.Path("sys");
   options.drives = {"d:=" + ws.Path("other")};
@@ -54,7 +54,7 @@ TEST_F(BuildContextTest, DriveFlagsWinOverTheFile) {
 }
 
 TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
-  ws.Write("sys/drives.ini", "C: = /data\nthis is not a mapping\n");
+  ws.Put("sys/drives.ini", "C: = /data\nthis is not a mapping\n");
   GlobalOptions options;
   options.system_dir = ws.Path("sys");
   Context ctx;
@@ -63,7 +63,7 @@ TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
   EXPECT_NE(file.text.find("drives.ini"), std::string::npos);
   EXPECT_NE(file.text.find("2"), std::string::npos);
 
-  ws.Write("sys/drives.ini", "");
+  ws.Put("sys/drives.ini", "");
   options.drives = {"CC:=/x"};
   Context ctx2;
   EXPECT_FALSE(BuildContext(options, ctx2));
@@ -71,8 +71,7 @@ TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
 
 TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("data"));
-  ws.MakeFolder("data");
+  ws.MapDrive(ctx.Drives, 'C', "data");
   struct Case {
     std::string argument;
     std::string box;

@@ -8,14 +8,12 @@
 #include <sstream>
 
 #include "platform/texts.h"
+#include "support/test_text.h"
 
 namespace ver4 {
 namespace {
 
-std::string U(std::u8string_view text) {
-  return Utf8Of(text);
-}
-
+using testing::U;
 TEST(CliUiTest, BoxesBecomeLinesWithTheirOwnTitleFirst) {
   std::ostringstream err;
   std::istringstream in;

@@ -18,16 +18,16 @@
 #include <vector>
 
 #include "run/registration_workspace.h"
-#include "support/temp_workspace.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
-using testing::TempWorkspace;
+using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
 
 // Starts the conversion of C:\OLD\B-k into C:\NEW\B-k; returns the process.
-pid_t StartConversion(const TempWorkspace& ws, int k) {
+pid_t StartConversion(const Workspace& ws, int k) {
   const std::string folder = "B-" + std::to_string(k);
   std::vector<std::string> args = {VER4CONV_BINARY, "--system-dir",       ws.Path("c/SYS"),
                                    "--drive",       "C:=" + ws.Path("c"), "convert",
@@ -65,25 +65,25 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome OutcomeOf(const TempWorkspace& ws) {
+Outcome OutcomeOf(const Workspace& ws) {
   return {testing::PatternFolderOf(ws), ws.Snapshot("c/NEW")};
 }
 
-std::unique_ptr<TempWorkspace> FreshWorkspace(int folders) {
-  auto ws = std::make_unique<TempWorkspace>();
+std::unique_ptr<Workspace> FreshWorkspace(int folders) {
+  auto ws = std::make_unique<Workspace>();
   testing::LayOutRegistrations(*ws, folders);
   ws->MakeFolder("home");
   return ws;
 }
 
 Outcome OneAfterTheOther(int folders, const std::vector<int>& order) {
-  const std::unique_ptr<TempWorkspace> ws = FreshWorkspace(folders);
+  const std::unique_ptr<Workspace> ws = FreshWorkspace(folders);
   for (int k : order) EXPECT_TRUE(Succeeded(StartConversion(*ws, k))) << k;
   return OutcomeOf(*ws);
 }
 
 Outcome AllAtOnce(int folders) {
-  const std::unique_ptr<TempWorkspace> ws = FreshWorkspace(folders);
+  const std::unique_ptr<Workspace> ws = FreshWorkspace(folders);
   std::vector<pid_t> running;
   for (int k = 0; k < folders; ++k) running.push_back(StartConversion(*ws, k));
   for (int k = 0; k < folders; ++k) EXPECT_TRUE(Succeeded(running[k])) << k;

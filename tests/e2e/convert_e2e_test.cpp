@@ -7,19 +7,17 @@
 
 #include "e2e/cli_runner.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
 using testing::CliResult;
 using testing::RunCli;
-using testing::TempWorkspace;
-using Tree = std::map<std::string, std::string>;
-
-std::string U(std::u8string_view text) {
-  return Utf8Of(text);
-}
+using testing::Tree;
+using testing::U;
+using testing::Workspace;
 
 // The drive-letter form, through Z: = /, of a host path.
 std::string ThroughZ(const std::string& host) {
@@ -34,16 +32,16 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ws.MakeFolder("home");
-    ws.Write("sys/drives.ini", "# the workspace\nD: = ..\n");
-    ws.Write("sys/Dozozi32.ini", "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
-    ws.Write("sys/Dozozi.ini", "[Dozozi]\r\n\"D:\\oldpat\\\"\r\n");
-    ws.Write("pat/L1.txt", "1,A\r\n");
-    ws.Write("pat/L2.txt", "1,B\r\n");
-    ws.Write("pat/L3.txt", "1,C\r\n");
+    ws.Put("sys/drives.ini", "# the workspace\nD: = ..\n");
+    ws.PutSetting("sys/Dozozi32.ini", "D:\\pat\\");
+    ws.PutSetting("sys/Dozozi.ini", "D:\\oldpat\\");
+    ws.Put("pat/L1.txt", "1,A\r\n");
+    ws.Put("pat/L2.txt", "1,B\r\n");
+    ws.Put("pat/L3.txt", "1,C\r\n");
     ws.MakeFolder("oldpat");
-    ws.Write("old/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
-    ws.Write("old/B-1/memo.doc", "notes");
-    ws.Write("old/B-1/G100.TXT", "G100 bytes\r\n");
+    ws.Put("old/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
+    ws.Put("old/B-1/memo.doc", "notes");
+    ws.Put("old/B-1/G100.TXT", "G100 bytes\r\n");
   }
 
   CliResult Cli(std::vector<std::string> args, bool with_system_dir = true) {
@@ -54,7 +52,7 @@ class CliTest : public ::testing::Test {
     return RunCli(args, ws.Path("home"));
   }
 
-  TempWorkspace ws;
+  Workspace ws;
 };
 
 TEST_F(CliTest, ConvertCompletes) {
@@ -75,9 +73,9 @@ TEST_F(CliTest, ConvertCompletes) {
 // links into it: every file the run writes there is a new file, so the
 // source keeps its bytes.
 TEST_F(CliTest, LinksInTheDestinationNeverWriteIntoTheSource) {
-  ws.Write("old/B-1/X1.txt", "");
+  ws.Put("old/B-1/X1.txt", "");
   namespace fs = std::filesystem;
-  fs::create_directories(ws.Path("new/B-1"));
+  ws.MakeFolder("new/B-1");
   for (const char* name : {"N1A.TXT", "memo.doc", "G100.TXT", "X1.txt"}) {
     fs::create_hard_link(ws.Path(std::string("old/B-1/") + name),
                          ws.Path(std::string("new/B-1/") + name));
@@ -89,9 +87,9 @@ TEST_F(CliTest, LinksInTheDestinationNeverWriteIntoTheSource) {
   CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new\\B-1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ws.Snapshot("old"), before);
-  EXPECT_EQ(ws.Read("new/B-1/K100.TXT"), "G100 bytes\r\n");
+  EXPECT_EQ(ws.Get("new/B-1/K100.TXT"), "G100 bytes\r\n");
   EXPECT_FALSE(fs::is_symlink(ws.Path("new/B-1/K100.TXT")));
-  EXPECT_NE(ws.Read("new/B-1/X1.txt"), "");
+  EXPECT_NE(ws.Get("new/B-1/X1.txt"), "");
 }
 
 TEST_F(CliTest, QuestionAnswers) {
@@ -117,9 +115,9 @@ TEST_F(CliTest, QuestionAnswers) {
 }
 
 TEST_F(CliTest, RefusalsPrintTheirBoxes) {
-  ws.Write("old/B-2/N1A.TXT", "");
-  ws.Write("old/B-3/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
-  ws.Write("old/B-3/X1.TXT", "  1,   1.00,0001,A\r\n");
+  ws.Put("old/B-2/N1A.TXT", "");
+  ws.Put("old/B-3/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  ws.Put("old/B-3/X1.TXT", "  1,   1.00,0001,A\r\n");
   struct Case {
     std::string source, destination, err;
   };
@@ -143,7 +141,7 @@ TEST_F(CliTest, RefusalsPrintTheirBoxes) {
 }
 
 TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {
-  ws.Write("new", "a plain file where a folder should be");
+  ws.Put("new", "a plain file where a folder should be");
   Tree before = ws.Snapshot("old");
   CliResult r = Cli({"convert", "--yes", ws.Path("old/B-1"), ws.Path("new/B-1")});
   EXPECT_EQ(r.status, 3);
@@ -151,16 +149,16 @@ TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {
   EXPECT_EQ(r.err, U(texts::kNotAFolder) + "D:\\new\n");
   before["B-1/X1.txt"] = "";
   EXPECT_EQ(ws.Snapshot("old"), before);
-  EXPECT_EQ(ws.Read("new"), "a plain file where a folder should be");
+  EXPECT_EQ(ws.Get("new"), "a plain file where a folder should be");
 }
 
 TEST_F(CliTest, StartUpWithoutPatternFolderEndsWithStatus2) {
-  std::filesystem::remove(ws.Path("sys/Dozozi32.ini"));
+  ws.Remove("sys/Dozozi32.ini");
   CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), U(texts::kNoDozozi) + "\n");
   EXPECT_TRUE(ws.Exists("sys/Dozozi32.ini"));
-  EXPECT_EQ(ws.Read("sys/Dozozi32.ini"), "");
+  EXPECT_EQ(ws.Get("sys/Dozozi32.ini"), "");
   EXPECT_FALSE(ws.Exists("old/B-1/X1.txt"));
   EXPECT_FALSE(ws.Exists("new"));
 }
@@ -172,7 +170,7 @@ TEST_F(CliTest, DriveMapProblems) {
   EXPECT_EQ(unmapped.status, 1);
   EXPECT_NE(unmapped.err.find("/usr/share/doc"), std::string::npos);
 
-  ws.Write("sys/drives.ini", "D: = ..\nD = nowhere\n");
+  ws.Put("sys/drives.ini", "D: = ..\nD = nowhere\n");
   CliResult malformed = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new"});
   EXPECT_EQ(malformed.status, 2);
   EXPECT_NE(malformed.err.find("drives.ini"), std::string::npos);
@@ -215,27 +213,27 @@ TEST_F(CliTest, SetupWritesBothSettingsFiles) {
                      "--old-pattern-folder", "../oldpat"},
                     false);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"),
+  EXPECT_EQ(ws.Get("newsys/Dozozi32.ini"),
             "[Dozozi32]\r\n\"" + ThroughZ(ws.Path("pat")) + "\\\"\r\n");
-  EXPECT_EQ(ws.Read("newsys/Dozozi.ini"),
+  EXPECT_EQ(ws.Get("newsys/Dozozi.ini"),
             "[Dozozi]\r\n\"" + ThroughZ(ws.Path("oldpat")) + "\\\"\r\n");
   EXPECT_NE(r.out.find(sys + "/Dozozi32.ini"), std::string::npos);
   EXPECT_NE(r.out.find(ThroughZ(ws.Path("pat"))), std::string::npos);
 
   // Without --old-pattern-folder Dozozi.ini stays as it is.
-  const std::string old_setting = ws.Read("newsys/Dozozi.ini");
+  const std::string old_setting = ws.Get("newsys/Dozozi.ini");
   r = Cli(
       {"--system-dir", sys, "setup", "--pattern-folder", "D:\\pat", "--drive", "D:=" + ws.Root()},
       false);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
-  EXPECT_EQ(ws.Read("newsys/Dozozi.ini"), old_setting);
+  EXPECT_EQ(ws.Get("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
+  EXPECT_EQ(ws.Get("newsys/Dozozi.ini"), old_setting);
 
   // A folder that does not exist is refused and nothing is written.
   r = Cli({"--system-dir", sys, "setup", "--pattern-folder", ws.Path("nowhere")}, false);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(ws.Path("nowhere")), std::string::npos);
-  EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
+  EXPECT_EQ(ws.Get("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
 }
 
 TEST_F(CliTest, SetupThenConvert) {
@@ -246,7 +244,7 @@ TEST_F(CliTest, SetupThenConvert) {
   CliResult r = Cli({"--system-dir", sys, "convert", ws.Path("old/B-1"), ws.Path("new")}, false);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ws.Read("new/memo.doc"), "notes");
+  EXPECT_EQ(ws.Get("new/memo.doc"), "notes");
 }
 
 }  // namespace

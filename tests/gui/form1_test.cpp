@@ -12,11 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -29,6 +27,7 @@
 #include "platform/host_fs.h"
 #include "support/forwarding_host_fs.h"
 #include "support/scripted_fault_fs.h"
+#include "support/workspace.h"
 
 namespace fs = std::filesystem;
 using namespace ver4;
@@ -40,16 +39,6 @@ QString U(const char8_t* text) {
 }
 std::string Sjis(const char8_t* text) {
   return *Utf8ToCp932(reinterpret_cast<const char*>(text));
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A message box as the window built it.
@@ -103,27 +92,23 @@ class Form1Test : public QObject {
   // folder named in Dozozi32.ini), drive D: mapped to a missing folder (not
   // ready), drive E: an empty folder; the process stands in C:\OLD.
   struct Workspace {
-    QTemporaryDir tmp;
-    fs::path root{tmp.path().toStdString()};
-    fs::path c = root / "c";
-    fs::path sys = root / "sys";
+    testing::Workspace files;
+    fs::path c{files.Path("c")};
     Context ctx;
     std::unique_ptr<Form1> form;
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<ShownBox> boxes;
 
     explicit Workspace(bool with_settings = true) {
-      fs::create_directories(c / "OLD" / "B-1");
-      fs::create_directories(c / "OLD" / "B-2");
-      fs::create_directories(c / "PAT");
-      fs::create_directories(root / "e");
-      fs::create_directories(sys);
-      WriteFile(c / "OLD" / "B-1" / "N1A.TXT", "");
-      if (with_settings) WriteFile(sys / "Dozozi32.ini", "[Dozozi32]\r\nC:\\PAT\\\r\n");
-      ctx.SystemDir = sys.string();
-      ctx.Drives.Set('C', c.string());
-      ctx.Drives.Set('D', (root / "missing").string());
-      ctx.Drives.Set('E', (root / "e").string());
+      files.MakeFolder("c/OLD/B-2");
+      files.MakeFolder("c/PAT");
+      files.MakeFolder("sys");
+      files.Put("c/OLD/B-1/N1A.TXT", "");
+      if (with_settings) files.PutSetting("sys/Dozozi32.ini", "C:\\PAT\\");
+      ctx.SystemDir = files.Path("sys");
+      files.MapDrive(ctx.Drives, 'C', "c");
+      ctx.Drives.Set('D', files.Path("missing"));
+      files.MapDrive(ctx.Drives, 'E', "e");
       fs::current_path(c / "OLD");
       form = std::make_unique<Form1>(ctx);
       form->Ui().SetMessageBoxHook([this](QMessageBox& box) {
@@ -371,8 +356,8 @@ class Form1Test : public QObject {
   void FullRunThenTheMessageLine() {
     Workspace w;
     const std::string layers = "1,1.00,0,0,0,0,0,0\r\n";  // a layer with no soil named
-    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", layers);
-    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
+    w.files.Put("c/OLD/B-1/N1A.TXT", layers);
+    w.files.Put("c/OLD/B-1/MEMO.TXT", "memo\r\n");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
     w.Get<QLineEdit>("Text1")->setText("C:\\OLD\\CONV\\B-1");
@@ -406,10 +391,10 @@ class Form1Test : public QObject {
     QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(w.ctx.MessageShown, int16_t{1});
-    QCOMPARE(ReadFile(w.c / "OLD" / "CONV" / "B-1" / "MEMO.TXT"), std::string("memo\r\n"));
+    QCOMPARE(w.files.Get("c/OLD/CONV/B-1/MEMO.TXT"), std::string("memo\r\n"));
     // The folder list shows the folder that the run made.
     QCOMPARE(w.Get<FolderList>("Dir1")->findItems("CONV", Qt::MatchExactly).size(), 1);
-    QCOMPARE(ReadFile(w.c / "OLD" / "B-1" / "N1A.TXT"), layers);
+    QCOMPARE(w.files.Get("c/OLD/B-1/N1A.TXT"), layers);
 
     // Over a button, over a label, over a frame: the message stays.
     QTest::mouseMove(w.Get<QPushButton>("Command1"), QPoint(10, 10));
@@ -430,9 +415,9 @@ class Form1Test : public QObject {
 
   void FailureDuringTheRunRestoresTheWindow() {
     Workspace w;
-    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
-    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
-    fs::create_directories(w.c / "NEW");
+    w.files.Put("c/OLD/B-1/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    w.files.Put("c/OLD/B-1/MEMO.TXT", "memo\r\n");
+    w.files.MakeFolder("c/NEW");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
     w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
@@ -461,9 +446,9 @@ class Form1Test : public QObject {
   // they wait in the queue as the window system's would.
   void InputDuringTheRunIsDropped() {
     Workspace w;
-    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
-    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
-    fs::create_directories(w.c / "NEW");
+    w.files.Put("c/OLD/B-1/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    w.files.Put("c/OLD/B-1/MEMO.TXT", "memo\r\n");
+    w.files.MakeFolder("c/NEW");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
     QLineEdit* text1 = w.Get<QLineEdit>("Text1");

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/texts.h"
-#include "support/temp_workspace.h"
-#include "tables/pattern_fixture.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
+#include "tables/pattern_bytes.h"
 
 namespace ver4::testing {
 
@@ -44,17 +44,17 @@ inline constexpr int kLayersPerFolder = 16;
 
 // Lays out the pattern-data folders, the settings and `folders` borehole
 // folders; folder k takes layers k * 6 ... of AllLayerCodes().
-inline void LayOutRegistrations(const TempWorkspace& ws, int folders) {
-  ws.Write("c/SYS/Dozozi32.ini", "[Dozozi32]\r\n\"C:\\PAT\\\"\r\n");
-  ws.Write("c/SYS/Dozozi.ini", "[Dozozi]\r\n\"C:\\OLDPAT\\\"\r\n");
+inline void LayOutRegistrations(const Workspace& ws, int folders) {
+  ws.Put("c/SYS/Dozozi32.ini", "[Dozozi32]\r\n\"C:\\PAT\\\"\r\n");
+  ws.Put("c/SYS/Dozozi.ini", "[Dozozi]\r\n\"C:\\OLDPAT\\\"\r\n");
 
   // The old tables and patterns: base soils 1-4 (patterns 1-4, one group of two
   // lines each), soil qualities 1-2 and one admixture (one line each).
-  ws.Write("c/OLDPAT/KISHITU.TXT",
-           J(u8"1,粘土,,,,1\r\n2,砂,,,,2\r\n3,礫,,,,3\r\n4,シルト,,,,4\r\n"));
-  ws.Write("c/OLDPAT/SHITU.TXT", J(u8"1,砂質,,,,1\r\n2,粘土質,,,,2\r\n"));
-  ws.Write("c/OLDPAT/MAJIRI.TXT", J(u8"1,礫混じり,,,,1\r\n"));
-  ws.Write("c/OLDPAT/KONNYU.TXT", J(u8"1,貝殻,,,,\r\n"));
+  ws.Put("c/OLDPAT/KISHITU.TXT",
+         Sj(u8"1,粘土,,,,1\r\n2,砂,,,,2\r\n3,礫,,,,3\r\n4,シルト,,,,4\r\n"));
+  ws.Put("c/OLDPAT/SHITU.TXT", Sj(u8"1,砂質,,,,1\r\n2,粘土質,,,,2\r\n"));
+  ws.Put("c/OLDPAT/MAJIRI.TXT", Sj(u8"1,礫混じり,,,,1\r\n"));
+  ws.Put("c/OLDPAT/KONNYU.TXT", Sj(u8"1,貝殻,,,,\r\n"));
   std::string control, data;
   for (int p = 1; p <= 4; ++p) {
     control += OldControl(std::to_string(3 * p - 2), std::to_string(p));
@@ -62,8 +62,8 @@ inline void LayOutRegistrations(const TempWorkspace& ws, int folders) {
             OldData(std::to_string(p), "2", std::to_string(10 * p), "4", "0") +
             OldData("5", std::to_string(p), "7", std::to_string(20 + p), "0");
   }
-  ws.Write("c/OLDPAT/KSPCNTL.DAT", control);
-  ws.Write("c/OLDPAT/KSPAT.DAT", data);
+  ws.Put("c/OLDPAT/KSPCNTL.DAT", control);
+  ws.Put("c/OLDPAT/KSPAT.DAT", data);
   for (const char* kind : {"SI", "MA"}) {
     control.clear();
     data.clear();
@@ -71,32 +71,31 @@ inline void LayOutRegistrations(const TempWorkspace& ws, int folders) {
       control += OldControl(std::to_string(2 * p - 1), std::to_string(p));
       data += OldData("1", "0", "0", "1", "1") + OldData(std::to_string(p), "1", "9", "3", "0");
     }
-    ws.Write(std::string("c/OLDPAT/") + kind + "PCNTL.DAT", control);
-    ws.Write(std::string("c/OLDPAT/") + kind + "PAT.DAT", data);
+    ws.Put(std::string("c/OLDPAT/") + kind + "PCNTL.DAT", control);
+    ws.Put(std::string("c/OLDPAT/") + kind + "PAT.DAT", data);
   }
 
   // The pattern-data folder: 粘土 and 砂質砂 known, 砂 registered in
   // XKISHITU.TXT only; KS patterns 1, 1000 and two above 4000.
-  ws.Write("c/PAT/KISHITU.TXT",
-           J(u8"0001,粘土,    ,    ,0,0001\r\n1001,砂質砂,    ,    ,    ,1001\r\n"));
-  ws.Write("c/PAT/XKISHITU.TXT", J(u8"1000,砂,    ,    ,    ,1000\r\n1001,砂質砂,    ,    ,    ,"
-                                   u8"1001\r\n4000,特殊土,    ,    ,    ,4000\r\n"));
-  ws.Write("c/PAT/KSPCNTL.DAT",
-           ControlBytes({{1, 2, 1}, {3, 3, 1000}, {4, 4, 1001}, {5, 6, 4000}, {7, 7, 4001}}));
-  ws.Write(
-      "c/PAT/KSPAT.DAT",
-      EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 9, 9, 0), D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1),
-                         D(0, 0, 0, 1, 1), D(2, 2, 8, 8, 0), D(0, 0, 0, 0, 1)}));
-  ws.Write("c/PAT/KOPCNTL.DAT", "");
-  ws.Write("c/PAT/KOPAT.DAT", "");
-  ws.Write("c/PAT/KONNYU.TXT", J(u8"0001,貝殻,    ,    ,0,0000\r\n"));
+  ws.Put("c/PAT/KISHITU.TXT",
+         Sj(u8"0001,粘土,    ,    ,0,0001\r\n1001,砂質砂,    ,    ,    ,1001\r\n"));
+  ws.Put("c/PAT/XKISHITU.TXT", Sj(u8"1000,砂,    ,    ,    ,1000\r\n1001,砂質砂,    ,    ,    ,"
+                                  u8"1001\r\n4000,特殊土,    ,    ,    ,4000\r\n"));
+  ws.Put("c/PAT/KSPCNTL.DAT",
+         ControlBytes({{1, 2, 1}, {3, 3, 1000}, {4, 4, 1001}, {5, 6, 4000}, {7, 7, 4001}}));
+  ws.Put("c/PAT/KSPAT.DAT",
+         EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 9, 9, 0), D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1),
+                            D(0, 0, 0, 1, 1), D(2, 2, 8, 8, 0), D(0, 0, 0, 0, 1)}));
+  ws.Put("c/PAT/KOPCNTL.DAT", "");
+  ws.Put("c/PAT/KOPAT.DAT", "");
+  ws.Put("c/PAT/KONNYU.TXT", Sj(u8"0001,貝殻,    ,    ,0,0000\r\n"));
   // Names longer than the title sheets keep (8 bytes of L1.txt, 4 of L3.txt)
   // and one held with blanks in L2.txt: the sheets' spelling of each is added.
-  ws.Write("c/PAT/L1.txt",
-           "1,AAAAAAAA-long\r\n2,BBBBBBBB-long\r\n3,CCCCCCCC-long\r\n"
-           "4,DDDDDDDD-long\r\n10,ROTARY\r\n");
-  ws.Write("c/PAT/L3.txt", "1,EEEE-long\r\n2,FFFF-long\r\n3,GGGG-long\r\n4,HHHH-long\r\n");
-  ws.Write("c/PAT/L2.txt", "1,\"  KK \"\r\n2,\"  LL \"\r\n3,\"  MM \"\r\n4,\"  NN \"\r\n");
+  ws.Put("c/PAT/L1.txt",
+         "1,AAAAAAAA-long\r\n2,BBBBBBBB-long\r\n3,CCCCCCCC-long\r\n"
+         "4,DDDDDDDD-long\r\n10,ROTARY\r\n");
+  ws.Put("c/PAT/L3.txt", "1,EEEE-long\r\n2,FFFF-long\r\n3,GGGG-long\r\n4,HHHH-long\r\n");
+  ws.Put("c/PAT/L2.txt", "1,\"  KK \"\r\n2,\"  LL \"\r\n3,\"  MM \"\r\n4,\"  NN \"\r\n");
 
   const std::vector<LayerCodes> all = AllLayerCodes();
   for (int k = 0; k < folders; ++k) {
@@ -108,7 +107,7 @@ inline void LayOutRegistrations(const TempWorkspace& ws, int folders) {
       layers += "\r\n";
     }
     const std::string folder = "c/OLD/B-" + std::to_string(k) + "/";
-    ws.Write(folder + "N1A.TXT", layers);
+    ws.Put(folder + "N1A.TXT", layers);
     // titl1.txt: 28 fields; 16, 18 and 27 are the L1.txt, L3.txt and L2.txt codes.
     std::string title;
     for (int field = 1; field <= 28; ++field) {
@@ -119,14 +118,14 @@ inline void LayOutRegistrations(const TempWorkspace& ws, int folders) {
         title += "t" + std::to_string(field);
       }
     }
-    ws.Write(folder + "titl1.txt", title + "\r\n");
+    ws.Put(folder + "titl1.txt", title + "\r\n");
   }
 }
 
 // The pattern-data folder without its lock file, whose bytes say only who
 // held the lock last.
-inline std::map<std::string, std::string> PatternFolderOf(const TempWorkspace& ws) {
-  std::map<std::string, std::string> tree = ws.Snapshot("c/PAT");
+inline Tree PatternFolderOf(const Workspace& ws) {
+  Tree tree = ws.Snapshot("c/PAT");
   tree.erase("PATTERN.LCK");
   return tree;
 }

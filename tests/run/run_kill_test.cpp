@@ -24,11 +24,11 @@ namespace {
 using testing::FaultyHostFs;
 using testing::FsCall;
 using testing::RecordingUi;
-using testing::TempWorkspace;
+using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
 
 // Start-up and the conversion of C:\OLD\B-0 into C:\NEW\B-0 through fs.
-bool Convert(const TempWorkspace& ws, HostFs& fs) {
+bool Convert(const Workspace& ws, HostFs& fs) {
   Context ctx;
   ctx.Drives.Set('C', ws.Path("c"));
   ctx.SystemDir = ws.Path("c/SYS");
@@ -40,7 +40,7 @@ bool Convert(const TempWorkspace& ws, HostFs& fs) {
 
 // The same in a child process killed just before its kill_at-th change of the
 // disk. True when the child was killed.
-bool ConvertKilledAt(const TempWorkspace& ws, uint64_t kill_at) {
+bool ConvertKilledAt(const Workspace& ws, uint64_t kill_at) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(30);  // a hang ends the child
@@ -59,7 +59,7 @@ bool ConvertKilledAt(const TempWorkspace& ws, uint64_t kill_at) {
 }
 
 TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
-  TempWorkspace reference;
+  Workspace reference;
   testing::LayOutRegistrations(reference, 1);
   const Tree pattern_before = testing::PatternFolderOf(reference);
   FaultyHostFs counting;
@@ -79,7 +79,7 @@ TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
   int as_before = 0, committed = 0;
   for (uint64_t k = 1; k <= changes; ++k) {
     SCOPED_TRACE("killed before change " + std::to_string(k) + " of " + std::to_string(changes));
-    TempWorkspace ws;
+    Workspace ws;
     testing::LayOutRegistrations(ws, 1);
     ASSERT_TRUE(ConvertKilledAt(ws, k));
     {

@@ -27,7 +27,6 @@ enum class FsOp {
   kRead,
   kPRead,
   kWrite,
-  kPWrite,
   kSync,
   kClose,
   kFileSize,
@@ -47,7 +46,6 @@ inline bool IsMutating(FsOp op, int open_flags = 0) {
     case FsOp::kOpen:
       return (open_flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
     case FsOp::kWrite:
-    case FsOp::kPWrite:
     case FsOp::kSync:
     case FsOp::kRename:
     case FsOp::kRemove:
@@ -90,7 +88,7 @@ class FaultyHostFs : public HostFs {
   }
   void FailNthWrite(uint64_t n, int err = -EIO) { FailNth(FsOp::kWrite, n, err); }
   void FailRenames(int err = -EIO) { FailNth(FsOp::kRename, 1, err, true); }
-  // A disk that takes `bytes` more bytes in all through Write and PWrite: the
+  // A disk that takes `bytes` more bytes in all through Write: the
   // write that crosses the limit writes what still fits (a short write), and
   // each one after it fails with ENOSPC.
   void DiskFullAfter(uint64_t bytes) {
@@ -112,8 +110,8 @@ class FaultyHostFs : public HostFs {
   // Number of calls of every operation that changes the disk.
   uint64_t MutatingCalls() const {
     uint64_t n = open_writes_;
-    for (FsOp op : {FsOp::kWrite, FsOp::kPWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove,
-                    FsOp::kMakeFolder, FsOp::kSyncFolder, FsOp::kCopyMode}) {
+    for (FsOp op : {FsOp::kWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove, FsOp::kMakeFolder,
+                    FsOp::kSyncFolder, FsOp::kCopyMode}) {
       n += Count(op);
     }
     return n;
@@ -155,14 +153,6 @@ class FaultyHostFs : public HostFs {
     const std::size_t allowed = Allowed(size);
     if (allowed == 0 && size > 0) return -ENOSPC;
     const int64_t n = inner_.Write(fd, buffer, allowed);
-    Wrote(n);
-    return n;
-  }
-  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
-    if (int err = Before(FdCall(FsOp::kPWrite, fd, size)); err != 0) return err;
-    const std::size_t allowed = Allowed(size);
-    if (allowed == 0 && size > 0) return -ENOSPC;
-    const int64_t n = inner_.PWrite(fd, buffer, allowed, offset);
     Wrote(n);
     return n;
   }

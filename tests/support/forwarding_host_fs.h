@@ -37,9 +37,6 @@ class ForwardingHostFs : public HostFs {
   int64_t Write(int fd, const void* buffer, std::size_t size) override {
     return inner_.Write(fd, buffer, size);
   }
-  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
-    return inner_.PWrite(fd, buffer, size, offset);
-  }
   int Sync(int fd) override { return inner_.Sync(fd); }
   int Close(int fd) override { return inner_.Close(fd); }
   int64_t FileSize(int fd) override { return inner_.FileSize(fd); }

@@ -14,8 +14,9 @@
 #include <map>
 #include <vector>
 
+#include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
-#include "tables/pattern_fixture.h"
+#include "tables/pattern_bytes.h"
 #include "tables/pattern_folder.h"
 #include "tables/soil_pattern.h"
 
@@ -44,30 +45,31 @@ const std::vector<Lookup> kLookups = {
     {"NEW1", 0, 3}, {"Y", 0, 3}, {"NEW3", 0, 4}, {"X", 0, 3},
 };
 
-class PatternSessionTest : public testing::PatternFolderTest {
+class PatternSessionTest : public testing::BoreholeFixture {
  protected:
   // The tables of C:\PAT\; with linked, KISHITU.TXT is a symbolic link to a
   // file of another folder.
   void SetUpFolder(bool linked) {
-    std::filesystem::remove_all(dir / "PAT");
-    std::filesystem::remove_all(dir / "SHARED");
-    dir.MakeFolder("PAT");
-    dir.MakeFolder("SHARED");
+    std::filesystem::remove_all(Path("PAT"));
+    std::filesystem::remove_all(Path("SHARED"));
+    MakeFolder("PAT");
+    MakeFolder("SHARED");
     const std::string kishitu = "0001,A,,,,0012\r\n0002,B,,,,1000\r\n";
     if (linked) {
-      dir.WriteFile("SHARED/soils.txt", kishitu);
-      std::filesystem::create_symlink("../SHARED/soils.txt", dir / "PAT/KISHITU.TXT");
+      Put("SHARED/soils.txt", kishitu);
+      std::filesystem::create_symlink("../SHARED/soils.txt", Path("PAT/KISHITU.TXT"));
     } else {
-      WritePat("KISHITU.TXT", kishitu);
+      Put("PAT/KISHITU.TXT", kishitu);
     }
-    WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4001\r\n");
-    WritePat("KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 5, 4001}}));
-    WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 1, 1, 0), D(0, 0, 0, 0, 1),
-                                             D(0, 0, 0, 1, 1), D(4, 4, 4, 4, 0)}));
-    WriteOld("KSPCNTL.DAT", OldControl("1", "3") + OldControl("4", "4"));
-    WriteOld("KSPAT.DAT", OldData("0", "0", "0", "2", "1") + OldData("1", "2", "3", "4", "0") +
-                              OldData("5", "6", "7", "8", "0") + OldData("0", "0", "0", "1", "1") +
-                              OldData("9", "9", "9", "9", "0"));
+    Put("PAT/XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4001\r\n");
+    Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 5, 4001}}));
+    Put("PAT/KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 1, 1, 0), D(0, 0, 0, 0, 1),
+                                            D(0, 0, 0, 1, 1), D(4, 4, 4, 4, 0)}));
+    Put("OLDPAT/KSPCNTL.DAT", OldControl("1", "3") + OldControl("4", "4"));
+    Put("OLDPAT/KSPAT.DAT", OldData("0", "0", "0", "2", "1") + OldData("1", "2", "3", "4", "0") +
+                                OldData("5", "6", "7", "8", "0") +
+                                OldData("0", "0", "0", "1", "1") +
+                                OldData("9", "9", "9", "9", "0"));
   }
 
   // Every entry of the pattern-data folder and of the other folder, the lock
@@ -75,11 +77,11 @@ class PatternSessionTest : public testing::PatternFolderTest {
   Tree Folder() const {
     Tree tree;
     for (const char* sub : {"PAT", "SHARED"}) {
-      for (const auto& e : std::filesystem::directory_iterator(dir / sub)) {
+      for (const auto& e : std::filesystem::directory_iterator(Path(sub))) {
         const std::string name = std::string(sub) + "/" + e.path().filename().string();
         if (e.path().filename() == "PATTERN.LCK") continue;
-        tree[name] = e.is_symlink() ? "@" + std::filesystem::read_symlink(e.path()).string()
-                                    : dir.ReadFile(name);
+        tree[name] =
+            e.is_symlink() ? "@" + std::filesystem::read_symlink(e.path()).string() : Get(name);
       }
     }
     return tree;
@@ -100,7 +102,7 @@ class PatternSessionTest : public testing::PatternFolderTest {
 
   // Whether another process could take the lock of C:\PAT\ now.
   bool LockIsFree() const {
-    const int fd = ::open((dir / "PAT/PATTERN.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+    const int fd = ::open(Path("PAT/PATTERN.LCK").c_str(), O_RDWR | O_CREAT, 0666);
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
@@ -112,7 +114,7 @@ TEST_F(PatternSessionTest, InMemoryUntilOneCommitThatGivesTheBytesOfLookupsOneBy
     SCOPED_TRACE(linked ? "KISHITU.TXT linked elsewhere" : "plain tables");
     SetUpFolder(linked);
     const Tree before = Folder();
-    const std::vector<std::string> codes_one_by_one = LookUpAll(ctx);
+    const std::vector<std::string> codes_one_by_one = LookUpAll(ctx_);
     const Tree one_by_one = Folder();
     EXPECT_EQ(codes_one_by_one, (std::vector<std::string>{"0001", "1000", "1001", "1002", "1001",
                                                           "4000", "1003", "1000"}));
@@ -120,7 +122,7 @@ TEST_F(PatternSessionTest, InMemoryUntilOneCommitThatGivesTheBytesOfLookupsOneBy
 
     SetUpFolder(linked);
     Context run;
-    Prepare(run);
+    PointAt(run);
     FaultyHostFs fs;
     run.Fs = &fs;
     ASSERT_TRUE(BeginPatternSession(run));
@@ -144,20 +146,20 @@ TEST_F(PatternSessionTest, InMemoryUntilOneCommitThatGivesTheBytesOfLookupsOneBy
 TEST_F(PatternSessionTest, DiscardedOrFailedLookupsChangeNothing) {
   SetUpFolder(false);
   const Tree before = Folder();
-  ASSERT_TRUE(BeginPatternSession(ctx));
-  LookUpAll(ctx);
-  DiscardPatternSession(ctx);
+  ASSERT_TRUE(BeginPatternSession(ctx_));
+  LookUpAll(ctx_);
+  DiscardPatternSession(ctx_);
   EXPECT_EQ(Folder(), before);
   EXPECT_TRUE(LockIsFree());
 
   // A damaged control file fails the registration of NEW1 after X was found.
-  WritePat("KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 500, 4001}}));
+  Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 500, 4001}}));
   const Tree damaged = Folder();
-  ASSERT_TRUE(BeginPatternSession(ctx));
+  ASSERT_TRUE(BeginPatternSession(ctx_));
   std::string code;
-  EXPECT_TRUE(ResolveSoilPattern(ctx, "X", code, 0, OldPatternGrid{}));
-  EXPECT_FALSE(ResolveSoilPattern(ctx, "NEW1", code, 0, OldPatternGrid{}));
-  DiscardPatternSession(ctx);
+  EXPECT_TRUE(ResolveSoilPattern(ctx_, "X", code, 0, OldPatternGrid{}));
+  EXPECT_FALSE(ResolveSoilPattern(ctx_, "NEW1", code, 0, OldPatternGrid{}));
+  DiscardPatternSession(ctx_);
   EXPECT_EQ(Folder(), damaged);
 }
 
@@ -178,7 +180,7 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
     const Tree before = Folder();
     FaultyHostFs counting;
     Context undisturbed;
-    Prepare(undisturbed);
+    PointAt(undisturbed);
     undisturbed.Fs = &counting;
     ASSERT_TRUE(BeginPatternSession(undisturbed));
     const std::vector<std::string> codes = LookUpAll(undisturbed);
@@ -193,7 +195,7 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
       SetUpFolder(c.linked);
       FaultyHostFs fs;
       Context run;
-      Prepare(run);
+      PointAt(run);
       run.Fs = &fs;
       ASSERT_TRUE(BeginPatternSession(run));
       LookUpAll(run);
@@ -209,7 +211,7 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
       }
       {
         Context next;
-        Prepare(next);
+        PointAt(next);
         FolderLock lock;
         ASSERT_TRUE(LockPatternFolder(next, next.PatternFolder, lock));
       }
@@ -218,7 +220,7 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
       ++(now == before ? as_before : committed);
 
       Context again;
-      Prepare(again);
+      PointAt(again);
       ASSERT_TRUE(BeginPatternSession(again));
       EXPECT_EQ(LookUpAll(again), codes);
       ASSERT_TRUE(CommitPatternSession(again));
@@ -237,15 +239,15 @@ TEST_F(PatternSessionTest, RecoveryRemovesTheTemporaryFilesOfEveryTable) {
   for (const char* name :
        {".KSPCNTL.DAT.12.tmp", ".KSPAT.DAT.12.tmp", ".XKISHITU.TXT.3.tmp", ".L1.txt.4.tmp",
         ".l2.TXT.55.tmp", ".L3.txt.6.tmp", ".PATTERN.CMT.7.tmp"}) {
-    WritePat(name, "torn");
+    Put(std::string("PAT/") + name, "torn");
   }
-  dir.WriteFile("SHARED/.soils.txt.8.tmp", "torn");
+  Put("SHARED/.soils.txt.8.tmp", "torn");
   // Not ours: other names, and names without a process id.
   const std::vector<std::string> others = {"PAT/.notes.1.tmp", "PAT/.L1.txt.tmp",
                                            "PAT/.L4.txt.9.tmp", "SHARED/.other.txt.8.tmp"};
-  for (const std::string& name : others) dir.WriteFile(name, "keep");
+  for (const std::string& name : others) Put(name, "keep");
   FolderLock lock;
-  ASSERT_TRUE(LockPatternFolder(ctx, ctx.PatternFolder, lock));
+  ASSERT_TRUE(LockPatternFolder(ctx_, ctx_.PatternFolder, lock));
   Tree expected = clean;
   for (const std::string& name : others) expected[name] = "keep";
   EXPECT_EQ(Folder(), expected);
@@ -260,7 +262,7 @@ TEST_F(PatternSessionTest, AWaitForTheLockIsToldWhoHoldsIt) {
   if (holder == 0) {
     ::alarm(30);
     Context other;
-    Prepare(other);
+    PointAt(other);
     FolderLock lock;
     char byte = 1;
     if (!LockPatternFolder(other, other.PatternFolder, lock)) ::_exit(1);
@@ -273,30 +275,30 @@ TEST_F(PatternSessionTest, AWaitForTheLockIsToldWhoHoldsIt) {
 
   // A waiter that ends the wait: told once, after about a second, of the holder.
   std::vector<LockWait> waits;
-  Status st = BeginPatternSession(ctx, [&](const LockWait& wait) {
+  Status st = BeginPatternSession(ctx_, [&](const LockWait& wait) {
     waits.push_back(wait);
     return false;
   });
   EXPECT_FALSE(st);
-  EXPECT_FALSE(ctx.Session.Active());
+  EXPECT_FALSE(ctx_.Session.Active());
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_GE(waits[0].waited_ms, 1000);
   EXPECT_EQ(waits[0].holder, holder);
 
   // A waiter that goes on waiting has the lock once the holder lets it go.
   waits.clear();
-  st = BeginPatternSession(ctx, [&](const LockWait& wait) {
+  st = BeginPatternSession(ctx_, [&](const LockWait& wait) {
     if (waits.empty() && ::write(release[1], &byte, 1) != 1) return false;
     waits.push_back(wait);
     return true;
   });
   EXPECT_TRUE(st);
-  EXPECT_TRUE(ctx.Session.Active());
+  EXPECT_TRUE(ctx_.Session.Active());
   EXPECT_FALSE(waits.empty());
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  DiscardPatternSession(ctx);
+  DiscardPatternSession(ctx_);
   for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
