@@ -91,7 +91,11 @@ Status PatternSession::SoilTable(FileServices& files, SoilTableId id, const Text
 
 void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
   SoilTableState& state = Soil(id);
-  state.table.Parse(folder_ + std::string(NameOf(id)), true, std::move(bytes));
+  if (state.read) {
+    state.table.Update(std::move(bytes));
+  } else {
+    state.table.Parse(folder_ + std::string(NameOf(id)), true, std::move(bytes));
+  }
   state.read = true;
   state.changed = true;
 }

@@ -68,8 +68,10 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
 
 Registration ComposeRegistration(std::string_view xkishitu, std::string_view description,
                                  int16_t new_pattern) {
-  std::vector<std::string> lines;
-  std::size_t insert_at = std::string::npos;
+  // The lines before the first one coded 4000 or more, and from there on.
+  std::string head, tail;
+  head.reserve(xkishitu.size() + description.size() + 32);
+  bool in_tail = false;
   double last = 0;
   FieldStream stream(xkishitu);
   std::string line;
@@ -77,22 +79,18 @@ Registration ComposeRegistration(std::string_view xkishitu, std::string_view des
     const double v = ValueOfText(LeftChars(line, 4));
     if (v < 4000) {
       if (!IsBlankLine(line)) last = v;
-    } else if (insert_at == std::string::npos) {
-      insert_at = lines.size();
+    } else {
+      in_tail = true;
     }
-    lines.push_back(line);
+    (in_tail ? tail : head).append(line).append("\r\n");
   }
-  if (insert_at == std::string::npos) insert_at = lines.size();
 
   Registration reg;
   reg.code = FourDigits(NumberText((last < 1000 ? 999.0 : last) + 1.0));
   reg.record = reg.code + "," + std::string(description) + ",    ,    ,    ," +
                FourDigits(NumberText(new_pattern));
-  std::string& out = reg.xkishitu;
-  for (std::size_t i = 0; i <= lines.size(); ++i) {
-    if (i == insert_at) out.append(reg.record).append("\r\n");
-    if (i < lines.size()) out.append(lines[i]).append("\r\n");
-  }
+  reg.xkishitu = std::move(head);
+  reg.xkishitu.append(reg.record).append("\r\n").append(tail);
   return reg;
 }
 

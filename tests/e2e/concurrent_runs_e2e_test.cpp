@@ -73,6 +73,9 @@ std::unique_ptr<Workspace> FreshWorkspace(int folders) {
   auto ws = std::make_unique<Workspace>();
   testing::LayOutRegistrations(*ws, folders);
   ws->MakeFolder("home");
+  // The folder of the destinations is there: runs that create it at once race
+  // on its creation, which is no matter of the pattern-data folder.
+  ws->MakeFolder("c/NEW");
   return ws;
 }
 
