@@ -12,11 +12,17 @@
 // nothing keeps its name as written (so a file the system creates takes the
 // name as written only when no existing entry matches).
 //
+// During a run (while a RunListings lives) each folder is listed once: its
+// names are then matched against that listing, which the run's own creates,
+// removes and renames keep true. Outside a run every resolution looks at the
+// disk afresh.
+//
 // Every function reports failure through its Status, whose text names the path.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +79,11 @@ Status ListFolder(FileServices& ctx, std::string_view folder, std::vector<Folder
 Status ListPlainFiles(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
 // Names of the sub-folders of folder.
 Status ListSubFolders(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+// Fails, with the system's reason, when folder is there but cannot be listed
+// (its permissions, a failing medium); passes for a folder that can be listed,
+// and for one that is missing or is no folder, which the caller reports in
+// words of its own.
+Status CheckFolderReadable(FileServices& ctx, std::string_view folder);
 // The first pair of plain files of folder whose names differ only in letter
 // case; false when there is none.
 bool FindCaseClash(FileServices& ctx, std::string_view folder, std::string& a, std::string& b);
@@ -140,8 +151,8 @@ Status DeleteFile(FileServices& ctx, std::string_view path);
 // Renames from to to, replacing a file at to. When to names from itself in
 // other letter case, the name takes the case as written.
 Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to);
-// Creates one folder in an existing one; a folder that exists already is no
-// failure.
+// Creates one folder in an existing one; a folder that exists already, also
+// one that another process has just created, is no failure.
 Status CreateFolder(FileServices& ctx, std::string_view path);
 // True when a and b name the same host folder (also through other letter case
 // or a link).
@@ -198,6 +209,24 @@ class FolderLock {
  private:
   HostFs* fs_ = nullptr;
   int fd_ = -1;
+};
+
+// The folder listings of one run, switched on for the lifetime of this object:
+// path resolution lists each folder once and answers from that listing; the
+// creates, removes and renames of the file services keep it true, and a lock
+// taken on a folder (which other processes change only under that lock) makes
+// its next use list it afresh. ListFolder always lists the disk. Where one is
+// already switched on (a run inside a run), this object changes nothing.
+class RunListings {
+ public:
+  explicit RunListings(FileServices& ctx);
+  ~RunListings();
+  RunListings(const RunListings&) = delete;
+  RunListings& operator=(const RunListings&) = delete;
+
+ private:
+  FileServices& ctx_;
+  std::unique_ptr<FolderListings> own_;
 };
 
 }  // namespace ver4

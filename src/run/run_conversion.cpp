@@ -68,9 +68,9 @@ std::vector<std::string> DestinationLevels(const std::string& d) {
 enum class LevelKind { kMissing, kFolder, kUnusable };
 
 LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& problem) {
-  if (FolderExists(ctx, level)) return LevelKind::kFolder;
   ResolvedPath resolved = ResolvePath(ctx, level);
   if (resolved.problem == PathProblem::kNone) {
+    if (resolved.kind == EntryKind::kFolder) return LevelKind::kFolder;
     if (resolved.kind == EntryKind::kMissing) return LevelKind::kMissing;
     problem = Text(texts::kNotAFolder) + level;
   } else if (resolved.problem == PathProblem::kThroughFile) {
@@ -123,6 +123,7 @@ std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& patter
 }
 
 RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
+  RunListings listings(ctx);  // each folder listed once for the span of the run
   // 1 and 2: the two paths.
   std::string s = ui.SourceText();
   if (!CheckFolderPath(ctx, ui, s)) return Refuse(ui, Text(texts::kPathInvalid), s);
@@ -142,6 +143,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   // two source files whose names differ only in letter case cannot both be
   // meant.
   if (SameFolder(ctx, s, d)) return Refuse(ui, Text(texts::kSameFolder), s);
+  if (Status readable = CheckFolderReadable(ctx, s); !readable) return Refuse(ui, readable.text, s);
   std::string clash_a, clash_b;
   ResolvedPath source_folder = ResolvePath(ctx, s);
   if (source_folder.problem == PathProblem::kCaseClash) {

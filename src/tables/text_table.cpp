@@ -57,6 +57,8 @@ void TextTable::ParseFrom(std::size_t offset, bool after_comma) {
   const std::size_t data_end = FieldStream::DataEnd(bytes);
   FieldStream fields(bytes, offset, data_end, after_comma);
   while (!fields.AtEnd()) {
+    // One call for the six fields of a row; those an incomplete last record
+    // lacks stay empty.
     TextRow row;
     const bool whole =
         fields.NextFields(row.data(), static_cast<int>(row.size())) == static_cast<int>(row.size());

@@ -65,7 +65,12 @@ TEST_F(StartUpTest, WithoutPatternFolderTheProgramEnds) {
   EXPECT_FALSE(RunStartUp(ctx, ui));
   std::vector<testing::UiEvent> boxes = ui.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Cp932Text(texts::kNoDozozi));
+  // The old text, then a line naming the settings file looked for and the
+  // command that writes it.
+  EXPECT_EQ(boxes[0].text, Cp932Text(texts::kNoDozozi) + "\n" +
+                               Cp932Text(texts::kLookedForSettings) + ws.Path("sys") +
+                               "/Dozozi32.ini" + Cp932Text(texts::kWriteSettingsWith));
+  EXPECT_NE(boxes[0].text.find("ver4conv setup --pattern-folder"), std::string::npos);
   EXPECT_EQ(boxes[0].title, std::nullopt);  // the application's title
   EXPECT_EQ(boxes[0].buttons, Buttons::kOk);
   EXPECT_EQ(boxes[0].icon, Icon::kNone);
