@@ -62,8 +62,11 @@ struct TableChange {
 };
 
 // With the lock held: replaces the tables of folder together. After a failure
-// before the first table is replaced the folder is as it was; after a later one
-// the commit stays marked, for the next holder of the lock to complete.
+// the tables are as they were, with nothing left beside them, or the commit
+// stays marked for the next holder of the lock to complete: when the marker is
+// in place but not durable, when a rename after the first fails, when the
+// folder sync after the renames fails (the failure then says that the tables
+// were replaced, not durably).
 Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
                           const std::vector<TableChange>& changes);
 
