@@ -257,7 +257,17 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   // at the end.
   ctx.TargetFolder = staged.Folder();
   int16_t title_counter = 0;
-  Status converted = BeginPatternSession(ctx);
+  // Another conversion may hold the pattern-data folder: the wait is told, with
+  // the process that holds it where its lock file names one, and goes on until
+  // the lock is free.
+  Status converted = BeginPatternSession(ctx, [&](const LockWait& wait) {
+    std::string text = Text(texts::kWaitingForLock) + ctx.PatternFolder;
+    if (wait.holder > 0) {
+      text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
+    }
+    ui.ShowWaiting(text);
+    return true;
+  });
   if (converted) converted = ReadOldTitleSheets(ctx, title_counter);
   if (converted) converted = WriteTitleSheets(ctx);
   if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);

@@ -6,6 +6,7 @@
 // given twice.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,9 @@ namespace {
 using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
 
-// Starts the conversion of C:\OLD\B-k into C:\NEW\B-k; returns the process.
-pid_t StartConversion(const Workspace& ws, int k) {
+// Starts the conversion of C:\OLD\B-k into C:\NEW\B-k, its standard error
+// into the file err (by default nowhere); returns the process.
+pid_t StartConversion(const Workspace& ws, int k, const std::string& err = "/dev/null") {
   const std::string folder = "B-" + std::to_string(k);
   std::vector<std::string> args = {VER4CONV_BINARY, "--system-dir",       ws.Path("c/SYS"),
                                    "--drive",       "C:=" + ws.Path("c"), "convert",
@@ -42,9 +44,10 @@ pid_t StartConversion(const Workspace& ws, int k) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(null, 0);
     ::dup2(null, 1);
-    ::dup2(null, 2);
+    ::dup2(err_fd, 2);
     ::alarm(60);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -113,6 +116,31 @@ TEST(ConcurrentRunsTest, RunsAtOnceGiveWhatSomeOrderOneAfterTheOtherGives) {
       }
     }
   }
+}
+
+// A run that finds the pattern-data folder locked by another process says so,
+// naming the process, and goes on once the lock is free.
+TEST(ConcurrentRunsTest, ARunWaitingForTheLockSaysWhoHoldsIt) {
+  const std::unique_ptr<Workspace> ws = FreshWorkspace(1);
+  const int lock = ::open(ws->Path("c/PAT/PATTERN.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(lock, 0);
+  const std::string me = std::to_string(::getpid());
+  ASSERT_EQ(::pwrite(lock, me.data(), me.size(), 0), static_cast<ssize_t>(me.size()));
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const std::string err = ws->Path("home/err.txt");
+  const pid_t run = StartConversion(*ws, 0, err);
+  std::string said;
+  for (int tries = 0; tries < 100 && said.find(me) == std::string::npos; ++tries) {
+    ::usleep(50 * 1000);
+    said = ws->Get("home/err.txt");
+  }
+  EXPECT_FALSE(ws->Exists("c/NEW/B-0"));  // nothing swapped in while it waits
+  ::flock(lock, LOCK_UN);
+  ::close(lock);
+  EXPECT_TRUE(Succeeded(run));
+  EXPECT_NE(said.find("パターンデータフォルダを使用中"), std::string::npos) << said;
+  EXPECT_NE(said.find("（プロセス " + me + " が使用中）"), std::string::npos) << said;
+  EXPECT_TRUE(ws->Exists("c/NEW/B-0/X1.txt"));
 }
 
 }  // namespace
