@@ -88,6 +88,13 @@ std::string CliUserInterface::TitleForTerminal(const std::string& title) const {
   return shown;
 }
 
+void CliUserInterface::ShowWaiting(const std::string& text) {
+  // Whether or not anyone watches: a run that seems to hang says why, once.
+  if (text == waiting_shown_) return;
+  waiting_shown_ = text;
+  err_ << ForTerminal(text) << '\n' << std::flush;
+}
+
 void CliUserInterface::SetMessageLine(const std::string& text) {
   message_line_ = text;
   // The completion message goes to standard output from the caller; the others

@@ -35,6 +35,7 @@ class CliUserInterface : public UserInterface {
   Answer ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                         Buttons buttons, Icon icon) override;
   void SetMessageLine(const std::string& text) override;
+  void ShowWaiting(const std::string& text) override;
   void SetBusyCursor(bool) override {}
   void ProcessPendingEvents() override {}
   void FocusDestinationAndSelect() override {}
@@ -68,6 +69,7 @@ class CliUserInterface : public UserInterface {
   std::istream& in_;
   bool show_progress_;
   std::string message_line_;
+  std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 
 }  // namespace ver4

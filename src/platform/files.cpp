@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -665,44 +667,81 @@ Status CreateIfMissing(FileServices& ctx, std::string_view path) {
   return Status::Ok();
 }
 
-ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
+                        StagedReplacement& staged) {
   const ResolvedPath r = ResolvePath(ctx, path);
-  if (r.problem != PathProblem::kNone) return NotReplaced(r.status);
+  if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
-    return NotReplaced(Fail(texts::kCannotWrite, path, -EISDIR));
+    return Fail(texts::kCannotWrite, path, -EISDIR);
   }
   HostFs& fs = *ctx.Fs;
-  const std::string folder = HostParent(r.host);
+  staged.host = r.host;
+  staged.target = r.host;
+  // A symbolic link stays where it is: the file it points at is replaced, in
+  // the folder of that file (the rename must stay within one folder to be
+  // safe).
+  if (r.kind == EntryKind::kFile) {
+    std::string canonical;
+    if (fs.CanonicalPath(r.host, canonical) == 0) staged.target = std::move(canonical);
+  }
+  const std::string folder = HostParent(staged.target);
   // A dot name, so that a temporary file left by a killed process is never
   // taken for a plain file of the folder. The process id keeps two processes
   // apart; a file of our own id can only be left over from an earlier process.
-  const std::string temp =
-      JoinHostPath(folder, "." + HostBaseName(r.host) + "." + std::to_string(::getpid()) + ".tmp");
-  int fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  staged.temp = JoinHostPath(
+      folder, "." + HostBaseName(staged.target) + "." + std::to_string(::getpid()) + ".tmp");
+  int fd = fs.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd == -EEXIST) {
-    fs.Remove(temp);
-    fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fs.Remove(staged.temp);
+    fd = fs.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   }
-  if (fd < 0) return NotReplaced(Fail(texts::kCannotWrite, path, fd));
+  if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
   // The new file keeps the permissions of the old one; where they cannot be
   // copied it has those of any new file, which is no reason to fail.
-  if (r.kind == EntryKind::kFile) fs.CopyMode(r.host, fd);
+  if (r.kind == EntryKind::kFile) fs.CopyMode(staged.target, fd);
   int err = WriteAll(fs, fd, bytes);
   if (err == 0) err = fs.Sync(fd);
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
-  if (err == 0) err = fs.Rename(temp, r.host);
-  Changed(ctx, r.host, err, EntryKind::kFile);
   if (err != 0) {
-    fs.Remove(temp);
-    return NotReplaced(Fail(texts::kCannotWrite, path, err));
+    fs.Remove(staged.temp);
+    Changed(ctx, staged.temp, err, EntryKind::kMissing);
+    return Fail(texts::kCannotWrite, path, err);
+  }
+  Changed(ctx, staged.temp, 0, EntryKind::kFile);
+  return Status::Ok();
+}
+
+Status InstallReplacement(FileServices& ctx, std::string_view path,
+                          const StagedReplacement& staged) {
+  const int err = ctx.Fs->Rename(staged.temp, staged.target);
+  Changed(ctx, staged.temp, err, EntryKind::kMissing);
+  Changed(ctx, staged.target, err, EntryKind::kFile);
+  if (err != 0) return Fail(texts::kCannotWrite, path, err);
+  return Status::Ok();
+}
+
+Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedReplacement& staged) {
+  if (const int synced = ctx.Fs->SyncFolder(HostParent(staged.target)); synced != 0) {
+    return Fail(texts::kReplacedNotDurable, path, synced);
+  }
+  return Status::Ok();
+}
+
+void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged) {
+  Changed(ctx, staged.temp, ctx.Fs->Remove(staged.temp), EntryKind::kMissing);
+}
+
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+  StagedReplacement staged;
+  if (Status s = StageReplacement(ctx, path, bytes, staged); !s) return NotReplaced(s);
+  if (Status s = InstallReplacement(ctx, path, staged); !s) {
+    DiscardReplacement(ctx, staged);
+    return NotReplaced(s);
   }
   // The rename is done: whatever the folder sync says, path holds the new
   // bytes now, and only their surviving a power loss is in doubt.
-  if (const int synced = fs.SyncFolder(folder); synced != 0) {
-    return ReplaceStatus{Fail(texts::kReplacedNotDurable, path, synced), true};
-  }
-  return ReplaceStatus{Status::Ok(), true};
+  return ReplaceStatus{SyncReplacement(ctx, path, staged), true};
 }
 
 // ---------------------------------------------------------------------------
@@ -876,18 +915,62 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) fs_->Close(fd_);
 }
 
-Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name) {
+namespace {
+
+// The lock file holds the process id of its holder, written by each holder in
+// a fixed width, so that it never needs to be cut short.
+constexpr std::size_t kHolderWidth = 12;
+
+int64_t HolderOf(HostFs& fs, int fd) {
+  char text[kHolderWidth] = {};
+  const int64_t n = fs.PRead(fd, text, sizeof text, 0);
+  int64_t pid = 0;
+  for (int64_t i = 0; i < n && text[i] >= '0' && text[i] <= '9' && pid < (int64_t{1} << 40); ++i) {
+    pid = pid * 10 + (text[i] - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name,
+                           const LockWaiter& waiter) {
   if (fd_ >= 0) fs_->Close(fd_);
   fd_ = -1;
   const std::string path = std::string(folder) + std::string(lock_name);
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
-  const int fd = ctx.Fs->Open(r.host, O_RDWR | O_CREAT, 0666);
+  HostFs& fs = *ctx.Fs;
+  const int fd = fs.Open(r.host, O_RDWR | O_CREAT, 0666);
   if (fd < 0) return Fail(texts::kCannotLock, folder, fd);
-  if (const int err = ctx.Fs->Lock(fd); err != 0) {
-    ctx.Fs->Close(fd);
+  int err = 0;
+  if (!waiter) {
+    err = fs.Lock(fd);
+  } else {
+    // Tried again and again, so that the one waiting can be told, and can
+    // stop waiting, while another process holds the lock.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    while ((err = fs.TryLock(fd)) == -EWOULDBLOCK || err == -EAGAIN) {
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      if (waited >= 1000 && !waiter(LockWait{waited, HolderOf(fs, fd)})) {
+        fs.Close(fd);
+        return Fail(texts::kCannotLock, folder);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (err != 0) {
+    fs.Close(fd);
     return Fail(texts::kCannotLock, folder, err);
   }
+  std::string holder = std::to_string(::getpid());
+  holder.resize(kHolderWidth - 1, ' ');
+  holder += '\n';
+  // At the start of the file, where the descriptor opened; only ever shown to
+  // one who waits, so a failure is no failure of the lock.
+  (void)fs.Write(fd, holder.data(), holder.size());
   fs_ = ctx.Fs;
   fd_ = fd;
   // Other processes change the folder only under its lock: what the run's

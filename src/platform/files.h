@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,8 +115,32 @@ struct [[nodiscard]] ReplaceStatus : Status {
 // On failure no temporary file is left, and either path is as it was
 // (replaced false) or, when only the folder sync failed, path holds bytes that
 // may not survive a power loss (replaced true; the text, kReplacedNotDurable,
-// says so).
+// says so). A symbolic link at path stays: the file it points at is replaced,
+// the same way, in its own folder.
 ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
+
+// The replace in its two halves, for several files that are to change together:
+// the new bytes staged beside each file and synced, then each renamed into place.
+struct StagedReplacement {
+  std::string host;    // host path of the path itself (of the link, when it is one)
+  std::string target;  // host path of the file replaced (where a link at the path points)
+  std::string temp;    // host path of the staged bytes: ".NAME.<process>.tmp" beside target
+};
+// Writes bytes to the temporary file beside the file at path (or the file that a
+// symbolic link there points at), with its permissions, and syncs it. After a
+// failure no temporary file is left.
+Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
+                        StagedReplacement& staged);
+// Renames the staged bytes over their file (path names it in a failure). The
+// folder is not synced.
+Status InstallReplacement(FileServices& ctx, std::string_view path,
+                          const StagedReplacement& staged);
+// Syncs the folder of an installed file, so that its rename survives a power
+// loss; a failure (kReplacedNotDurable) says that path holds the new bytes,
+// not durably.
+Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedReplacement& staged);
+// Removes staged bytes that will not be installed.
+void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged);
 
 // Copies the bytes of from over to (created or replaced; a copy onto the same
 // file leaves it alone). After a failure no part-written to is left.
@@ -161,16 +186,29 @@ class OutputFile {
   bool open_ = false;
 };
 
-// An advisory lock of a folder (a lock file in it, left in place), held until
-// destruction. Acquire waits while another process holds it.
+// What is known of a wait for a lock: how long it has lasted, and the process
+// that holds the lock (0 when that is not known).
+struct LockWait {
+  int64_t waited_ms = 0;
+  int64_t holder = 0;
+};
+// Told of a wait for a lock, first after about a second and then about twenty
+// times a second while it lasts; returns false to stop waiting.
+using LockWaiter = std::function<bool(const LockWait&)>;
+
+// An advisory lock of a folder (a lock file in it, left in place, holding the
+// process id of its last holder), held until destruction. Acquire waits while
+// another process holds it.
 class FolderLock {
  public:
   FolderLock() = default;
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  // folder ends with its "\"; the lock file is folder + lock_name.
-  Status Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name);
+  // folder ends with its "\"; the lock file is folder + lock_name. With a
+  // waiter, a wait that it ends is a failure.
+  Status Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name,
+                 const LockWaiter& waiter = {});
 
  private:
   HostFs* fs_ = nullptr;

@@ -52,6 +52,7 @@ class ForwardingHostFs : public HostFs {
   }
   int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
   int Lock(int fd) override { return inner_.Lock(fd); }
+  int TryLock(int fd) override { return inner_.TryLock(fd); }
   int FreeSpace(const std::string& path, uint64_t& bytes) override {
     return inner_.FreeSpace(path, bytes);
   }

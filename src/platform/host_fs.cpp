@@ -184,6 +184,10 @@ class PosixHostFs final : public HostFs {
     return ::access(path.c_str(), W_OK) == 0;
   }
 
+  int TryLock(int fd) override {
+    return Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 ? -errno : 0;
+  }
+
   int CanonicalPath(const std::string& path, std::string& out) override {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return -errno;

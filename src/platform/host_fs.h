@@ -58,6 +58,9 @@ class HostFs {
   // is set (a file whose write bits are all cleared was frozen on purpose, even
   // for a user whom the system would let write) and this process may write it.
   virtual bool IsWritable(const std::string& path) = 0;
+  // The same lock taken only when it is free at once: -EWOULDBLOCK while
+  // another holds it.
+  virtual int TryLock(int fd) = 0;
   // The absolute path of an existing file or folder with every symbolic link,
   // "." and ".." resolved.
   virtual int CanonicalPath(const std::string& path, std::string& out) = 0;

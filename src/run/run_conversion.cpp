@@ -9,6 +9,7 @@
 #include "records/helpers.h"
 #include "run/preflight.h"
 #include "run/staged_destination.h"
+#include "tables/pattern_session.h"
 
 namespace ver4 {
 
@@ -228,6 +229,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   const std::string target = d.substr(0, d.size() - 1);
   StagedDestination staged;
   auto failed = [&](const std::string& text) {
+    DiscardPatternSession(ctx);  // nothing of a failed run reaches the pattern-data folder
     staged.Discard(ctx);
     RemoveCreatedLevels(ctx, created);
     ctx.TargetFolder = target;
@@ -250,10 +252,23 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
     if (!copied) return failed(copied.text);
   }
 
-  // ---- Convert: 9 and 10, the converters work on the staged copy.
+  // ---- Convert: 9 and 10, the converters work on the staged copy, and every
+  // table of the pattern-data folder that they change reaches it in one commit
+  // at the end.
   ctx.TargetFolder = staged.Folder();
   int16_t title_counter = 0;
-  Status converted = ReadOldTitleSheets(ctx, title_counter);
+  // Another conversion may hold the pattern-data folder: the wait is told, with
+  // the process that holds it where its lock file names one, and goes on until
+  // the lock is free.
+  Status converted = BeginPatternSession(ctx, [&](const LockWait& wait) {
+    std::string text = Text(texts::kWaitingForLock) + ctx.PatternFolder;
+    if (wait.holder > 0) {
+      text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
+    }
+    ui.ShowWaiting(text);
+    return true;
+  });
+  if (converted) converted = ReadOldTitleSheets(ctx, title_counter);
   if (converted) converted = WriteTitleSheets(ctx);
   if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);
   if (!converted) return failed(converted.text);
@@ -265,6 +280,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   // ---- The pattern-folder session commits here: after Prepare, so that a run
   // whose destination cannot take its files commits nothing there, and before
   // the swap, so that the destination never shows codes the tables lack.
+  if (Status committed = CommitPatternSession(ctx); !committed) return failed(committed.text);
 
   // ---- Swap: the staged result becomes the destination's.
   Status swapped = staged.Commit(ctx);

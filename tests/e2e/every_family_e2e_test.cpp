@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 
 #include "e2e/fixture_tree.h"
@@ -34,13 +35,14 @@ class EveryFamilyTest : public ::testing::Test {
 
   CliResult Convert(const std::string& destination) { return kFixture.Convert(ws, destination); }
 
-  // The pattern-data folder; registrations take an advisory lock through a
-  // lock file that stays beside the tables, empty.
+  // The pattern-data folder; a run takes an advisory lock through a lock file
+  // that stays beside the tables, holding the process id of its last holder.
   Tree PatternFolder() {
     Tree tree = ws.Snapshot("pat");
     auto lock = tree.find("PATTERN.LCK");
     if (lock != tree.end()) {
-      EXPECT_EQ(lock->second, "");
+      EXPECT_TRUE(std::regex_match(lock->second, std::regex("[1-9][0-9]* *\n"))) << lock->second;
+      EXPECT_EQ(lock->second.size(), 12u);
       tree.erase(lock);
     }
     return tree;

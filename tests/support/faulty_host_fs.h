@@ -208,6 +208,10 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.Lock(fd);
   }
+  int TryLock(int fd) override {
+    if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
+    return inner_.TryLock(fd);
+  }
   int CopyMode(const std::string& path, int fd) override {
     FsCall call = PathCall(FsOp::kCopyMode, path);
     call.fd = fd;

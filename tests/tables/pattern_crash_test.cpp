@@ -13,9 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/texts.h"
 #include "records/field_stream.h"
 #include "records/format.h"
-#include "platform/texts.h"
 #include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 #include "tables/pattern_bytes.h"
@@ -160,7 +160,7 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
   const auto [before, after] = BeforeAndAfterRegistration();
   ASSERT_NE(before.control, after.control);
 
-  int outcomes_seen[4] = {};
+  int outcomes_seen[2] = {};
   for (uint64_t k = 0;; ++k) {
     SetUpFolder();
     FaultyHostFs fs;
@@ -176,46 +176,43 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
     const bool finished = ResolveSoilPattern(killed, "NEW", got, 0, Grid()).ok;
     ASSERT_TRUE(Consistent()) << "killed after change " << k;
     const Snapshot s = Take();
-    // Each file is as it was or as it is after the registration, and the later
-    // files change only after the earlier ones.
-    const bool ks_new = s.control == after.control && s.data == after.data;
-    ASSERT_TRUE(ks_new || (s.control == before.control && s.data == before.data)) << k;
-    ASSERT_TRUE(s.xkishitu == before.xkishitu || (s.xkishitu == after.xkishitu && ks_new)) << k;
-    ASSERT_TRUE(s.kishitu == before.kishitu ||
-                (s.kishitu == after.kishitu && s.xkishitu == after.xkishitu))
-        << k;
-    outcomes_seen[ks_new + (s.xkishitu == after.xkishitu) + (s.kishitu == after.kishitu)]++;
+    // The four files change together: all as they were, or all as after the
+    // registration (a commit decided before the kill is completed by the next
+    // holder of the lock).
+    ASSERT_TRUE(s == before || s == after) << k;
+    outcomes_seen[s == after]++;
     // A registration after the kill completes the folder.
     std::string again;
     ASSERT_TRUE(ResolveSoilPattern(ctx_, "NEW", again, 0, Grid()));
     ASSERT_TRUE(Consistent());
+    EXPECT_EQ(Take(), after) << k;
+    EXPECT_EQ(again, "1001") << k;
     if (finished) {
       ASSERT_EQ(s, after);
       break;
     }
     ASSERT_LT(k, 200u);
   }
-  // Kills fell before, between and after every step of the registration.
-  for (int steps = 0; steps <= 3; ++steps) EXPECT_GT(outcomes_seen[steps], 0) << steps;
+  // Kills fell before and after the commit was decided.
+  EXPECT_GT(outcomes_seen[0], 0);
+  EXPECT_GT(outcomes_seen[1], 0);
 }
 
-// A folder sync that fails after the rename of one file of a registration:
-// that file holds its new bytes, the registration stops with a failure that
-// says so, and the next holder of the lock finds the folder consistent, with
-// the KS files committed exactly when the commit marker was in place.
+// A folder sync that fails after a rename of the commit of a registration:
+// the registration stops with a failure that names the file replaced but not
+// durably, the commit marker stays, and the next holder of the lock completes
+// the commit.
 TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
   const auto [before, after] = BeforeAndAfterRegistration();
 
   struct Case {
-    std::string renamed;                     // the file after whose rename the folder sync fails
-    bool ks_new, xkishitu_new, kishitu_new;  // what the next holder of the lock finds
+    std::string renamed;  // the file after whose rename the folder sync fails
+    std::string named;    // the file that the failure names
+    bool tables_new;      // what the tables hold right after the failure
   };
   const Case cases[] = {
-      {"KSPCNTL.NEW", false, false, false},  // no marker: the commit is discarded
-      {"KSPAT.NEW", false, false, false},
-      {"KSPAT.CMT", true, false, false},  // the marker is in place: completed
-      {"XKISHITU.TXT", true, true, false},
-      {"KISHITU.TXT", true, true, true},
+      {"PATTERN.CMT", "PATTERN.CMT", false},  // the marker in place, no table renamed yet
+      {"KISHITU.TXT", "KSPCNTL.DAT", true},   // every table renamed, the folder not synced
   };
   for (const Case& c : cases) {
     SetUpFolder();
@@ -233,22 +230,18 @@ TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
     Context faulty;
     PointAt(faulty);
     faulty.Fs = &fs;
-    std::string got;
+    std::string got = "none";
     const Status st = ResolveSoilPattern(faulty, "NEW", got, 0, Grid());
     ASSERT_TRUE(failed) << c.renamed;
     EXPECT_FALSE(st) << c.renamed;
-    EXPECT_EQ(st.text.rfind(Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\" + c.renamed, 0), 0u)
+    EXPECT_EQ(st.text.rfind(Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\" + c.named, 0), 0u)
         << c.renamed << ": " << st.text;
-    EXPECT_TRUE(Exists("PAT/" + c.renamed)) << c.renamed;
-    // The text tables kept in memory are those on the disk, replaced or not.
-    EXPECT_EQ(faulty.TableFiles.xkishitu.bytes, Get("PAT/XKISHITU.TXT")) << c.renamed;
-    EXPECT_EQ(faulty.TableFiles.kishitu.bytes, Get("PAT/KISHITU.TXT")) << c.renamed;
+    EXPECT_EQ(got, "none") << c.renamed;
+    EXPECT_TRUE(Exists("PAT/PATTERN.CMT")) << c.renamed;
+    EXPECT_EQ(Take() == after, c.tables_new) << c.renamed;
+    EXPECT_EQ(Take() == before, !c.tables_new) << c.renamed;
     ASSERT_TRUE(Consistent()) << c.renamed;
-    const Snapshot s = Take();
-    EXPECT_EQ(s.control, c.ks_new ? after.control : before.control) << c.renamed;
-    EXPECT_EQ(s.data, c.ks_new ? after.data : before.data) << c.renamed;
-    EXPECT_EQ(s.xkishitu, c.xkishitu_new ? after.xkishitu : before.xkishitu) << c.renamed;
-    EXPECT_EQ(s.kishitu, c.kishitu_new ? after.kishitu : before.kishitu) << c.renamed;
+    EXPECT_EQ(Take(), after) << c.renamed;
   }
 }
 
