@@ -29,6 +29,7 @@ Answer CliUserInterface::ShowMessageBox(const std::string& text,
   if (title && !title->empty()) line = TitleForTerminal(*title) + ": ";
   line += ForTerminal(text);
   if (buttons == Buttons::kOk) {
+    messages_.push_back(text);
     err_ << line << '\n' << std::flush;
     return Answer::kOk;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "run/user_interface.h"
 
@@ -54,6 +55,9 @@ class CliUserInterface : public UserInterface {
   }
   // The message line as the run left it (code page 932).
   const std::string& MessageLine() const { return message_line_; }
+  // The texts of the message boxes shown with an OK button, in order (code
+  // page 932), for the run report.
+  const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
   Answer Ask(const std::string& line);
@@ -69,6 +73,7 @@ class CliUserInterface : public UserInterface {
   std::istream& in_;
   bool show_progress_;
   std::string message_line_;
+  std::vector<std::string> messages_;
   std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 
