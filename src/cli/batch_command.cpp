@@ -1,11 +1,13 @@
 #include "cli/batch_command.h"
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
+#include "cli/progress_line.h"
 #include "cli/run_report.h"
 #include "context.h"
 #include "platform/texts.h"
@@ -58,7 +60,15 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
   if (exit_code == kExitRefused) report.SetRefused(refusal);
   if (exit_code == 0) {
     report.SetRun(ctx, ui.SourceText(), ui.DestinationText());
-    const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText());
+    // Progress only for someone watching; otherwise nothing but the summary.
+    std::optional<ProgressLine> progress;
+    if (terminal.stderr_is_terminal) {
+      progress.emplace(err, terminal.columns);
+      ui.SetBeforeLine([&] { progress->Clear(); });
+    }
+    const BatchResult result =
+        RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(), progress ? &*progress : nullptr);
+    if (progress) progress->Clear();
     if (!result.refused) {
       PrintStatus(err, result.refused);
       report.SetRefused(result.refused.text);

@@ -4,6 +4,7 @@
 // asked on the terminal (again until the answer is yes or no), and the message
 // line is kept for the caller.
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ class CliUserInterface : public UserInterface {
     source_host_ = std::move(source_host);
     destination_host_ = std::move(destination_host);
   }
+  // Runs before each line this writes (a progress line erases itself).
+  void SetBeforeLine(std::function<void()> hook) { before_line_ = std::move(hook); }
   // The message line as the run left it (code page 932).
   const std::string& MessageLine() const { return message_line_; }
   // The texts of the message boxes shown with an OK button, in order (code
@@ -74,6 +77,7 @@ class CliUserInterface : public UserInterface {
   bool show_progress_;
   std::string message_line_;
   std::vector<std::string> messages_;
+  std::function<void()> before_line_;
   std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 
