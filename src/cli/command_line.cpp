@@ -8,6 +8,8 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "cli/cli_ui.h"
+#include "cli/command_args.h"
+#include "cli/picture_commands.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr const char* kProgram = "ver4conv";
 
+}  // namespace
+
 int UsageError(std::ostream& err, const std::string& detail_utf8) {
   err << kProgram << ": " << Utf8Of(texts::kUsageError) << detail_utf8 << '\n'
       << Utf8Of(texts::kSeeHelp) << '\n';
@@ -35,14 +39,6 @@ int UsageError(std::ostream& err, std::u8string_view text, const std::string& ar
 void PrintStatus(std::ostream& err, const Status& status) {
   err << ForTerminal(status.text) << '\n';
 }
-
-// Splits the arguments of a command into its options (name -> value, in the
-// order given) and its positional arguments. Options that take a value name it
-// in takes_value; "--" ends the options.
-struct CommandArgs {
-  std::vector<std::pair<std::string, std::string>> options;
-  std::vector<std::string> positional;
-};
 
 bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
                       const std::vector<std::string>& flags,
@@ -89,6 +85,8 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
   }
   return true;
 }
+
+namespace {
 
 int Convert(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& err, std::istream& in, Terminal terminal) {
@@ -248,7 +246,7 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
                    std::istream& in, Terminal terminal) {
   if (AsksForHelp(args) || (!args.empty() && args[0] == "help")) {
-    out << Utf8Of(texts::kCliHelp);
+    out << Utf8Of(texts::kCliHelp) << Utf8Of(texts::kCliHelpPictures);
     return kExitCompleted;
   }
   GlobalOptions global;
@@ -257,6 +255,8 @@ int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostrea
   if (args.empty()) return UsageError(err, texts::kNoCommand);
   if (args[0] == "convert") return Convert(global, args, out, err, in, terminal);
   if (args[0] == "setup") return Setup(global, args, out, err);
+  if (args[0] == "patterns") return PatternsCommand(global, args, out, err);
+  if (args[0] == "log") return LogCommand(global, args, out, err);
   if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
   return UsageError(err, texts::kUnknownCommand, args[0]);
 }

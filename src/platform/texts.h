@@ -194,5 +194,118 @@ inline constexpr std::u8string_view kCommand2 = u8"終  了";
 inline constexpr std::u8string_view kYesButton = u8"はい(&Y)";
 inline constexpr std::u8string_view kNoButton = u8"いいえ(&N)";
 
+// Pictures (ver4conv patterns, ver4conv log): the command line, what a drawing
+// could not show, and the words drawn on the pattern sheet and the borehole log.
+inline constexpr std::u8string_view kCliHelpPictures =
+    u8"\n"
+    u8"図を描くコマンド:\n"
+    u8"  ver4conv [共通オプション] patterns [--folder DIR] [--old] [--number N]...\n"
+    u8"                                     [--paper a4|a3] [--out FILE]\n"
+    u8"  ver4conv [共通オプション] log フォルダ [--paper a4|a3] [--out FILE]\n"
+    u8"\n"
+    u8"patterns ハッチパターンの一覧を描きます。パターンデータフォルダ（Dozozi32.ini の設定、\n"
+    u8"         または --folder DIR）の KSPAT.DAT と KOPAT.DAT の各パターンを、64×64 のセルの\n"
+    u8"         線を 2×2 に並べて描き、番号と、KISHITU.TXT・XKISHITU.TXT に名前があれば\n"
+    u8"         そのコードと土質名を添えます。\n"
+    u8"  --old        旧パターンデータフォルダ（Dozozi.ini の設定、または --folder DIR）の\n"
+    u8"               SIPAT.DAT、KSPAT.DAT、MAPAT.DAT を描きます（名前は SHITU.TXT、\n"
+    u8"               KISHITU.TXT、MAJIRI.TXT から）。\n"
+    u8"  --number N   番号 N のパターンだけを描きます（何度でも指定可）。\n"
+    u8"\n"
+    u8"log      変換済みのフォルダのボーリング柱状図を描きます。標尺、X1.txt の地層（パターン\n"
+    u8"         コードのハッチと土質名）、X4.txt の混入物、X3.txt の色調と記事、X5.txt の\n"
+    u8"         N値のグラフ、titl01.txt～titl03.txt の表題（調査名、ボーリング名、孔口標高、\n"
+    u8"         調査期間）。ないファイルの部分は描かずに、そのことを標準エラー出力に出します。\n"
+    u8"\n"
+    u8"  --out FILE     出力ファイル。拡張子で形式が決まります（.png、.svg、.pdf）。\n"
+    u8"                 省略時は現在のフォルダの patterns.png、log.png です。\n"
+    u8"  --paper a4|a3  PDF の用紙（省略時 a4、縦）。PDF の柱状図は縮尺 1:100 でページに\n"
+    u8"                 分けて描きます。PNG と SVG は1枚の図です。\n"
+    u8"  描けなかった部分（ないファイル、壊れたパターン）は標準エラー出力に1行ずつ出します。\n"
+    u8"  終了コード: 0 図を書き込みました、1 フォルダがない、3 図を書き込めない、\n"
+    u8"  64 コマンドラインの誤り。\n";
+inline constexpr std::u8string_view kLogArgs = u8"log には変換済みのフォルダを1つ指定してください";
+inline constexpr std::u8string_view kBadPatternNumber = u8"パターン番号が正しくありません: ";
+inline constexpr std::u8string_view kBadPaper = u8"用紙は a4 か a3 で指定してください: ";
+inline constexpr std::u8string_view kBadPictureFile =
+    u8"出力ファイルの拡張子は .png、.svg、.pdf のいずれかにしてください: ";
+inline constexpr std::u8string_view kNoPatternFolderSet =
+    u8"パターンデータフォルダの設定がありません（--folder で指定するか、ver4conv setup で"
+    u8"設定してください）";
+inline constexpr std::u8string_view kWrotePicture = u8"図を書き込みました: ";
+inline constexpr std::u8string_view kCannotDraw = u8"図を描けません: ";
+inline constexpr std::u8string_view kNotDrawnMissing = u8"ファイルがないため描いていません: ";
+inline constexpr std::u8string_view kPatternNotFound = u8"パターンがありません: ";
+inline constexpr std::u8string_view kPatternAt = u8"パターン ";
+inline constexpr std::u8string_view kHatchOutsideData =
+    u8": 制御レコードの示すレコードがデータファイルにありません";
+inline constexpr std::u8string_view kHatchCut =
+    u8": グループの途中でデータが終わっています（そこまでの線を描きました）";
+inline constexpr std::u8string_view kHatchBadCount = u8": グループ数または線の数が負です";
+inline constexpr std::u8string_view kHatchExtraRecords =
+    u8": 最後のグループの後に、使われないレコードがあります";
+inline constexpr std::u8string_view kHatchOutsideCell =
+    u8": セルから大きく外れた線（-64～128 の外）は描いていません";
+inline constexpr std::u8string_view kLayerAt = u8"地層 ";
+inline constexpr std::u8string_view kLayerNoCode = u8": パターンコードがありません";
+inline constexpr std::u8string_view kLayerUnknownCode =
+    u8": パターンコードが KISHITU.TXT にも XKISHITU.TXT にもありません: ";
+inline constexpr std::u8string_view kLayerNoPattern =
+    u8": パターンコードの示すパターンが KSPAT.DAT にありません: ";
+inline constexpr std::u8string_view kLineNotDrawn =
+    u8"深度が読めないか、上の行より浅い行は描いていません: ";
+inline constexpr std::u8string_view kLabelsLeftOut =
+    u8"縮尺が小さく、重なる文字は描いていません（PDF は縮尺 1:100 で描きます）: ";
+inline constexpr std::u8string_view kFontMissing =
+    u8"日本語フォント IPAGothic が見つかりません。次のフォントで描きます: ";
+
+inline constexpr std::u8string_view kSheetHeading = u8"ハッチパターン一覧";
+inline constexpr std::u8string_view kSheetSoilQuality = u8"土質";
+inline constexpr std::u8string_view kSheetBaseSoil = u8"基本土質";
+inline constexpr std::u8string_view kSheetAdmixture = u8"混り";
+inline constexpr std::u8string_view kSheetNoLines = u8"（線なし）";
+inline constexpr std::u8string_view kSheetFaulty = u8"（データに誤り）";
+inline constexpr std::u8string_view kSheetNothing = u8"描くパターンがありません";
+inline constexpr std::u8string_view kLogHeading = u8"ボーリング柱状図";
+inline constexpr std::u8string_view kLogSurvey = u8"調査名";
+inline constexpr std::u8string_view kLogSite = u8"調査位置";
+inline constexpr std::u8string_view kLogBorehole = u8"ボーリング名";
+inline constexpr std::u8string_view kLogElevation = u8"孔口標高";
+inline constexpr std::u8string_view kLogPeriod = u8"調査期間";
+inline constexpr std::u8string_view kLogCompany = u8"調査業者名";
+inline constexpr std::u8string_view kLogScale = u8"縮尺";
+inline constexpr std::u8string_view kLogYear = u8"年";
+inline constexpr std::u8string_view kLogMonth = u8"月";
+inline constexpr std::u8string_view kLogDay = u8"日";
+inline constexpr std::u8string_view kLogTo = u8" ～ ";
+inline constexpr std::u8string_view kColumnScale = u8"標尺";
+inline constexpr std::u8string_view kColumnDepth = u8"深度";
+inline constexpr std::u8string_view kColumnSoil = u8"柱状図";
+inline constexpr std::u8string_view kColumnName = u8"土質名";
+inline constexpr std::u8string_view kColumnColour = u8"色調";
+inline constexpr std::u8string_view kColumnInclusion = u8"混入物";
+inline constexpr std::u8string_view kColumnRemarks = u8"記事";
+inline constexpr std::u8string_view kColumnN = u8"N値";
+inline constexpr std::u8string_view kColourAnd = u8"・";
+
+// Colour words of the colour names of X3.txt: hues, and the words that make
+// one darker or lighter.
+inline constexpr std::u8string_view kHueBlack = u8"黒";
+inline constexpr std::u8string_view kHueWhite = u8"白";
+inline constexpr std::u8string_view kHueGrey = u8"灰";
+inline constexpr std::u8string_view kHueBrown = u8"褐";
+inline constexpr std::u8string_view kHueTea = u8"茶";
+inline constexpr std::u8string_view kHueYellow = u8"黄";
+inline constexpr std::u8string_view kHueBlue = u8"青";
+inline constexpr std::u8string_view kHueGreen = u8"緑";
+inline constexpr std::u8string_view kHueRed = u8"赤";
+inline constexpr std::u8string_view kHuePurple = u8"紫";
+inline constexpr std::u8string_view kHueOrange = u8"橙";
+inline constexpr std::u8string_view kHueNavy = u8"紺";
+inline constexpr std::u8string_view kShadeDark = u8"暗";
+inline constexpr std::u8string_view kShadeDeep = u8"濃";
+inline constexpr std::u8string_view kShadeLight = u8"明";
+inline constexpr std::u8string_view kShadePale = u8"淡";
+
 }  // namespace texts
 }  // namespace ver4

@@ -1,0 +1,236 @@
+#include "render/canvas.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/files.h"
+#include "platform/texts.h"
+
+namespace ver4 {
+namespace {
+
+constexpr double kMillimetre = 72.0 / 25.4;
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+Status CairoFailure(cairo_status_t status) {
+  return Status::Fail(Cp932Text(texts::kCannotDraw) + cairo_status_to_string(status));
+}
+
+void DrawOnWhite(cairo_t* cr, const PicturePage& page) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, page.size.width, page.size.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_save(cr);
+  if (page.draw) page.draw(cr);
+  cairo_restore(cr);
+}
+
+// Draws the pages onto surface (one page for an image or an SVG), finishes it
+// and reports the first error of cairo.
+Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t pages, double scale,
+                 bool paged_pdf) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  for (std::size_t i = 0; i < pages; ++i) {
+    const PicturePage& page = picture.pages[i];
+    if (paged_pdf) cairo_pdf_surface_set_size(surface, page.size.width, page.size.height);
+    DrawOnWhite(cr, page);
+    if (paged_pdf) cairo_show_page(cr);
+  }
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  return status == CAIRO_STATUS_SUCCESS ? Status::Ok() : CairoFailure(status);
+}
+
+Status RenderPng(const Picture& picture, std::string& bytes) {
+  const PageSize size = picture.pages[0].size;
+  double scale = kPngPixelsPerPoint;
+  const double area = size.width * size.height;
+  if (area > 0) scale = std::min(scale, std::sqrt(kMaxPngPixels / area));
+  // cairo's images are at most 32767 pixels wide and high.
+  scale =
+      std::min({scale, 32000.0 / std::max(size.width, 1.0), 32000.0 / std::max(size.height, 1.0)});
+  const int width = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  Status drawn = DrawPages(surface, picture, 1, scale, false);
+  if (drawn) {
+    const cairo_status_t written = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
+    if (written != CAIRO_STATUS_SUCCESS) drawn = CairoFailure(written);
+  }
+  cairo_surface_destroy(surface);
+  return drawn;
+}
+
+Status RenderVector(const Picture& picture, PictureFormat format, std::string& bytes) {
+  const PageSize size = picture.pages[0].size;
+  cairo_surface_t* surface =
+      format == PictureFormat::kSvg
+          ? cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height)
+          : cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height);
+  const bool pdf = format == PictureFormat::kPdf;
+  if (pdf) {
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ver4conv");
+  }
+  Status drawn = DrawPages(surface, picture, pdf ? picture.pages.size() : 1, 1.0, pdf);
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (drawn && status != CAIRO_STATUS_SUCCESS) return CairoFailure(status);
+  return drawn;
+}
+
+struct JapaneseFont {
+  cairo_font_face_t* face = nullptr;
+  std::string family;
+};
+
+// IPA Gothic through fontconfig, looked up once for the process. When it is
+// missing, fontconfig's nearest match stands in and FontFamily names it.
+const JapaneseFont& Font() {
+  static const JapaneseFont font = [] {
+    JapaneseFont f;
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+    FcPatternDestroy(wanted);
+    if (match != nullptr) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+        f.family = reinterpret_cast<const char*>(family);
+      }
+      f.face = cairo_ft_font_face_create_for_pattern(match);
+      FcPatternDestroy(match);  // the face holds its own reference
+    } else {
+      f.face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                          CAIRO_FONT_WEIGHT_NORMAL);
+      f.family = "sans-serif";
+    }
+    return f;
+  }();
+  return font;
+}
+
+// Bytes of the UTF-8 character that starts at s[i].
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  return std::min(n, s.size() - i);
+}
+
+}  // namespace
+
+std::optional<PictureFormat> PictureFormatOf(std::string_view file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string ext(file_name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (ext == "png") return PictureFormat::kPng;
+  if (ext == "svg") return PictureFormat::kSvg;
+  if (ext == "pdf") return PictureFormat::kPdf;
+  return std::nullopt;
+}
+
+PageSize PaperSize(Paper paper) {
+  return paper == Paper::kA3 ? PageSize{297 * kMillimetre, 420 * kMillimetre}
+                             : PageSize{210 * kMillimetre, 297 * kMillimetre};
+}
+
+PageMode PageModeFor(PictureFormat format, Paper paper) {
+  return PageMode{format == PictureFormat::kPdf, paper};
+}
+
+Status RenderPicture(const Picture& picture, PictureFormat format, std::string& bytes) {
+  bytes.clear();
+  if (picture.pages.empty()) return CairoFailure(CAIRO_STATUS_INVALID_SIZE);
+  Status rendered = format == PictureFormat::kPng ? RenderPng(picture, bytes)
+                                                  : RenderVector(picture, format, bytes);
+  if (!rendered) bytes.clear();
+  return rendered;
+}
+
+Status WritePictureFile(FileServices& files, const std::string& path, const Picture& picture) {
+  const std::optional<PictureFormat> format = PictureFormatOf(path);
+  if (!format) return Status::Fail(Cp932Text(texts::kBadPictureFile) + path);
+  std::string bytes;
+  Status rendered = RenderPicture(picture, *format, bytes);
+  if (!rendered) return rendered;
+  return ReplaceFileSafely(files, path, bytes);
+}
+
+void UseFont(cairo_t* cr, double size) {
+  cairo_set_font_face(cr, Font().face);
+  cairo_set_font_size(cr, size);
+}
+
+std::string FontFamily() {
+  return Font().family;
+}
+
+double TextWidth(cairo_t* cr, std::string_view utf8) {
+  const std::string text(utf8);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align) {
+  if (utf8.empty()) return;
+  const std::string text(utf8);
+  double left = x;
+  if (align != Align::kLeft) {
+    const double width = TextWidth(cr, text);
+    left = align == Align::kCentre ? x - width / 2 : x - width;
+  }
+  cairo_move_to(cr, left, y);
+  cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);
+}
+
+std::vector<std::string> WrapText(cairo_t* cr, std::string_view utf8, double width,
+                                  std::size_t max_lines) {
+  std::vector<std::string> lines;
+  if (max_lines == 0) return lines;
+  static constexpr std::string_view kEllipsis = "\u2026";
+  std::string line;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t n = Utf8Length(utf8, i);
+    const std::string_view ch = utf8.substr(i, n);
+    if (!line.empty() && TextWidth(cr, line + std::string(ch)) > width) {
+      if (lines.size() + 1 == max_lines) {
+        // The last line: cut so that the ellipsis fits.
+        while (!line.empty() && TextWidth(cr, line + std::string(kEllipsis)) > width) {
+          std::size_t back = line.size() - 1;
+          while (back > 0 && (static_cast<unsigned char>(line[back]) & 0xC0) == 0x80) --back;
+          line.erase(back);
+        }
+        lines.push_back(line + std::string(kEllipsis));
+        return lines;
+      }
+      lines.push_back(line);
+      line.clear();
+    }
+    line += ch;
+    i += n;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace ver4
