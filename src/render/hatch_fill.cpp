@@ -8,6 +8,7 @@ bool ClipLine(const Rect& rect, double& x1, double& y1, double& x2, double& y2) 
   // Liang-Barsky: the line is x1 + t dx, y1 + t dy for t in [0, 1].
   const double dx = x2 - x1;
   const double dy = y2 - y1;
+  if (dx == 0.0 && dy == 0.0) return false;  // a point draws nothing
   double t0 = 0.0;
   double t1 = 1.0;
   const double p[4] = {-dx, dx, -dy, dy};
