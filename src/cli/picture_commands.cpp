@@ -84,6 +84,15 @@ bool FolderOfArgument(FileServices& files, const std::string& argument, bool wit
   return true;
 }
 
+// Releases the fonts when a picture command ends: the command line uses
+// cairo and fontconfig for nothing else.
+struct FontsReleased {
+  FontsReleased() = default;
+  FontsReleased(const FontsReleased&) = delete;
+  FontsReleased& operator=(const FontsReleased&) = delete;
+  ~FontsReleased() { ReleaseFonts(); }
+};
+
 // The file services of the options; false after a failure (printed).
 bool BuildFiles(const GlobalOptions& global, FileServices& files, std::ostream& err) {
   Status built = BuildContext(global, files);
@@ -115,6 +124,7 @@ int Finish(FileServices& files, const PictureArgs& args, const Picture& picture,
 
 int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>& args,
                     std::ostream& out, std::ostream& err) {
+  const FontsReleased fonts;
   CommandArgs command;
   int exit_code = kExitUsage;
   if (!SplitCommandArgs(args, 1, {"--old"}, {"--folder", "--number", "--out", "--paper"}, command,
@@ -170,6 +180,7 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
 
 int LogCommand(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
+  const FontsReleased fonts;
   CommandArgs command;
   int exit_code = kExitUsage;
   if (!SplitCommandArgs(args, 1, {}, {"--out", "--paper"}, command, err, exit_code)) {

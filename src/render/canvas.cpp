@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -98,32 +99,34 @@ struct JapaneseFont {
   std::string family;
 };
 
-// IPA Gothic through fontconfig, looked up once for the process. When it is
-// missing, fontconfig's nearest match stands in and FontFamily names it.
+std::mutex font_mutex;
+JapaneseFont* font = nullptr;  // guarded by font_mutex
+
+// IPA Gothic through fontconfig, looked up on first use. When it is missing,
+// fontconfig's nearest match stands in and FontFamily names it.
 const JapaneseFont& Font() {
-  static const JapaneseFont font = [] {
-    JapaneseFont f;
-    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-    FcDefaultSubstitute(wanted);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
-    FcPatternDestroy(wanted);
-    if (match != nullptr) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-        f.family = reinterpret_cast<const char*>(family);
-      }
-      f.face = cairo_ft_font_face_create_for_pattern(match);
-      FcPatternDestroy(match);  // the face holds its own reference
-    } else {
-      f.face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                          CAIRO_FONT_WEIGHT_NORMAL);
-      f.family = "sans-serif";
+  const std::lock_guard<std::mutex> lock(font_mutex);
+  if (font != nullptr) return *font;
+  font = new JapaneseFont;
+  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  FcDefaultSubstitute(wanted);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+  FcPatternDestroy(wanted);
+  if (match != nullptr) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+      font->family = reinterpret_cast<const char*>(family);
     }
-    return f;
-  }();
-  return font;
+    font->face = cairo_ft_font_face_create_for_pattern(match);
+    FcPatternDestroy(match);  // the face holds its own reference
+  } else {
+    font->face =
+        cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    font->family = "sans-serif";
+  }
+  return *font;
 }
 
 // Bytes of the UTF-8 character that starts at s[i].
@@ -180,6 +183,17 @@ void UseFont(cairo_t* cr, double size) {
 
 std::string FontFamily() {
   return Font().family;
+}
+
+void ReleaseFonts() {
+  const std::lock_guard<std::mutex> lock(font_mutex);
+  if (font != nullptr) {
+    cairo_font_face_destroy(font->face);
+    delete font;
+    font = nullptr;
+  }
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 double TextWidth(cairo_t* cr, std::string_view utf8) {

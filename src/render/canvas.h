@@ -72,6 +72,12 @@ Status WritePictureFile(FileServices& files, const std::string& path, const Pict
 void UseFont(cairo_t* cr, double size);
 // The family the font search found; "IPAGothic" unless that font is missing.
 std::string FontFamily();
+// Releases the font, cairo's caches and fontconfig's configuration, which
+// would otherwise live to the end of the process and be taken for leaks by a
+// leak checker. Only for a process in which nothing else uses cairo or
+// fontconfig any more (the command line at its end; never the window, whose
+// toolkit uses fontconfig too). A later use looks the font up again.
+void ReleaseFonts();
 double TextWidth(cairo_t* cr, std::string_view utf8);
 
 enum class Align { kLeft, kCentre, kRight };

@@ -18,6 +18,7 @@
 #include "e2e/fixture_tree.h"
 #include "platform/texts.h"
 #include "render/borehole_log.h"
+#include "support/release_fonts.h"
 #include "support/svg_reader.h"
 #include "support/temp_workspace.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/texts.h"
+#include "support/release_fonts.h"
 #include "support/svg_reader.h"
 #include "support/temp_dir.h"
 #include "tables/composite_pattern.h"
