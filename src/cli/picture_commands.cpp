@@ -203,8 +203,10 @@ int LogCommand(const GlobalOptions& global, const std::vector<std::string>& args
   if (pattern_folder.empty()) log->notes.push_back(Cp932Text(texts::kNoPatternFolderSet));
   const LogPicture laid_out = LayOutBoreholeLog(log, PageModeFor(picture.format, picture.paper));
   if (laid_out.labels_left_out > 0) {
+    const bool small_scale = !laid_out.pages.empty() && laid_out.pages[0].scale > 100;
     log->notes.push_back(Cp932Text(texts::kLabelsLeftOut) +
-                         std::to_string(laid_out.labels_left_out));
+                         std::to_string(laid_out.labels_left_out) +
+                         (small_scale ? Cp932Text(texts::kLabelsSmallScale) : std::string()));
   }
   return Finish(files, picture, laid_out.picture, log->notes, out, err);
 }

@@ -254,8 +254,9 @@ inline constexpr std::u8string_view kLayerNoPattern =
     u8": パターンコードの示すパターンが KSPAT.DAT にありません: ";
 inline constexpr std::u8string_view kLineNotDrawn =
     u8"深度が読めないか、上の行より浅い行は描いていません: ";
-inline constexpr std::u8string_view kLabelsLeftOut =
-    u8"縮尺が小さく、重なる文字は描いていません（PDF は縮尺 1:100 で描きます）: ";
+inline constexpr std::u8string_view kLabelsLeftOut = u8"重なるため描いていない文字の数: ";
+inline constexpr std::u8string_view kLabelsSmallScale =
+    u8" （縮尺が小さいため。PDF なら縮尺 1:100 でページに分けて描きます）";
 inline constexpr std::u8string_view kFontMissing =
     u8"日本語フォント IPAGothic が見つかりません。次のフォントで描きます: ";
 

@@ -465,7 +465,29 @@ double LabelStep(double ppm) {
   return 5000.0;
 }
 
-void LayOutBody(const BoreholeLog& log, Measure& measure, PageItems& p, std::size_t& left_out) {
+// The records of a log in the order of depth, once for all pages.
+struct ByDepthRecords {
+  std::vector<LogInclusion> inclusions;
+  std::vector<LogNValue> n_values;
+};
+
+// The records of sorted (ascending by key) that a page from top to bottom
+// shows: from the first whose key reaches top to the last that is not below
+// bottom.
+template <typename Record, typename KeyTop, typename KeyBottom>
+std::pair<typename std::vector<Record>::const_iterator,
+          typename std::vector<Record>::const_iterator>
+OnPage(const std::vector<Record>& sorted, double top, double bottom, KeyTop key_top,
+       KeyBottom key_bottom) {
+  auto first = std::partition_point(sorted.begin(), sorted.end(),
+                                    [&](const Record& r) { return key_bottom(r) < top; });
+  auto last = std::partition_point(first, sorted.end(),
+                                   [&](const Record& r) { return key_top(r) <= bottom; });
+  return {first, last};
+}
+
+void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& measure,
+                PageItems& p, std::size_t& left_out) {
   const LogGeometry& g = p.g;
   auto y_of = [&g](double d) { return g.body_top + (d - g.top_depth) * g.points_per_metre; };
   auto visible = [&g](double top, double bottom, double& from, double& to) {
@@ -496,7 +518,13 @@ void LayOutBody(const BoreholeLog& log, Measure& measure, PageItems& p, std::siz
   // The soil column, the depths of the layer bottoms and the descriptions.
   LabelColumn names(p.texts, left_out), depths(p.texts, left_out);
   const double name_width = p.x[kName + 1] - p.x[kName] - 6;
-  for (const LogLayer& layer : log.layers) {
+  auto top_of = [](const auto& r) { return r.top; };
+  auto bottom_of = [](const auto& r) { return r.bottom; };
+  auto depth_of = [](const auto& r) { return r.depth; };
+  const auto [first_layer, end_layer] =
+      OnPage(log.layers, g.top_depth, g.bottom_depth, top_of, bottom_of);
+  for (auto layer_at = first_layer; layer_at != end_layer; ++layer_at) {
+    const LogLayer& layer = *layer_at;
     double from = 0, to = 0;
     if (!visible(layer.top, layer.bottom, from, to)) continue;
     const double y0 = y_of(from), y1 = y_of(to);
@@ -513,7 +541,10 @@ void LayOutBody(const BoreholeLog& log, Measure& measure, PageItems& p, std::siz
   LabelColumn colour_names(p.texts, left_out), remarks(p.texts, left_out);
   const double swatch_right = p.x[kColour] + (p.x[kColour + 1] - p.x[kColour]) * 0.22;
   const double remark_width = p.x[kRemarks + 1] - p.x[kRemarks] - 6;
-  for (const LogColour& c : log.colours) {
+  const auto [first_colour, end_colour] =
+      OnPage(log.colours, g.top_depth, g.bottom_depth, top_of, bottom_of);
+  for (auto colour_at = first_colour; colour_at != end_colour; ++colour_at) {
+    const LogColour& c = *colour_at;
     double from = 0, to = 0;
     if (!visible(c.top, c.bottom, from, to)) continue;
     const double y0 = y_of(from), y1 = y_of(to);
@@ -538,7 +569,10 @@ void LayOutBody(const BoreholeLog& log, Measure& measure, PageItems& p, std::siz
   // Inclusions: a mark at the edge of the soil column, the name beside it.
   LabelColumn inclusion_names(p.texts, left_out);
   const double inclusion_width = p.x[kInclusion + 1] - p.x[kInclusion] - 11;
-  for (const LogInclusion& inc : ByDepth(log.inclusions)) {
+  const auto [first_inclusion, end_inclusion] =
+      OnPage(sorted.inclusions, g.top_depth, g.bottom_depth, depth_of, depth_of);
+  for (auto inclusion_at = first_inclusion; inclusion_at != end_inclusion; ++inclusion_at) {
+    const LogInclusion& inc = *inclusion_at;
     if (inc.depth < g.top_depth || inc.depth > g.bottom_depth) continue;
     const double y = y_of(inc.depth);
     p.inclusions.emplace_back(p.x[kInclusion], y);
@@ -551,7 +585,10 @@ void LayOutBody(const BoreholeLog& log, Measure& measure, PageItems& p, std::siz
 
   // N values, by depth, each with its value beside it.
   LabelColumn n_texts(p.texts, left_out);
-  for (const LogNValue& v : ByDepth(log.n_values)) {
+  const auto [first_value, end_value] =
+      OnPage(sorted.n_values, g.top_depth, g.bottom_depth, depth_of, depth_of);
+  for (auto value_at = first_value; value_at != end_value; ++value_at) {
+    const LogNValue& v = *value_at;
     if (v.depth < g.top_depth || v.depth > g.bottom_depth) continue;
     const double n = std::clamp(v.n, 0.0, g.n_max);
     const double x = g.n_left + n / g.n_max * (g.n_right - g.n_left);
@@ -648,13 +685,23 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
                     band.rect.y1 - band.rect.y0);
     cairo_fill(cr);
   }
-  SetColour(cr, kBlack);
-  cairo_set_line_width(cr, 0.4);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  for (const Band& band : p.bands) {
-    if (band.pattern < 0) continue;
-    FillWithHatch(cr, log.patterns[static_cast<std::size_t>(band.pattern)], band.rect,
-                  HatchPlacement{p.x[kSoil], p.hatch_origin_y, kCellUnit}, HatchStrokes::kTogether);
+  // The bands of one pattern are hatched together, as one area.
+  for (std::size_t i = 0; i < log.patterns.size(); ++i) {
+    cairo_pattern_t* hatch = CreateHatchSource(
+        log.patterns[i], HatchPlacement{p.x[kSoil], p.hatch_origin_y, kCellUnit}, 0.4);
+    if (hatch == nullptr) continue;
+    bool any = false;
+    for (const Band& band : p.bands) {
+      if (band.pattern != static_cast<int>(i)) continue;
+      cairo_rectangle(cr, band.rect.x0, band.rect.y0, band.rect.x1 - band.rect.x0,
+                      band.rect.y1 - band.rect.y0);
+      any = true;
+    }
+    if (any) {
+      cairo_set_source(cr, hatch);
+      cairo_fill(cr);
+    }
+    cairo_pattern_destroy(hatch);
   }
 
   // Colour swatches.
@@ -770,6 +817,7 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
 
   LogPicture out;
   Measure measure;
+  const ByDepthRecords sorted{ByDepth(log->inclusions), ByDepth(log->n_values)};
   for (std::size_t page = 0; page < page_count; ++page) {
     auto items = std::make_shared<PageItems>();
     PageItems& p = *items;
@@ -793,7 +841,7 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
     g.n_max = n_max;
     p.width = width;
     p.height = mode.paged ? paper.height : g.body_bottom + kMargin;
-    LayOutBody(*log, measure, p, out.labels_left_out);
+    LayOutBody(*log, sorted, measure, p, out.labels_left_out);
     out.pages.push_back(g);
     PicturePage picture_page;
     picture_page.size = PageSize{p.width, p.height};

@@ -4,9 +4,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/files.h"
@@ -56,6 +59,53 @@ Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t p
   return status == CAIRO_STATUS_SUCCESS ? Status::Ok() : CairoFailure(status);
 }
 
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+// The PNG of an image of cairo (RGB24: one native 32-bit word a pixel). A
+// picture is mostly white with thin lines, which the fastest compression
+// packs nearly as well as the default and several times faster.
+Status EncodePng(cairo_surface_t* image, std::string& bytes) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return CairoFailure(CAIRO_STATUS_NO_MEMORY);
+  }
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return CairoFailure(CAIRO_STATUS_WRITE_ERROR);
+  }
+  png_set_write_fn(png, &bytes, AppendPngBytes, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const auto* pixels =
+        reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[x];
+      row[3 * x] = static_cast<png_byte>(p >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(p >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return Status::Ok();
+}
+
 Status RenderPng(const Picture& picture, std::string& bytes) {
   const PageSize size = picture.pages[0].size;
   double scale = kPngPixelsPerPoint;
@@ -68,10 +118,7 @@ Status RenderPng(const Picture& picture, std::string& bytes) {
   const int height = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   Status drawn = DrawPages(surface, picture, 1, scale, false);
-  if (drawn) {
-    const cairo_status_t written = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-    if (written != CAIRO_STATUS_SUCCESS) drawn = CairoFailure(written);
-  }
+  if (drawn) drawn = EncodePng(surface, bytes);
   cairo_surface_destroy(surface);
   return drawn;
 }

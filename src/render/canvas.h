@@ -57,7 +57,7 @@ struct Picture {
 // PNG pixels per point at most; a large page gets fewer so that its image
 // stays within kMaxPngPixels.
 inline constexpr double kPngPixelsPerPoint = 2.0;
-inline constexpr double kMaxPngPixels = 16.0 * 1024 * 1024;
+inline constexpr double kMaxPngPixels = 8.0 * 1024 * 1024;
 
 // The bytes of picture in format: PNG and SVG show its first page, PDF every
 // page. Fails (code page 932 text) when cairo reports an error.

@@ -74,4 +74,29 @@ void FillWithHatch(cairo_t* cr, const HatchPattern& pattern, const Rect& rect,
   if (any && strokes == HatchStrokes::kTogether) cairo_stroke(cr);
 }
 
+cairo_pattern_t* CreateHatchSource(const HatchPattern& pattern, const HatchPlacement& placement,
+                                   double line_width) {
+  if (pattern.lines.empty() || !(placement.unit > 0)) return nullptr;
+  const double cell = kHatchCell * placement.unit;
+  const cairo_rectangle_t extents{0, 0, cell, cell};
+  cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, line_width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  // The lines run on past the cell by a line width, so that the cell's own
+  // border cuts every stroke as an area and the copies in the cells beside it
+  // join without a gap.
+  FillWithHatch(cr, pattern, Rect{-line_width, -line_width, cell + line_width, cell + line_width},
+                HatchPlacement{0, 0, placement.unit}, HatchStrokes::kTogether);
+  cairo_destroy(cr);
+  cairo_pattern_t* source = cairo_pattern_create_for_surface(surface);
+  cairo_surface_destroy(surface);
+  cairo_pattern_set_extend(source, CAIRO_EXTEND_REPEAT);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_translate(&matrix, -placement.origin_x, -placement.origin_y);
+  cairo_pattern_set_matrix(source, &matrix);
+  return source;
+}
+
 }  // namespace ver4

@@ -37,4 +37,12 @@ enum class HatchStrokes { kEachLine, kTogether };
 void FillWithHatch(cairo_t* cr, const HatchPattern& pattern, const Rect& rect,
                    const HatchPlacement& placement, HatchStrokes strokes);
 
+// The fill of pattern as a cairo source: one cell, drawn once with line_width
+// (its lines continuing across the cell's borders), repeated every 64 units
+// from placement's origin. For filling many areas at once: the outputs hold
+// the cell once instead of every line of every area. nullptr for a pattern
+// without lines. The caller destroys it.
+cairo_pattern_t* CreateHatchSource(const HatchPattern& pattern, const HatchPlacement& placement,
+                                   double line_width);
+
 }  // namespace ver4

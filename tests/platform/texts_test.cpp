@@ -80,6 +80,7 @@ const std::u8string_view kAllTexts[] = {
     texts::kLayerNoPattern,
     texts::kLineNotDrawn,
     texts::kLabelsLeftOut,
+    texts::kLabelsSmallScale,
     texts::kFontMissing,
     texts::kSheetHeading,
     texts::kSheetSoilQuality,
