@@ -110,7 +110,9 @@ Status RenderPng(const Picture& picture, std::string& bytes) {
   const PageSize size = picture.pages[0].size;
   double scale = kPngPixelsPerPoint;
   const double area = size.width * size.height;
-  if (area > 0) scale = std::min(scale, std::sqrt(kMaxPngPixels / area));
+  // Fewer pixels for a large page, but never under one a point, below which
+  // labels of 7 points could no longer be read.
+  if (area > 0) scale = std::clamp(std::sqrt(kMaxPngPixels / area), kMinPngPixelsPerPoint, scale);
   // cairo's images are at most 32767 pixels wide and high.
   scale =
       std::min({scale, 32000.0 / std::max(size.width, 1.0), 32000.0 / std::max(size.height, 1.0)});

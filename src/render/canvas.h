@@ -54,9 +54,11 @@ struct Picture {
   std::vector<PicturePage> pages;
 };
 
-// PNG pixels per point at most; a large page gets fewer so that its image
-// stays within kMaxPngPixels.
+// PNG pixels per point at most; a large page gets fewer, so that its image
+// stays within kMaxPngPixels, but at least kMinPngPixelsPerPoint (a sheet of
+// a thousand patterns takes more pixels then).
 inline constexpr double kPngPixelsPerPoint = 2.0;
+inline constexpr double kMinPngPixelsPerPoint = 1.0;
 inline constexpr double kMaxPngPixels = 8.0 * 1024 * 1024;
 
 // The bytes of picture in format: PNG and SVG show its first page, PDF every

@@ -167,6 +167,8 @@ SheetPicture LayOutPatternSheet(std::shared_ptr<const PatternSheet> sheet, PageM
     columns = std::max<std::size_t>(4, static_cast<std::size_t>(square));
   }
   const double width = mode.paged ? paper.width : 2 * kMargin + columns * kSlotWidth;
+  // On paper the columns stand in the middle of the sheet.
+  const double left = mode.paged ? (width - columns * kSlotWidth) / 2 : kMargin;
   const double bottom = mode.paged ? paper.height - kMargin : 1e300;
 
   std::vector<std::vector<Placed>> pages(1);
@@ -180,12 +182,12 @@ SheetPicture LayOutPatternSheet(std::shared_ptr<const PatternSheet> sheet, PageM
   for (std::size_t s = 0; s < sheet->sections.size(); ++s) {
     const SheetSection& section = sheet->sections[s];
     room_for(kSectionHeight + kSlotHeight);
-    pages.back().push_back(Placed{s, kNoEntry, kMargin, y + kSectionFont});
+    pages.back().push_back(Placed{s, kNoEntry, left, y + kSectionFont});
     y += kSectionHeight;
     for (std::size_t e = 0; e < section.entries.size(); e += columns) {
       room_for(kSlotHeight);
       for (std::size_t c = 0; c < columns && e + c < section.entries.size(); ++c) {
-        const double x = kMargin + c * kSlotWidth;
+        const double x = left + c * kSlotWidth;
         pages.back().push_back(Placed{s, e + c, x, y});
         out.tiles.push_back(
             SheetTile{pages.size() - 1, s, e + c, Rect{x, y, x + kBlock, y + kBlock}, kUnit});
@@ -199,20 +201,19 @@ SheetPicture LayOutPatternSheet(std::shared_ptr<const PatternSheet> sheet, PageM
   for (std::size_t p = 0; p < page_count; ++p) {
     PicturePage page;
     page.size = PageSize{width, height};
-    page.draw = [sheet, placed = std::move(pages[p]), p, page_count, width](cairo_t* cr) {
+    page.draw = [sheet, placed = std::move(pages[p]), p, page_count, width, left](cairo_t* cr) {
       SetColour(cr, kBlack);
       UseFont(cr, kHeadingFont);
-      DrawText(cr, kMargin, kMargin + kHeadingFont,
+      DrawText(cr, left, kMargin + kHeadingFont,
                Utf8Of(texts::kSheetHeading) + "  " + Utf8(sheet->folder));
       if (page_count > 1) {
         UseFont(cr, kLabelFont);
-        DrawText(cr, width - kMargin, kMargin + kHeadingFont,
+        DrawText(cr, width - left - (kSlotWidth - kBlock), kMargin + kHeadingFont,
                  std::to_string(p + 1) + " / " + std::to_string(page_count), Align::kRight);
       }
       if (placed.empty() && p == 0) {
         UseFont(cr, kSectionFont);
-        DrawText(cr, kMargin, kMargin + kHeadingHeight + kSectionFont,
-                 Utf8Of(texts::kSheetNothing));
+        DrawText(cr, left, kMargin + kHeadingHeight + kSectionFont, Utf8Of(texts::kSheetNothing));
       }
       for (const Placed& item : placed) {
         const SheetSection& section = sheet->sections[item.section];
