@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -18,9 +19,9 @@ namespace {
 
 // ---------------------------------------------------------------- reading
 
-// The lines of a text file of the folder, without line ends, blank lines left
-// out; false (and a note) when the file is missing or cannot be read. Each line
-// keeps its number in the file for the notes.
+// The lines of a text file of the folder, without line ends, each with its
+// number in the file for the notes; false (and a note) when the file is
+// missing or cannot be read. A last end-of-file byte is no line.
 struct TextLine {
   std::size_t number = 0;
   std::string text;
@@ -465,6 +466,13 @@ double LabelStep(double ppm) {
   return 5000.0;
 }
 
+// Adds the line under a layer at y, unless it would stand within 2 points of
+// the one before: at a small scale the lines of thin layers would merge into
+// a dark area that hides what they divide.
+void AddBoundary(std::vector<double>& lines, double y) {
+  if (lines.empty() || y - lines.back() >= 2.0) lines.push_back(y);
+}
+
 // The records of a log in the order of depth, once for all pages.
 struct ByDepthRecords {
   std::vector<LogInclusion> inclusions;
@@ -530,8 +538,9 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
     const double y0 = y_of(from), y1 = y_of(to);
     p.bands.push_back(Band{Rect{p.x[kSoil], y0, p.x[kSoil + 1], y1}, layer.pattern});
     if (layer.bottom <= g.bottom_depth) {
-      p.boundaries.push_back(y1);
-      depths.Add({Metres(layer.bottom)}, p.x[kDepth + 1] - 3, y1 - kLine, y1, Align::kRight);
+      AddBoundary(p.boundaries, y1);
+      depths.Add({Metres(layer.bottom)}, p.x[kDepth + 1] - 3, std::max(y1 - kLine, g.body_top),
+                 std::max(y1, g.body_top + kLine), Align::kRight);
     }
     names.AddInBand(WrapInBand(cr, Utf8(layer.description), name_width, y0, y1, 3), p.x[kName] + 3,
                     y0, y1);
@@ -556,7 +565,7 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
       swatch.known = ColourOfName(c.names[i], swatch.colour);
       p.swatches.push_back(swatch);
     }
-    if (c.bottom <= g.bottom_depth) p.colour_boundaries.push_back(y1);
+    if (c.bottom <= g.bottom_depth) AddBoundary(p.colour_boundaries, y1);
     std::string name = Utf8(c.names[0]);
     if (two) name += Utf8Of(texts::kColourAnd) + Utf8(c.names[1]);
     const double name_left = swatch_right + 3;
