@@ -323,6 +323,7 @@ constexpr double kFont = 7;
 constexpr double kSmallFont = 6;
 constexpr double kLine = 8.5;
 constexpr double kCellUnit = 0.25;  // points per unit of the 64 x 64 cell
+constexpr double kHatchLineWidth = 0.4;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kGrid{0.75, 0.75, 0.75};
 constexpr Rgb kLabelGrey{0.93, 0.93, 0.93};
@@ -421,8 +422,42 @@ struct PageItems {
   std::vector<std::pair<double, double>> points;      // N values (x, y), by depth
   std::vector<TextItem> texts;
   std::vector<std::pair<double, bool>> ticks;  // y, and whether it carries a label
-  double hatch_origin_y = 0;
   std::size_t page = 0, page_count = 1;
+};
+
+// The hatch of each pattern of a log as a cairo source, made once for all
+// pages, its cells starting at the top left of the soil column, and kept as
+// long as the picture: cairo copies a source that is dropped while an SVG or
+// PDF that used it is still being written, and never frees that copy.
+class HatchSources {
+ public:
+  HatchSources(const std::vector<HatchPattern>& patterns, const HatchPlacement& placement)
+      : placement_(placement) {
+    for (const HatchPattern& pattern : patterns) {
+      sources_.push_back(CreateHatchSource(pattern, placement, kHatchLineWidth));
+    }
+  }
+  ~HatchSources() {
+    for (cairo_pattern_t* source : sources_) cairo_pattern_destroy(source);
+  }
+  HatchSources(const HatchSources&) = delete;
+  HatchSources& operator=(const HatchSources&) = delete;
+
+  // The source of pattern i; nullptr for a pattern without lines.
+  cairo_pattern_t* Source(std::size_t i) const {
+    return i < sources_.size() ? sources_[i] : nullptr;
+  }
+  const HatchPlacement& Placement() const { return placement_; }
+  // True when cr draws an SVG: it takes the lines themselves, because cairo's
+  // SVG writer keeps every recording surface that one of its sources used to
+  // the end of the process.
+  static bool LinesFor(cairo_t* cr) {
+    return cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG;
+  }
+
+ private:
+  HatchPlacement placement_;
+  std::vector<cairo_pattern_t*> sources_;
 };
 
 // A measuring context for wrapping labels while laying out.
@@ -504,7 +539,6 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
     return to > from;
   };
   cairo_t* cr = measure.cr();
-  p.hatch_origin_y = y_of(0);
 
   // Depth scale.
   const double step = LabelStep(g.points_per_metre);
@@ -661,7 +695,8 @@ void DrawTitle(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   DrawTitleCell(cr, left + w * 0.5, right, y, Utf8(t.people[2]), Utf8(t.people[3]), lw);
 }
 
-void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
+void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
+              const HatchSources& hatches) {
   const LogGeometry& g = p.g;
   DrawTitle(cr, log, p);
   const double header_top = g.body_top - kHeaderHeight;
@@ -694,10 +729,19 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
                     band.rect.y1 - band.rect.y0);
     cairo_fill(cr);
   }
-  // The bands of one pattern are hatched together, as one area.
-  for (std::size_t i = 0; i < log.patterns.size(); ++i) {
-    cairo_pattern_t* hatch = CreateHatchSource(
-        log.patterns[i], HatchPlacement{p.x[kSoil], p.hatch_origin_y, kCellUnit}, 0.4);
+  if (HatchSources::LinesFor(cr)) {
+    SetColour(cr, kBlack);
+    cairo_set_line_width(cr, kHatchLineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    for (const Band& band : p.bands) {
+      if (band.pattern < 0) continue;
+      FillWithHatch(cr, log.patterns[static_cast<std::size_t>(band.pattern)], band.rect,
+                    hatches.Placement(), HatchStrokes::kTogether);
+    }
+  }
+  // Otherwise the bands of one pattern are hatched together, as one area.
+  for (std::size_t i = 0; i < log.patterns.size() && !HatchSources::LinesFor(cr); ++i) {
+    cairo_pattern_t* hatch = hatches.Source(i);
     if (hatch == nullptr) continue;
     bool any = false;
     for (const Band& band : p.bands) {
@@ -710,7 +754,6 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
       cairo_set_source(cr, hatch);
       cairo_fill(cr);
     }
-    cairo_pattern_destroy(hatch);
   }
 
   // Colour swatches.
@@ -824,18 +867,23 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
     }
   }
 
+  // The column borders, the same on every page.
+  double x[kColumns + 1];
+  x[0] = kMargin;
+  for (int c = 0; c < kColumns; ++c) x[c + 1] = x[c] + (width - 2 * kMargin) * kShares[c];
+  x[kColumns] = width - kMargin;
+
   LogPicture out;
   Measure measure;
   const ByDepthRecords sorted{ByDepth(log->inclusions), ByDepth(log->n_values)};
+  const auto hatches = std::make_shared<const HatchSources>(
+      log->patterns, HatchPlacement{x[kSoil], body_top, kCellUnit});
   for (std::size_t page = 0; page < page_count; ++page) {
     auto items = std::make_shared<PageItems>();
     PageItems& p = *items;
     p.page = page;
     p.page_count = page_count;
-    p.x[0] = kMargin;
-    const double content = width - 2 * kMargin;
-    for (int c = 0; c < kColumns; ++c) p.x[c + 1] = p.x[c] + content * kShares[c];
-    p.x[kColumns] = width - kMargin;
+    std::copy(std::begin(x), std::end(x), std::begin(p.x));
     LogGeometry& g = p.g;
     g.scale = scale;
     g.points_per_metre = ppm;
@@ -854,7 +902,9 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
     out.pages.push_back(g);
     PicturePage picture_page;
     picture_page.size = PageSize{p.width, p.height};
-    picture_page.draw = [log, items](cairo_t* cr) { DrawPage(cr, *log, *items); };
+    picture_page.draw = [log, items, hatches](cairo_t* cr) {
+      DrawPage(cr, *log, *items, *hatches);
+    };
     out.picture.pages.push_back(std::move(picture_page));
   }
   return out;

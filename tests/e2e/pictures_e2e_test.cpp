@@ -117,51 +117,42 @@ TEST_F(PicturesTest, TheDemoLogHasOneBandPerLayerAndOnePointPerNValue) {
   EXPECT_NEAR(g.points_per_metre, 72.0 / 25.4 * 10, 1e-9);
   EXPECT_EQ(g.top_depth, 0);
 
-  // Bands: the rectangles of one colour that span the soil column, and over
-  // them the hatches, each a pattern filling the bands of its layers at once.
-  std::vector<std::pair<double, double>> bands, hatched;
+  // Bands: the filled rectangles that span the soil column; hatches: the black
+  // lines inside it, one path for each band they hatch.
+  std::vector<std::pair<double, double>> bands, hatches;
   for (const SvgPath& p : svg.paths) {
-    if (!p.Filled() || p.Stroked()) continue;
     const auto box = p.Box();
-    if (!Near(box[0], g.soil_left) || !Near(box[2], g.soil_right)) continue;
-    const bool hatch = p.fill.starts_with("url(");
-    if (!hatch) {
+    if (p.Filled() && !p.Stroked() && Near(box[0], g.soil_left) && Near(box[2], g.soil_right)) {
       ASSERT_EQ(p.subpaths.size(), 1u);
-    }
-    for (const testing::SvgSubpath& s : p.subpaths) {
-      EXPECT_EQ(s.points.size(), 4u);
-      double y0 = 1e300, y1 = -1e300;
-      for (const testing::SvgPoint& point : s.points) {
-        y0 = std::min(y0, point.y);
-        y1 = std::max(y1, point.y);
-      }
-      (hatch ? hatched : bands).emplace_back(y0, y1);
+      EXPECT_EQ(p.subpaths[0].points.size(), 4u);
+      bands.emplace_back(box[1], box[3]);
+    } else if (p.Stroked() && p.stroke == "rgb(0%,0%,0%)" && box[0] > g.soil_left - 0.01 &&
+               box[2] < g.soil_right + 0.01) {
+      hatches.emplace_back(box[1], box[3]);
     }
   }
   const auto layers = Records("converted/B-1/X1.txt");
   ASSERT_EQ(layers.size(), 7u);
   ASSERT_EQ(bands.size(), layers.size());
   std::sort(bands.begin(), bands.end());
-  std::sort(hatched.begin(), hatched.end());
   double top = 0;
-  std::size_t with_code = 0;
+  std::size_t hatched = 0;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const double bottom = std::stod(layers[i][1]);
-    const std::pair<double, double> expected(g.body_top + top * g.points_per_metre,
-                                             g.body_top + bottom * g.points_per_metre);
-    EXPECT_NEAR(bands[i].first, expected.first, 0.01) << i;
-    EXPECT_NEAR(bands[i].second, expected.second, 0.01) << i;
-    // Every layer with a pattern code is hatched over its whole band.
-    if (!layers[i][2].empty()) {
-      ASSERT_LT(with_code, hatched.size());
-      EXPECT_NEAR(hatched[with_code].first, expected.first, 0.01) << i;
-      EXPECT_NEAR(hatched[with_code].second, expected.second, 0.01) << i;
-      ++with_code;
-    }
+    const double y0 = g.body_top + top * g.points_per_metre;
+    const double y1 = g.body_top + bottom * g.points_per_metre;
+    EXPECT_NEAR(bands[i].first, y0, 0.01) << i;
+    EXPECT_NEAR(bands[i].second, y1, 0.01) << i;
+    // A layer with a pattern code is hatched within its band; the one
+    // without (at 11.50 m) is not.
+    std::size_t inside = 0;
+    for (const auto& [h0, h1] : hatches) inside += h0 > y0 - 0.01 && h1 < y1 + 0.01 ? 1 : 0;
+    EXPECT_EQ(inside, layers[i][2].empty() ? 0u : 1u) << i;
+    hatched += inside;
     top = bottom;
   }
-  EXPECT_EQ(with_code, 6u);  // the layer at 11.50 m has no pattern code
-  EXPECT_EQ(hatched.size(), with_code);
+  EXPECT_EQ(hatched, 6u);
+  EXPECT_EQ(hatches.size(), hatched);
 
   // N values: the round marks of the plot, at the depth and value of each line.
   std::vector<std::pair<double, double>> points;
