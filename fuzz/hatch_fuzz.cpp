@@ -1,6 +1,6 @@
 // Hatch patterns of any bytes, read and drawn: the readers of the new and the
 // old pattern files as the pictures use them, the sheet laid out and drawn,
-// and each pattern as the fill of a band.
+// and each pattern as the fill of a band, by its lines and by a repeated cell.
 //
 // Input: one byte (bit 0: the old layout), then the control file and the data
 // file split at the bytes 0xFF 0xFE.
@@ -77,6 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = 0; i < patterns.size() && i < 40; ++i) {
     FillWithHatch(cr, patterns[i], Rect{10, 20, 70, 45}, HatchPlacement{-3.5, 7.25, unit},
                   HatchStrokes::kTogether);
+    // The same as a repeated cell.
+    if (cairo_pattern_t* source =
+            CreateHatchSource(patterns[i], HatchPlacement{-3.5, 7.25, unit}, 0.4)) {
+      cairo_set_source(cr, source);
+      cairo_rectangle(cr, 10, 50, 60, 25);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_pattern_destroy(source);
+    }
   }
   Check(cairo_status(cr) == CAIRO_STATUS_SUCCESS);
   cairo_destroy(cr);
