@@ -119,6 +119,12 @@ Status RenderPng(const Picture& picture, std::string& bytes) {
   const int width = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
   const int height = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  // The whole image white, also the last row or column that the page covers
+  // only in part.
+  cairo_t* white = cairo_create(surface);
+  cairo_set_source_rgb(white, 1, 1, 1);
+  cairo_paint(white);
+  cairo_destroy(white);
   Status drawn = DrawPages(surface, picture, 1, scale, false);
   if (drawn) drawn = EncodePng(surface, bytes);
   cairo_surface_destroy(surface);
