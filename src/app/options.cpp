@@ -4,6 +4,7 @@
 
 #include "platform/cp932.h"
 #include "platform/drive_map.h"
+#include "platform/files.h"
 #include "platform/system_dir.h"
 #include "platform/texts.h"
 
@@ -11,25 +12,8 @@ namespace ver4 {
 
 namespace {
 
-// Code page 932 of an argument for a message: characters without a form are
-// shown as "?", so that a message can always name what the user typed.
-std::string MessageTextOf(std::string_view utf8) {
-  if (auto whole = Utf8ToCp932(utf8)) return *whole;
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
-    if (i + len > utf8.size()) len = utf8.size() - i;
-    auto one = Utf8ToCp932(utf8.substr(i, len));
-    out += one ? *one : std::string("?");
-    i += len;
-  }
-  return out;
-}
-
 Status Failure(std::u8string_view text, std::string_view argument) {
-  return Status::Fail(Cp932Text(text) + MessageTextOf(argument));
+  return Status::Fail(Cp932Text(text) + Utf8ToCp932ForDisplay(argument));
 }
 
 // Host path in a clean absolute form: "." and ".." resolved by name, no final
@@ -40,7 +24,10 @@ std::string CleanHostPath(std::string_view host) {
   return clean;
 }
 
-Status HostToDrivePath(const FileServices& ctx, std::string_view host, std::string& drive_path) {
+// The drive-letter form of an absolute host path; a failure names typed, the
+// argument as given.
+Status HostToDrivePath(const FileServices& ctx, std::string_view host, std::string_view typed,
+                       std::string& drive_path) {
   std::string clean = CleanHostPath(host);
   std::optional<std::string> drive = ctx.Drives.ToDrivePath(clean);
   if (!drive) {
@@ -48,7 +35,7 @@ Status HostToDrivePath(const FileServices& ctx, std::string_view host, std::stri
     // it) is the reason when a mapped drive holds the path.
     const std::optional<std::string> cp932 = Utf8ToCp932(clean);
     const bool has_form = cp932 && FindChar(*cp932, '\\') == kNoPos && Cp932ToUtf8(*cp932) == clean;
-    return Failure(has_form ? texts::kNoDriveForPath : texts::kNoCp932Form, host);
+    return Failure(has_form ? texts::kNoDriveForPath : texts::kNoCp932Form, typed);
   }
   drive_path = *drive;
   // A mapped root comes back as "C:\"; a path box names a drive root as "C:".
@@ -56,9 +43,15 @@ Status HostToDrivePath(const FileServices& ctx, std::string_view host, std::stri
   return Status::Ok();
 }
 
-bool HasDriveLetter(std::string_view text) {
-  return text.size() >= 2 && text[1] == ':' &&
-         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A host path made absolute from the working directory.
+std::string AbsoluteHostPath(std::string_view host) {
+  if (host.starts_with("/")) return std::string(host);
+  std::error_code ec;
+  return (std::filesystem::current_path(ec) / std::string(host)).string();
 }
 
 }  // namespace
@@ -99,12 +92,8 @@ Status ExtractGlobalOptions(std::vector<std::string>& args, GlobalOptions& out) 
 }
 
 Status BuildContext(const GlobalOptions& options, FileServices& ctx) {
-  ctx.SystemDir = CleanHostPath(ChooseSystemDir(options.system_dir));
-  if (!ctx.SystemDir.starts_with("/")) {
-    // A relative --system-dir is taken from the working directory.
-    std::error_code ec;
-    ctx.SystemDir = CleanHostPath((std::filesystem::current_path(ec) / ctx.SystemDir).string());
-  }
+  // A relative --system-dir is taken from the working directory.
+  ctx.SystemDir = CleanHostPath(AbsoluteHostPath(ChooseSystemDir(options.system_dir)));
   Status file = ctx.Drives.LoadFile(ctx.SystemDir + "/" + kDriveMapFileName);
   if (!file) return file;
   for (const std::string& flag : options.drives) {
@@ -114,23 +103,68 @@ Status BuildContext(const GlobalOptions& options, FileServices& ctx) {
   return Status::Ok();
 }
 
+bool IsDriveLetterArgument(std::string_view argument) {
+  const std::size_t first = argument.find_first_not_of(' ');
+  if (first == std::string_view::npos) return true;  // the empty path box
+  const std::string_view text = argument.substr(first);
+  return text.starts_with("\\") || (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':');
+}
+
 Status PathBoxText(const FileServices& ctx, std::string_view argument, std::string& box_text) {
-  if (argument.starts_with("/")) return HostToDrivePath(ctx, argument, box_text);
+  if (!IsDriveLetterArgument(argument)) {
+    return HostToDrivePath(ctx, AbsoluteHostPath(argument), argument, box_text);
+  }
   std::optional<std::string> text = Utf8ToCp932(argument);
   if (!text) return Failure(texts::kNoCp932Form, argument);
+  // "C:" alone is a drive root; anything after the drive without a single "\"
+  // is what the shell leaves of a path typed without quotes.
+  const std::string trimmed = Trim(*text);
+  if (trimmed.size() > 2 && trimmed[1] == ':' && FindChar(trimmed, '\\') == kNoPos) {
+    return Status::Fail(Cp932Text(texts::kNoBackslash) + *text + Cp932Text(texts::kQuoteThePath));
+  }
   box_text = *text;
   return Status::Ok();
 }
 
-Status FolderArgumentToDrivePath(const FileServices& ctx, std::string_view argument,
-                                 std::string& drive_path) {
-  if (HasDriveLetter(argument)) return PathBoxText(ctx, argument, drive_path);
-  std::string host(argument);
-  if (!host.starts_with("/")) {
-    std::error_code ec;
-    host = (std::filesystem::current_path(ec) / host).string();
+Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::string_view typed,
+                           bool must_exist) {
+  std::string folder = Trim(box_text);
+  if (folder.size() < 2 || folder[1] != ':' || !IsAsciiLetter(folder[0])) return Status::Ok();
+  if (FindChar(folder, '*') != kNoPos || FindChar(folder, '?') != kNoPos) return Status::Ok();
+  if (CharCount(folder) == 2 || MidChars(folder, 2, 1) != "\\") {
+    folder = folder.substr(0, 2) + "\\" + folder.substr(2);
   }
-  return HostToDrivePath(ctx, host, drive_path);
+  const char letter = folder[0] >= 'a' ? static_cast<char>(folder[0] - 'a' + 'A') : folder[0];
+  const std::string drive(1, letter);
+  const std::string drive_map_file = Utf8ToCp932ForDisplay(ctx.SystemDir + "/" + kDriveMapFileName);
+  const std::string shown = Utf8ToCp932ForDisplay(typed);
+  const ResolvedPath resolved = ResolvePath(ctx, folder);
+  switch (resolved.problem) {
+    case PathProblem::kNoSuchDrive:
+      return Status::Fail(shown + ": " + Cp932Text(texts::kDriveUnmapped) +
+                          Cp932Text(texts::kMapWithFlag) + drive +
+                          Cp932Text(texts::kMapWithFlagOrFile) + drive_map_file +
+                          Cp932Text(texts::kMapWithFlagOrFileEnd));
+    case PathProblem::kNotReady:
+      return Status::Fail(shown + ": " + Cp932Text(texts::kDriveFolderMissing) + drive +
+                          ": = " + Utf8ToCp932ForDisplay(ctx.Drives.Root(letter).value_or("")) +
+                          Cp932Text(texts::kCheckDriveMap) + drive_map_file +
+                          Cp932Text(texts::kCheckDriveMapEnd));
+    case PathProblem::kThroughFile:
+      if (must_exist) return Failure(texts::kSourceNotFound, typed);
+      return Status::Ok();
+    case PathProblem::kNone:
+      if (must_exist && resolved.kind == EntryKind::kMissing) {
+        return Failure(texts::kSourceNotFound, typed);
+      }
+      if (must_exist && resolved.kind != EntryKind::kFolder) {
+        return Failure(texts::kNotAFolder, typed);
+      }
+      return Status::Ok();
+    default:
+      // A clash of letter case and the like: the run refuses it in its own words.
+      return Status::Ok();
+  }
 }
 
 }  // namespace ver4

@@ -29,17 +29,28 @@ Status ExtractGlobalOptions(std::vector<std::string>& args, GlobalOptions& out);
 // drive-map file or flag is a failure naming it.
 Status BuildContext(const GlobalOptions& options, FileServices& ctx);
 
-// The text of a path box from a command-line argument (UTF-8): a text beginning
-// with "/" is a host path, translated to drive-letter form through the drive map
-// (trailing "/" dropped); any other text is taken as it is, in code page 932.
-// Fails when the host path lies under no mapped drive or a character has no
-// code page 932 form.
+// Whether a command-line argument names a folder in drive-letter form: it
+// begins (after blanks) with a drive letter and ":", or with "\". The empty
+// text is the empty path box. Anything else is a host path.
+bool IsDriveLetterArgument(std::string_view argument);
+
+// The text of a path box from a command-line argument (UTF-8). A drive-letter
+// argument is taken as it is, in code page 932; one that holds no "\" at all
+// after its drive (C:OLDB-1, what the shell leaves of an unquoted C:\OLD\B-1)
+// is a failure that shows the quoted form. A host path, absolute or relative
+// to the working directory, is translated to drive-letter form through the
+// drive map (a mapped root as the drive alone, C:). Fails when the host path
+// lies under no mapped drive or a character has no code page 932 form.
 Status PathBoxText(const FileServices& ctx, std::string_view argument, std::string& box_text);
 
-// The drive-letter form of a folder named on the command line: drive-letter
-// form as it is, anything else a host path (relative to the working directory
-// when it does not begin with "/").
-Status FolderArgumentToDrivePath(const FileServices& ctx, std::string_view argument,
-                                 std::string& drive_path);
+// Looks at the folder of a path box before a run, so that the command line can
+// say what is wrong in the user's terms: a drive letter that the drive map
+// lacks, or whose host folder is missing, is a failure naming --drive and the
+// drive-map file; with must_exist, so is a folder that does not exist or is a
+// file. A text that the run refuses by itself (no drive letter, "*" or "?")
+// passes unexamined. typed is the argument as given (UTF-8); the failure text
+// names it.
+Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::string_view typed,
+                           bool must_exist);
 
 }  // namespace ver4

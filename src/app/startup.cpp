@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "context.h"
+#include "platform/cp932.h"
 #include "platform/texts.h"
 #include "settings/settings.h"
 #include "tables/pattern_table.h"
@@ -12,7 +13,13 @@ bool RunStartUp(Context& ctx, UserInterface& ui) {
   // Centring the window is the window's own business.
   ctx.PatternFolder = ReadPatternFolderSetting(ctx);
   if (ctx.PatternFolder.empty()) {
-    ui.ShowMessageBox(Cp932Text(texts::kNoDozozi), std::nullopt, Buttons::kOk, Icon::kNone);
+    // The second line says where the setting was looked for and how to write it.
+    const std::string settings_file =
+        ctx.SystemDir + "/" + SettingsFileName(SettingsFile::kPatternFolder);
+    ui.ShowMessageBox(Cp932Text(texts::kNoDozozi) + "\n" + Cp932Text(texts::kLookedForSettings) +
+                          Utf8ToCp932ForDisplay(settings_file) +
+                          Cp932Text(texts::kWriteSettingsWith),
+                      std::nullopt, Buttons::kOk, Icon::kNone);
     return false;
   }
   ctx.MessageShown = 0;

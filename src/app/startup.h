@@ -9,7 +9,8 @@ namespace ver4 {
 struct Context;
 
 // Runs start-up. False when PatternFolder is not set: the message box
-// " DOZOZI の設定がありません." has been shown and the program must end.
+// " DOZOZI の設定がありません." has been shown, with a second line naming the
+// settings file looked for and the setup command, and the program must end.
 bool RunStartUp(Context& ctx, UserInterface& ui);
 
 }  // namespace ver4

@@ -26,7 +26,7 @@ Answer CliUserInterface::ShowMessageBox(const std::string& text,
                                         Icon) {
   // A box with a title of its own (the path concerned) names it first.
   std::string line;
-  if (title && !title->empty()) line = ForTerminal(*title) + ": ";
+  if (title && !title->empty()) line = TitleForTerminal(*title) + ": ";
   line += ForTerminal(text);
   if (buttons == Buttons::kOk) {
     err_ << line << '\n' << std::flush;
@@ -49,19 +49,50 @@ Answer CliUserInterface::Ask(const std::string& line) {
     case QuestionMode::kAsk:
       break;
   }
-  err_ << line << Utf8Of(texts::kYesNoPrompt) << std::flush;
-  std::string reply;
-  if (!std::getline(in_, reply)) {
-    err_ << Utf8Of(texts::kNo) << '\n' << std::flush;
-    return Answer::kNo;
+  // Enter alone takes the default that the prompt shows (No); any other answer
+  // that is neither yes nor no asks again.
+  for (;;) {
+    err_ << line << Utf8Of(texts::kYesNoPrompt) << std::flush;
+    std::string reply;
+    if (!std::getline(in_, reply)) {
+      err_ << Utf8Of(texts::kNo) << '\n' << std::flush;
+      return Answer::kNo;
+    }
+    while (!reply.empty() && (reply.back() == ' ' || reply.back() == '\r')) reply.pop_back();
+    while (!reply.empty() && reply.front() == ' ') reply.erase(0, 1);
+    std::string folded = reply;
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (folded == "y" || folded == "yes" || reply == Utf8Of(texts::kYes)) return Answer::kYes;
+    if (folded.empty() || folded == "n" || folded == "no" || reply == Utf8Of(texts::kNo)) {
+      return Answer::kNo;
+    }
+    err_ << Utf8Of(texts::kAnswerYesOrNo) << '\n';
   }
-  while (!reply.empty() && (reply.back() == ' ' || reply.back() == '\r')) reply.pop_back();
-  while (!reply.empty() && reply.front() == ' ') reply.erase(0, 1);
-  if (reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes" || reply == "YES" ||
-      reply == Utf8Of(texts::kYes)) {
-    return Answer::kYes;
+}
+
+std::string CliUserInterface::TitleForTerminal(const std::string& title) const {
+  // The run titles a box with a path box text as its check left it: trimmed,
+  // ending with "\".
+  const std::string shown = ForTerminal(title);
+  const std::string trimmed = Trim(title);
+  for (const auto& [box, host] :
+       {std::pair{&source_, &source_host_}, std::pair{&destination_, &destination_host_}}) {
+    if (host->empty()) continue;
+    const std::string box_text = Trim(*box);
+    if (trimmed == box_text || trimmed == box_text + "\\") {
+      return shown + Utf8Of(texts::kHostPathOpen) + *host + Utf8Of(texts::kHostPathClose);
+    }
   }
-  return Answer::kNo;
+  return shown;
+}
+
+void CliUserInterface::ShowWaiting(const std::string& text) {
+  // Whether or not anyone watches: a run that seems to hang says why, once.
+  if (text == waiting_shown_) return;
+  waiting_shown_ = text;
+  err_ << ForTerminal(text) << '\n' << std::flush;
 }
 
 void CliUserInterface::SetMessageLine(const std::string& text) {

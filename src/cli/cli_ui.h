@@ -1,7 +1,8 @@
 #pragma once
 // The command line's side of the conversion: each message box becomes one line
 // on standard error, the destination question is answered by --yes / --no or
-// asked on the terminal, and the message line is kept for the caller.
+// asked on the terminal (again until the answer is yes or no), and the message
+// line is kept for the caller.
 
 #include <iosfwd>
 #include <optional>
@@ -34,29 +35,41 @@ class CliUserInterface : public UserInterface {
   Answer ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                         Buttons buttons, Icon icon) override;
   void SetMessageLine(const std::string& text) override;
+  void ShowWaiting(const std::string& text) override;
   void SetBusyCursor(bool) override {}
   void ProcessPendingEvents() override {}
   void FocusDestinationAndSelect() override {}
   std::string SourceText() override { return source_; }
   std::string DestinationText() override { return destination_; }
 
-  void SetPathTexts(std::string source, std::string destination) {
+  // The texts of the two path boxes, each with the host path that the user
+  // typed for it (UTF-8; empty when it was typed in drive-letter form). A box
+  // whose title is one of these paths names the host path beside it.
+  void SetPathTexts(std::string source, std::string destination, std::string source_host = "",
+                    std::string destination_host = "") {
     source_ = std::move(source);
     destination_ = std::move(destination);
+    source_host_ = std::move(source_host);
+    destination_host_ = std::move(destination_host);
   }
   // The message line as the run left it (code page 932).
   const std::string& MessageLine() const { return message_line_; }
 
  private:
   Answer Ask(const std::string& line);
+  // The title of a box for the terminal (UTF-8).
+  std::string TitleForTerminal(const std::string& title) const;
 
   std::string source_;
   std::string destination_;
+  std::string source_host_;
+  std::string destination_host_;
   QuestionMode mode_;
   std::ostream& err_;
   std::istream& in_;
   bool show_progress_;
   std::string message_line_;
+  std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 
 }  // namespace ver4

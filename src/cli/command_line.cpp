@@ -40,6 +40,22 @@ void PrintStatus(std::ostream& err, const Status& status) {
   err << ForTerminal(status.text) << '\n';
 }
 
+namespace {
+
+// The warnings of a completed run, one line each on standard error.
+class WarningLines : public RunObserver {
+ public:
+  explicit WarningLines(std::ostream& err) : err_(err) {}
+  void Warning(const std::string& text) override {
+    err_ << Utf8Of(texts::kWarning) << ForTerminal(text) << '\n' << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
+}  // namespace
+
 bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
                       const std::vector<std::string>& flags,
                       const std::vector<std::string>& takes_value, CommandArgs& out,
@@ -119,25 +135,36 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     return kExitStartUp;
   }
   CliUserInterface ui("", "", mode, err, in, terminal.stderr_is_terminal);
-  if (!RunStartUp(ctx, ui)) {
-    err << Utf8Of(texts::kSetupHint) << '\n';
-    return kExitStartUp;
-  }
+  // The box names the settings file it looked for and the setup command.
+  if (!RunStartUp(ctx, ui)) return kExitStartUp;
 
+  // Both folders as the user named them: translated, and their drives and the
+  // source folder looked at, so that a refusal says what is wrong in the
+  // user's terms before the run judges the paths in its own.
+  const std::string& typed_source = command.positional[0];
+  const std::string& typed_destination = command.positional[1];
   std::string source, destination;
-  Status source_text = PathBoxText(ctx, command.positional[0], source);
-  if (!source_text) {
-    PrintStatus(err, source_text);
+  for (auto [typed, box] :
+       {std::pair{&typed_source, &source}, std::pair{&typed_destination, &destination}}) {
+    Status converted = PathBoxText(ctx, *typed, *box);
+    if (!converted) {
+      PrintStatus(err, converted);
+      return kExitRefused;
+    }
+  }
+  Status checked = CheckFolderArgument(ctx, source, typed_source, /*must_exist=*/true);
+  if (checked) checked = CheckFolderArgument(ctx, destination, typed_destination, false);
+  if (!checked) {
+    PrintStatus(err, checked);
     return kExitRefused;
   }
-  Status destination_text = PathBoxText(ctx, command.positional[1], destination);
-  if (!destination_text) {
-    PrintStatus(err, destination_text);
-    return kExitRefused;
-  }
-  ui.SetPathTexts(source, destination);
+  auto host_of = [](const std::string& typed) {
+    return IsDriveLetterArgument(typed) ? std::string() : typed;
+  };
+  ui.SetPathTexts(source, destination, host_of(typed_source), host_of(typed_destination));
 
-  switch (RunConversion(ctx, ui)) {
+  WarningLines warnings(err);
+  switch (RunConversion(ctx, ui, &warnings)) {
     case RunOutcome::kCompleted:
       out << ForTerminal(ui.MessageLine()) << '\n';
       return kExitCompleted;
@@ -153,8 +180,11 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
 // ending with "\". Fails for a folder that does not exist.
 Status SettingFolder(Context& ctx, const std::string& argument, std::string& folder) {
   std::string drive_path;
-  Status converted = FolderArgumentToDrivePath(ctx, argument, drive_path);
+  Status converted = PathBoxText(ctx, argument, drive_path);
   if (!converted) return converted;
+  if (Trim(drive_path).empty()) return Status::Fail(Cp932Text(texts::kFolderMissing));
+  Status drive = CheckFolderArgument(ctx, drive_path, argument, /*must_exist=*/false);
+  if (!drive) return drive;
   std::size_t chars = CharCount(drive_path);
   if (chars == 0 || RightChars(drive_path, 1) != "\\") drive_path += "\\";
   if (!FolderExists(ctx, drive_path)) {
@@ -241,12 +271,40 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+// The help that args ask for, or nullopt: that of a command for
+// "convert --help" and "help convert", the whole help otherwise.
+std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
+  const bool flag = AsksForHelp(args);
+  GlobalOptions ignored;
+  if (!ExtractGlobalOptions(args, ignored)) {
+    if (!flag) return std::nullopt;
+    args.clear();
+  }
+  std::optional<std::string> command;
+  if (!args.empty() && args[0] == "help") {
+    if (args.size() > 1) command = args[1];
+  } else if (flag) {
+    if (!args.empty()) command = args[0];
+  } else {
+    return std::nullopt;
+  }
+  if (command == "convert") return texts::kConvertHelp;
+  if (command == "setup") return texts::kSetupHelp;
+  if (command == "patterns") return texts::kPatternsHelp;
+  if (command == "log") return texts::kLogHelp;
+  return texts::kCliHelp;
+}
+
 }  // namespace
 
 int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
                    std::istream& in, Terminal terminal) {
-  if (AsksForHelp(args) || (!args.empty() && args[0] == "help")) {
-    out << Utf8Of(texts::kCliHelp) << Utf8Of(texts::kCliHelpPictures);
+  if (std::optional<std::u8string_view> help = HelpAskedFor(args)) {
+    out << Utf8Of(*help);
+    if (*help == texts::kCliHelp) {
+      out << '\n' << Utf8Of(texts::kConvertHelp) << '\n' << Utf8Of(texts::kSetupHelp);
+      out << '\n' << Utf8Of(texts::kPatternsHelp) << '\n' << Utf8Of(texts::kLogHelp);
+    }
     return kExitCompleted;
   }
   GlobalOptions global;

@@ -7,11 +7,24 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/terminal_charset.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ver4::Terminal terminal;
   terminal.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
   terminal.stderr_is_terminal = isatty(STDERR_FILENO) == 1;
-  return ver4::RunCommandLine(std::move(args), std::cout, std::cerr, std::cin, terminal);
+  // Output in the character set of the locale.
+  ver4::TerminalCharset charset(ver4::LocaleCodeset());
+  if (charset.PassesUtf8()) {
+    return ver4::RunCommandLine(std::move(args), std::cout, std::cerr, std::cin, terminal);
+  }
+  ver4::TerminalStreambuf out_buffer(*std::cout.rdbuf(), charset);
+  ver4::TerminalStreambuf err_buffer(*std::cerr.rdbuf(), charset);
+  std::ostream out(&out_buffer);
+  std::ostream err(&err_buffer);
+  const int status = ver4::RunCommandLine(std::move(args), out, err, std::cin, terminal);
+  out.flush();
+  err.flush();
+  return status;
 }

@@ -68,7 +68,7 @@ std::string FolderSettingIfPresent(FileServices& files, SettingsFile file) {
 // ends it with "\", else no final "\" stays.
 bool FolderOfArgument(FileServices& files, const std::string& argument, bool with_separator,
                       std::string& folder, std::ostream& err) {
-  Status converted = FolderArgumentToDrivePath(files, argument, folder);
+  Status converted = PathBoxText(files, argument, folder);
   if (!converted) {
     PrintStatus(err, converted);
     return false;
@@ -106,7 +106,7 @@ int Finish(FileServices& files, const PictureArgs& args, const Picture& picture,
   if (FontFamily() != "IPAGothic") err << Utf8Of(texts::kFontMissing) << FontFamily() << '\n';
   for (const std::string& note : notes) err << ForTerminal(note) << '\n';
   std::string path;
-  Status converted = FolderArgumentToDrivePath(files, args.out, path);
+  Status converted = PathBoxText(files, args.out, path);
   if (!converted) {
     PrintStatus(err, converted);
     return kExitFailed;

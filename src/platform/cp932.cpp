@@ -23,7 +23,21 @@ std::size_t CharBytes(std::string_view s, std::size_t pos) {
   return 1;
 }
 
+namespace {
+
+// True when every byte is below 0x80. Such a text is one byte per character
+// (no byte can begin a double-byte one), and the same characters in both forms
+// ("\" and "~" included), so it needs no conversion.
+bool IsAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (const char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+}  // namespace
+
 std::size_t CharCount(std::string_view s) {
+  if (IsAscii(s)) return s.size();
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < s.size(); pos += CharBytes(s, pos)) ++count;
   return count;
@@ -40,6 +54,7 @@ std::string LeftChars(std::string_view s, std::size_t n) {
 }
 
 std::string RightChars(std::string_view s, std::size_t n) {
+  if (IsAscii(s)) return std::string(n >= s.size() ? s : s.substr(s.size() - n));
   const std::size_t count = CharCount(s);
   if (n >= count) return std::string(s);
   return std::string(s.substr(ByteOffsetOfChar(s, count - n)));
@@ -59,6 +74,12 @@ std::size_t FindChar(std::string_view s, char c, std::size_t from) {
     pos += len;
   }
   return kNoPos;
+}
+
+std::size_t FindLastChar(std::string_view s, char c) {
+  std::size_t last = kNoPos;
+  for (std::size_t p = FindChar(s, c); p != kNoPos; p = FindChar(s, c, p + 1)) last = p;
+  return last;
 }
 
 std::size_t FindText(std::string_view s, std::string_view needle, std::size_t from) {
@@ -149,15 +170,6 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   iconv_close(cd);
   if (failed) return std::nullopt;
   return out;
-}
-
-// Bytes below 0x80 are the same characters in both forms ("\" and "~"
-// included), so ASCII text needs no conversion.
-bool IsAscii(std::string_view s) {
-  for (const char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 }  // namespace

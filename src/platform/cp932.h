@@ -35,6 +35,9 @@ std::string MidChars(std::string_view s, std::size_t start, std::size_t n = kNoP
 // Byte offset of the first character equal to the single-byte character c at or
 // after byte offset from, walking characters (0x5C inside 表 is never found).
 std::size_t FindChar(std::string_view s, char c, std::size_t from = 0);
+// Byte offset of the last character of s that is the single-byte c, walking
+// characters (the 0x5C inside 表 is no backslash); kNoPos when there is none.
+std::size_t FindLastChar(std::string_view s, char c);
 // Byte offset of the first occurrence of needle that starts on a character
 // boundary and ends on one, walking characters; kNoPos when absent.
 std::size_t FindText(std::string_view s, std::string_view needle, std::size_t from = 0);

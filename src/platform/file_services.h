@@ -11,11 +11,16 @@
 
 namespace ver4 {
 
+class FolderListings;
+
 struct FileServices {
   DriveMap Drives;
   char CurrentDrive = 'Z';
   std::string SystemDir;  // a host path
   HostFs* Fs = &RealHostFs();
+  // The folder listings of the run in progress (see RunListings), owned by the
+  // run; none outside a run, where every resolution looks at the disk afresh.
+  FolderListings* Listings = nullptr;
 };
 
 }  // namespace ver4

@@ -4,9 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/file_services.h"
@@ -14,6 +19,130 @@
 #include "platform/texts.h"
 
 namespace ver4 {
+namespace {
+
+// ASCII letters of a host name (UTF-8 or raw bytes) to upper case. Bytes of a
+// multi-byte UTF-8 character are all 0x80 or more, so this folds exactly the
+// letters that FoldAsciiCase folds in the code page 932 form of the name.
+std::string FoldHostName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The folder listings of a run.
+
+class FolderListings {
+ public:
+  // What one listing of a folder says, by host name.
+  struct Folder {
+    bool listed = false;  // false: the folder cannot be listed; names are examined one by one
+    std::unordered_map<std::string, EntryKind> kinds;
+    // Names with ASCII letters folded, to the host names that fold to each, in
+    // listing order (entries made later at the end).
+    std::unordered_map<std::string, std::vector<std::string>> folded;
+  };
+
+  // The listing of host folder `folder`, made at its first use; nullptr when it
+  // cannot be examined at all. One folder reached by two host paths (a link,
+  // two drives mapped onto one place) has one listing.
+  const Folder* Of(HostFs& fs, const std::string& folder) {
+    if (auto it = by_path_.find(folder); it != by_path_.end()) return it->second.get();
+    uint64_t dev = 0, ino = 0;
+    if (fs.Identity(folder, dev, ino) != 0) return nullptr;
+    std::shared_ptr<Folder>& shared = by_identity_[{dev, ino}];
+    if (!shared) {
+      std::vector<HostEntry> entries;
+      shared = std::make_shared<Folder>();
+      if (fs.List(folder, entries) == 0) Fill(*shared, entries);
+    }
+    by_path_[folder] = shared;
+    return shared.get();
+  }
+
+  // True when host folder `folder` is one of the listed (so existing) folders.
+  bool Known(const std::string& folder) const { return by_path_.contains(folder); }
+
+  // A fresh listing of a folder, made by the caller.
+  void Refresh(HostFs& fs, const std::string& folder, const std::vector<HostEntry>& entries) {
+    Forget(folder);
+    uint64_t dev = 0, ino = 0;
+    if (fs.Identity(folder, dev, ino) != 0) return;
+    auto shared = std::make_shared<Folder>();
+    Fill(*shared, entries);
+    by_identity_[{dev, ino}] = shared;
+    by_path_[folder] = std::move(shared);
+  }
+
+  // The entry at host path `path` is now of kind `kind` (kMissing: gone).
+  void Note(const std::string& path, EntryKind kind) {
+    auto it = by_path_.find(HostParent(path));
+    if (it == by_path_.end() || !it->second->listed) return;
+    Folder& folder = *it->second;
+    const std::string name = HostBaseName(path);
+    std::vector<std::string>& same = folder.folded[FoldHostName(name)];
+    auto known = folder.kinds.find(name);
+    if (kind == EntryKind::kMissing) {
+      if (known != folder.kinds.end()) folder.kinds.erase(known);
+      std::erase(same, name);
+    } else if (known == folder.kinds.end()) {
+      folder.kinds.emplace(name, kind);
+      same.push_back(name);
+    } else {
+      known->second = kind;
+    }
+  }
+
+  // The entries of host folder `folder` are no longer known: its next use
+  // lists it again.
+  void Forget(const std::string& folder) {
+    auto it = by_path_.find(folder);
+    if (it == by_path_.end()) return;
+    const std::shared_ptr<Folder> gone = it->second;
+    std::erase_if(by_path_, [&](const auto& entry) { return entry.second == gone; });
+    std::erase_if(by_identity_, [&](const auto& entry) { return entry.second == gone; });
+  }
+
+  // Nothing is known any more (a folder has moved, and with it the host paths
+  // of everything below it).
+  void Clear() {
+    by_path_.clear();
+    by_identity_.clear();
+  }
+
+ private:
+  static void Fill(Folder& folder, const std::vector<HostEntry>& entries) {
+    folder.listed = true;
+    folder.kinds.reserve(entries.size());
+    for (const HostEntry& entry : entries) {
+      if (!folder.kinds.emplace(entry.name, entry.kind).second) continue;
+      folder.folded[FoldHostName(entry.name)].push_back(entry.name);
+    }
+  }
+
+  std::unordered_map<std::string, std::shared_ptr<Folder>> by_path_;
+  std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Folder>> by_identity_;
+};
+
+void ForgetRunListings(FileServices& ctx) {
+  if (ctx.Listings != nullptr) ctx.Listings->Clear();
+}
+
+RunListings::RunListings(FileServices& ctx) : ctx_(ctx) {
+  if (ctx_.Listings != nullptr) return;
+  own_ = std::make_unique<FolderListings>();
+  ctx_.Listings = own_.get();
+}
+
+RunListings::~RunListings() {
+  if (own_) ctx_.Listings = nullptr;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -65,17 +194,6 @@ Status Fail(std::u8string_view text, std::string_view path, int err = 0) {
 // ---------------------------------------------------------------------------
 // Names.
 
-// ASCII letters of a host name (UTF-8 or raw bytes) to upper case. Bytes of a
-// multi-byte UTF-8 character are all 0x80 or more, so this folds exactly the
-// letters that FoldAsciiCase folds in the code page 932 form of the name.
-std::string FoldHostName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The code page 932 form of a host name, when it has one that comes back to
 // the same host name and holds no "\" (which would split it as a path).
 std::optional<std::string> DriveNameOf(std::string_view host_name) {
@@ -96,15 +214,38 @@ enum class Match { kExact, kFolded, kNone, kClash };
 // Finds the entry of host folder `folder` that the name `name` (UTF-8) means:
 // the entry of exactly that name, else the one entry equal to it with ASCII
 // letters folded. chosen is the host name to use (name itself when nothing
-// matches); clash_a and clash_b are the host names of a clash.
-Match MatchName(HostFs& fs, const std::string& folder, const std::string& name, std::string& chosen,
-                std::string& clash_a, std::string& clash_b, EntryKind* kind = nullptr) {
+// matches) and kind what stands there; clash_a and clash_b are the host names
+// of a clash.
+Match MatchName(FileServices& ctx, const std::string& folder, const std::string& name,
+                std::string& chosen, EntryKind& kind, std::string& clash_a, std::string& clash_b) {
+  HostFs& fs = *ctx.Fs;
   chosen = name;
-  const EntryKind exact = fs.Kind(JoinHostPath(folder, name));
-  if (kind != nullptr) *kind = exact;
-  if (exact != EntryKind::kMissing) return Match::kExact;
+  kind = EntryKind::kMissing;
+  const FolderListings::Folder* listing =
+      ctx.Listings != nullptr ? ctx.Listings->Of(fs, folder) : nullptr;
+  if (listing != nullptr && listing->listed) {
+    if (auto it = listing->kinds.find(name); it != listing->kinds.end()) {
+      kind = it->second;
+      return Match::kExact;
+    }
+    auto it = listing->folded.find(FoldHostName(name));
+    if (it == listing->folded.end() || it->second.empty()) return Match::kNone;
+    if (it->second.size() > 1) {
+      clash_a = it->second[0];
+      clash_b = it->second[1];
+      return Match::kClash;
+    }
+    chosen = it->second[0];
+    kind = listing->kinds.at(chosen);
+    return Match::kFolded;
+  }
+
+  kind = fs.Kind(JoinHostPath(folder, name));
+  if (kind != EntryKind::kMissing) return Match::kExact;
+  // A folder that cannot be listed (nor, during a run, is tried again) has
+  // only the names that match exactly.
   std::vector<HostEntry> entries;
-  if (fs.List(folder, entries) != 0) return Match::kNone;
+  if (listing != nullptr || fs.List(folder, entries) != 0) return Match::kNone;
   const std::string folded = FoldHostName(name);
   const HostEntry* found = nullptr;
   for (const HostEntry& entry : entries) {
@@ -118,7 +259,21 @@ Match MatchName(HostFs& fs, const std::string& folder, const std::string& name, 
   }
   if (found == nullptr) return Match::kNone;
   chosen = found->name;
+  kind = fs.Kind(JoinHostPath(folder, chosen));
   return Match::kFolded;
+}
+
+// What the run's listings learn from a change made at host path `path`: on
+// success (err 0) the entry there is now of kind `now` (kMissing: gone); after
+// a failure what the folder holds is uncertain, and it is listed again at its
+// next use.
+void Changed(FileServices& ctx, const std::string& path, int err, EntryKind now) {
+  if (ctx.Listings == nullptr) return;
+  if (err == 0) {
+    ctx.Listings->Note(path, now);
+  } else {
+    ctx.Listings->Forget(HostParent(path));
+  }
 }
 
 // A drive-letter path taken apart: the letter and its names (code page 932).
@@ -230,8 +385,10 @@ int DetachLink(HostFs& fs, const std::string& host) {
   return removed == -ENOENT ? 0 : removed;
 }
 
-int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, int flags) {
-  if ((flags & O_TRUNC) != 0) {
+// present: whether anything stands at host now.
+int WriteHostFile(HostFs& fs, const std::string& host, bool present, std::string_view bytes,
+                  int flags) {
+  if (present && (flags & O_TRUNC) != 0) {
     if (const int err = DetachLink(fs, host); err != 0) return err;
   }
   const int fd = fs.Open(host, O_WRONLY | O_CREAT | flags, 0666);
@@ -242,18 +399,20 @@ int WriteHostFile(HostFs& fs, const std::string& host, std::string_view bytes, i
   return err;
 }
 
-// Copies the bytes of from over to; a partly written to is removed. On failure
-// to_failed tells whether writing to failed (else reading from did).
-int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool& to_failed) {
+// Copies the bytes of from over to (to_present: whether anything stands at to
+// now); a partly written to is removed. On failure to_failed tells whether
+// writing to failed (else reading from did).
+int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool to_present,
+                  bool& to_failed) {
   to_failed = false;
   uint64_t from_dev = 0, from_ino = 0, to_dev = 0, to_ino = 0;
-  if (fs.Identity(from, from_dev, from_ino) == 0 && fs.Identity(to, to_dev, to_ino) == 0 &&
-      from_dev == to_dev && from_ino == to_ino) {
+  if (to_present && fs.Identity(from, from_dev, from_ino) == 0 &&
+      fs.Identity(to, to_dev, to_ino) == 0 && from_dev == to_dev && from_ino == to_ino) {
     return 0;  // the same file: its bytes are already there
   }
   const int in = fs.Open(from, O_RDONLY, 0);
   if (in < 0) return in;
-  if (const int err = DetachLink(fs, to); err != 0) {
+  if (const int err = to_present ? DetachLink(fs, to) : 0; err != 0) {
     fs.Close(in);
     to_failed = true;
     return err;
@@ -265,12 +424,12 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
     return out;
   }
   int err = 0;
-  std::string buffer(1 << 18, '\0');
+  char buffer[65536];
   for (;;) {
-    const int64_t n = fs.Read(in, buffer.data(), buffer.size());
+    const int64_t n = fs.Read(in, buffer, sizeof buffer);
     if (n < 0) err = static_cast<int>(n);
     if (n <= 0) break;
-    err = WriteAll(fs, out, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    err = WriteAll(fs, out, std::string_view(buffer, static_cast<std::size_t>(n)));
     if (err != 0) {
       to_failed = true;
       break;
@@ -307,8 +466,8 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
   Status status;
   const auto root = ctx.Drives.Root(parts.letter);
   if (!root) return Problem(PathProblem::kNoSuchDrive, Fail(texts::kNoSuchDrive, path));
-  HostFs& fs = *ctx.Fs;
-  if (fs.Kind(*root) != EntryKind::kFolder) {
+  const bool known_root = ctx.Listings != nullptr && ctx.Listings->Known(*root);
+  if (!known_root && ctx.Fs->Kind(*root) != EntryKind::kFolder) {
     return Problem(PathProblem::kNotReady, Fail(texts::kDriveNotReady, path));
   }
 
@@ -331,8 +490,8 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
       return Problem(PathProblem::kThroughFile, Fail(texts::kNotAFolder, folder_shown));
     }
     std::string chosen, a, b;
-    EntryKind exact_kind = EntryKind::kMissing;
-    const Match match = MatchName(fs, r.host, *host_name, chosen, a, b, &exact_kind);
+    EntryKind kind = EntryKind::kMissing;
+    const Match match = MatchName(ctx, r.host, *host_name, chosen, kind, a, b);
     if (match == Match::kClash) {
       ResolvedPath clash = Problem(
           PathProblem::kCaseClash,
@@ -343,13 +502,7 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
       return clash;
     }
     r.host = JoinHostPath(r.host, chosen);
-    if (match == Match::kExact) {
-      r.kind = exact_kind;
-    } else if (match == Match::kNone) {
-      r.kind = EntryKind::kMissing;
-    } else {
-      r.kind = fs.Kind(r.host);
-    }
+    r.kind = kind;
   }
   return r;
 }
@@ -390,6 +543,7 @@ Status ListFolder(FileServices& ctx, std::string_view folder, std::vector<Folder
   if (const int err = ctx.Fs->List(r.host, entries); err != 0) {
     return Fail(texts::kCannotRead, folder, err);
   }
+  if (ctx.Listings != nullptr) ctx.Listings->Refresh(*ctx.Fs, r.host, entries);
   out.reserve(entries.size());
   for (HostEntry& entry : entries) {
     FolderEntry e;
@@ -424,6 +578,20 @@ Status ListSubFolders(FileServices& ctx, std::string_view folder, std::vector<Fo
     if (e.kind == EntryKind::kFolder) out.push_back(std::move(e));
   }
   return s;
+}
+
+Status CheckFolderReadable(FileServices& ctx, std::string_view folder) {
+  const ResolvedPath r = ResolvePath(ctx, folder);
+  if (r.problem != PathProblem::kNone) return Status::Ok();
+  if (r.kind != EntryKind::kFolder && r.kind != EntryKind::kMissing) return Status::Ok();
+  // A folder that cannot be examined at all (a level above it that may not be
+  // searched) resolves as missing: its listing tells why.
+  std::vector<HostEntry> entries;
+  const int err = ctx.Fs->List(r.host, entries);
+  if (err == -ENOENT || err == -ENOTDIR) return Status::Ok();
+  if (err != 0) return Fail(texts::kCannotReadFolder, folder, err);
+  if (ctx.Listings != nullptr) ctx.Listings->Refresh(*ctx.Fs, r.host, entries);
+  return Status::Ok();
 }
 
 bool FindCaseClash(FileServices& ctx, std::string_view folder, std::string& a, std::string& b) {
@@ -468,9 +636,15 @@ Status WriteFile(FileServices& ctx, std::string_view path, std::string_view byte
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kFolder) return Fail(texts::kCannotWrite, path, -EISDIR);
-  const int err = WriteHostFile(*ctx.Fs, r.host, bytes, flags);
+  const int err = WriteHostFile(*ctx.Fs, r.host, r.kind != EntryKind::kMissing, bytes, flags);
+  Changed(ctx, r.host, err, EntryKind::kFile);
   if (err != 0) return Fail(texts::kCannotWrite, path, err);
   return Status::Ok();
+}
+
+// A failure of ReplaceFileSafely that leaves the file as it was.
+ReplaceStatus NotReplaced(Status failure) {
+  return ReplaceStatus{std::move(failure), false};
 }
 
 }  // namespace
@@ -485,47 +659,89 @@ Status CreateIfMissing(FileServices& ctx, std::string_view path) {
   if (r.kind == EntryKind::kFile) return Status::Ok();
   if (r.kind != EntryKind::kMissing) return Fail(texts::kCannotWrite, path, -EISDIR);
   const int fd = ctx.Fs->Open(r.host, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  // A file that has appeared since the path was resolved is left alone.
+  Changed(ctx, r.host, fd < 0 ? fd : 0, EntryKind::kFile);
   if (fd == -EEXIST) return Status::Ok();
   if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
   if (const int err = ctx.Fs->Close(fd); err != 0) return Fail(texts::kCannotWrite, path, err);
   return Status::Ok();
 }
 
-Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
+                        StagedReplacement& staged) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
     return Fail(texts::kCannotWrite, path, -EISDIR);
   }
   HostFs& fs = *ctx.Fs;
-  const std::string folder = HostParent(r.host);
+  staged.host = r.host;
+  staged.target = r.host;
+  // A symbolic link stays where it is: the file it points at is replaced, in
+  // the folder of that file (the rename must stay within one folder to be
+  // safe).
+  if (r.kind == EntryKind::kFile) {
+    std::string canonical;
+    if (fs.CanonicalPath(r.host, canonical) == 0) staged.target = std::move(canonical);
+  }
+  const std::string folder = HostParent(staged.target);
   // A dot name, so that a temporary file left by a killed process is never
   // taken for a plain file of the folder. The process id keeps two processes
   // apart; a file of our own id can only be left over from an earlier process.
-  const std::string temp =
-      JoinHostPath(folder, "." + HostBaseName(r.host) + "." + std::to_string(::getpid()) + ".tmp");
-  int fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  staged.temp = JoinHostPath(
+      folder, "." + HostBaseName(staged.target) + "." + std::to_string(::getpid()) + ".tmp");
+  int fd = fs.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd == -EEXIST) {
-    fs.Remove(temp);
-    fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fs.Remove(staged.temp);
+    fd = fs.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
   }
   if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
   // The new file keeps the permissions of the old one; where they cannot be
   // copied it has those of any new file, which is no reason to fail.
-  if (r.kind == EntryKind::kFile) fs.CopyMode(r.host, fd);
+  if (r.kind == EntryKind::kFile) fs.CopyMode(staged.target, fd);
   int err = WriteAll(fs, fd, bytes);
   if (err == 0) err = fs.Sync(fd);
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
-  if (err == 0) err = fs.Rename(temp, r.host);
   if (err != 0) {
-    fs.Remove(temp);
+    fs.Remove(staged.temp);
+    Changed(ctx, staged.temp, err, EntryKind::kMissing);
     return Fail(texts::kCannotWrite, path, err);
   }
-  if (const int synced = fs.SyncFolder(folder); synced != 0) {
-    return Fail(texts::kCannotWrite, path, synced);
+  Changed(ctx, staged.temp, 0, EntryKind::kFile);
+  return Status::Ok();
+}
+
+Status InstallReplacement(FileServices& ctx, std::string_view path,
+                          const StagedReplacement& staged) {
+  const int err = ctx.Fs->Rename(staged.temp, staged.target);
+  Changed(ctx, staged.temp, err, EntryKind::kMissing);
+  Changed(ctx, staged.target, err, EntryKind::kFile);
+  if (err != 0) return Fail(texts::kCannotWrite, path, err);
+  return Status::Ok();
+}
+
+Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedReplacement& staged) {
+  if (const int synced = ctx.Fs->SyncFolder(HostParent(staged.target)); synced != 0) {
+    return Fail(texts::kReplacedNotDurable, path, synced);
   }
   return Status::Ok();
+}
+
+void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged) {
+  Changed(ctx, staged.temp, ctx.Fs->Remove(staged.temp), EntryKind::kMissing);
+}
+
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+  StagedReplacement staged;
+  if (Status s = StageReplacement(ctx, path, bytes, staged); !s) return NotReplaced(s);
+  if (Status s = InstallReplacement(ctx, path, staged); !s) {
+    DiscardReplacement(ctx, staged);
+    return NotReplaced(s);
+  }
+  // The rename is done: whatever the folder sync says, path holds the new
+  // bytes now, and only their surviving a power loss is in doubt.
+  return ReplaceStatus{SyncReplacement(ctx, path, staged), true};
 }
 
 // ---------------------------------------------------------------------------
@@ -541,9 +757,10 @@ Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
     return Fail(texts::kCannotCopy, to, -EISDIR);
   }
   bool to_failed = false;
-  if (const int err = CopyHostBytes(*ctx.Fs, rf.host, rt.host, to_failed); err != 0) {
-    return Fail(texts::kCannotCopy, to_failed ? to : from, err);
-  }
+  const int err =
+      CopyHostBytes(*ctx.Fs, rf.host, rt.host, rt.kind != EntryKind::kMissing, to_failed);
+  Changed(ctx, rt.host, err, EntryKind::kFile);
+  if (err != 0) return Fail(texts::kCannotCopy, to_failed ? to : from, err);
   return Status::Ok();
 }
 
@@ -557,20 +774,21 @@ Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const Folde
       entry.host_name == "." || entry.host_name == "..") {
     return Fail(texts::kCannotCopy, shown, -EINVAL);
   }
-  HostFs& fs = *ctx.Fs;
   std::string chosen, a, b;
-  if (MatchName(fs, rt.host, entry.host_name, chosen, a, b) == Match::kClash) {
+  EntryKind kind = EntryKind::kMissing;
+  if (MatchName(ctx, rt.host, entry.host_name, chosen, kind, a, b) == Match::kClash) {
     return Status::Fail(Cp932Text(texts::kNameClash) + std::string(to_folder) + ShownName(a) +
                         Cp932Text(texts::kNameClashAnd) + std::string(to_folder) + ShownName(b));
   }
   const std::string target = JoinHostPath(rt.host, chosen);
-  const EntryKind kind = fs.Kind(target);
   if (kind != EntryKind::kFile && kind != EntryKind::kMissing) {
     return Fail(texts::kCannotCopy, std::string(to_folder) + ShownName(chosen), -EISDIR);
   }
   bool to_failed = false;
-  if (const int err = CopyHostBytes(fs, JoinHostPath(rf.host, entry.host_name), target, to_failed);
-      err != 0) {
+  const int err = CopyHostBytes(*ctx.Fs, JoinHostPath(rf.host, entry.host_name), target,
+                                kind != EntryKind::kMissing, to_failed);
+  Changed(ctx, target, err, EntryKind::kFile);
+  if (err != 0) {
     return Fail(texts::kCannotCopy, to_failed ? std::string(to_folder) + ShownName(chosen) : shown,
                 err);
   }
@@ -582,9 +800,9 @@ Status DeleteFile(FileServices& ctx, std::string_view path) {
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kMissing) return Fail(texts::kCannotDelete, path, -ENOENT);
   if (r.kind == EntryKind::kFolder) return Fail(texts::kCannotDelete, path, -EISDIR);
-  if (const int err = ctx.Fs->Remove(r.host); err != 0) {
-    return Fail(texts::kCannotDelete, path, err);
-  }
+  const int err = ctx.Fs->Remove(r.host);
+  Changed(ctx, r.host, err, EntryKind::kMissing);
+  if (err != 0) return Fail(texts::kCannotDelete, path, err);
   return Status::Ok();
 }
 
@@ -603,19 +821,44 @@ Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to)
   } else if (rt.kind == EntryKind::kFolder) {
     return Fail(texts::kCannotRename, to, -EISDIR);
   }
-  if (const int err = ctx.Fs->Rename(rf.host, target); err != 0) {
-    return Fail(texts::kCannotRename, from, err);
+  const int err = ctx.Fs->Rename(rf.host, target);
+  if (ctx.Listings != nullptr && err == 0 && rf.kind == EntryKind::kFolder) {
+    ctx.Listings->Clear();  // the host paths of everything below it have changed
+  } else {
+    Changed(ctx, rf.host, err, EntryKind::kMissing);
+    Changed(ctx, target, err, rf.kind);
   }
+  if (err != 0) return Fail(texts::kCannotRename, from, err);
   return Status::Ok();
 }
 
 Status CreateFolder(FileServices& ctx, std::string_view path) {
-  const ResolvedPath r = ResolvePath(ctx, path);
+  ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem == PathProblem::kNone && r.kind == EntryKind::kMissing && ctx.Listings != nullptr) {
+    // Folders are few: the one above is looked at afresh, so that a folder
+    // another process has made meanwhile, in whatever letter case, is used
+    // rather than joined by a second one.
+    ctx.Listings->Forget(HostParent(r.host));
+    r = ResolvePath(ctx, path);
+  }
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kFolder) return Status::Ok();
   if (r.kind != EntryKind::kMissing) return Fail(texts::kCannotCreateFolder, path, -EEXIST);
-  const int err = ctx.Fs->MakeFolder(r.host);
-  if (err == -EEXIST && ctx.Fs->Kind(r.host) == EntryKind::kFolder) return Status::Ok();
+  int err = ctx.Fs->MakeFolder(r.host);
+  // Another process may create the folder (or create and remove something of
+  // that name) between the resolution and the mkdir: what stands there then is
+  // looked at on the disk. A folder is what was asked for; something that has
+  // gone again is tried once more.
+  for (int tries = 0; err == -EEXIST && tries < 3; ++tries) {
+    const EntryKind now = ctx.Fs->Kind(r.host);
+    if (now == EntryKind::kFolder) {
+      err = 0;
+      break;
+    }
+    if (now != EntryKind::kMissing) break;
+    err = ctx.Fs->MakeFolder(r.host);
+  }
+  Changed(ctx, r.host, err, EntryKind::kFolder);
   if (err != 0) return Fail(texts::kCannotCreateFolder, path, err);
   return Status::Ok();
 }
@@ -672,21 +915,72 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) fs_->Close(fd_);
 }
 
-Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name) {
+namespace {
+
+// The lock file holds the process id of its holder, written by each holder in
+// a fixed width, so that it never needs to be cut short.
+constexpr std::size_t kHolderWidth = 12;
+
+int64_t HolderOf(HostFs& fs, int fd) {
+  char text[kHolderWidth] = {};
+  const int64_t n = fs.PRead(fd, text, sizeof text, 0);
+  int64_t pid = 0;
+  for (int64_t i = 0; i < n && text[i] >= '0' && text[i] <= '9' && pid < (int64_t{1} << 40); ++i) {
+    pid = pid * 10 + (text[i] - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name,
+                           const LockWaiter& waiter) {
   if (fd_ >= 0) fs_->Close(fd_);
   fd_ = -1;
   const std::string path = std::string(folder) + std::string(lock_name);
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
-  const int fd = ctx.Fs->Open(r.host, O_RDWR | O_CREAT, 0666);
+  HostFs& fs = *ctx.Fs;
+  const int fd = fs.Open(r.host, O_RDWR | O_CREAT, 0666);
   if (fd < 0) return Fail(texts::kCannotLock, folder, fd);
-  if (const int err = ctx.Fs->Lock(fd); err != 0) {
-    ctx.Fs->Close(fd);
+  int err = 0;
+  if (!waiter) {
+    err = fs.Lock(fd);
+  } else {
+    // Tried again and again, so that the one waiting can be told, and can
+    // stop waiting, while another process holds the lock.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    while ((err = fs.TryLock(fd)) == -EWOULDBLOCK || err == -EAGAIN) {
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      if (waited >= 1000 && !waiter(LockWait{waited, HolderOf(fs, fd)})) {
+        fs.Close(fd);
+        return Fail(texts::kCannotLock, folder);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (err != 0) {
+    fs.Close(fd);
     return Fail(texts::kCannotLock, folder, err);
   }
+  std::string holder = std::to_string(::getpid());
+  holder.resize(kHolderWidth - 1, ' ');
+  holder += '\n';
+  // At the start of the file, where the descriptor opened; only ever shown to
+  // one who waits, so a failure is no failure of the lock.
+  (void)fs.Write(fd, holder.data(), holder.size());
   fs_ = ctx.Fs;
   fd_ = fd;
+  // Other processes change the folder only under its lock: what the run's
+  // listing holds of it may be out of date until now.
+  if (ctx.Listings != nullptr) ctx.Listings->Forget(HostParent(r.host));
   return Status::Ok();
+}
+
+std::string FailureReason(int err) {
+  return Reason(err);
 }
 
 }  // namespace ver4

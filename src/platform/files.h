@@ -12,10 +12,17 @@
 // nothing keeps its name as written (so a file the system creates takes the
 // name as written only when no existing entry matches).
 //
+// During a run (while a RunListings lives) each folder is listed once: its
+// names are then matched against that listing, which the run's own creates,
+// removes and renames keep true. Outside a run every resolution looks at the
+// disk afresh.
+//
 // Every function reports failure through its Status, whose text names the path.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +53,10 @@ struct ResolvedPath {
 
 ResolvedPath ResolvePath(FileServices& ctx, std::string_view path);
 
+// Why a host call failed (err is -errno), as the short addition in parentheses
+// that follows the path in a failure text; empty for err >= 0.
+std::string FailureReason(int err);
+
 // Makes the drive of letter current. Fails for no such drive and not ready.
 Status MakeDriveCurrent(FileServices& ctx, char letter);
 
@@ -72,6 +83,11 @@ Status ListFolder(FileServices& ctx, std::string_view folder, std::vector<Folder
 Status ListPlainFiles(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
 // Names of the sub-folders of folder.
 Status ListSubFolders(FileServices& ctx, std::string_view folder, std::vector<FolderEntry>& out);
+// Fails, with the system's reason, when folder is there but cannot be listed
+// (its permissions, a failing medium); passes for a folder that can be listed,
+// and for one that is missing or is no folder, which the caller reports in
+// words of its own.
+Status CheckFolderReadable(FileServices& ctx, std::string_view folder);
 // The first pair of plain files of folder whose names differ only in letter
 // case; false when there is none.
 bool FindCaseClash(FileServices& ctx, std::string_view folder, std::string& a, std::string& b);
@@ -83,12 +99,48 @@ Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view
 // Creates an empty file when none of that name exists (the side effect of an
 // old open for reading and writing); an existing file is left alone.
 Status CreateIfMissing(FileServices& ctx, std::string_view path);
+// The outcome of ReplaceFileSafely: a Status, and whether path holds the new
+// bytes. Used as a Status where that is all a caller needs.
+struct [[nodiscard]] ReplaceStatus : Status {
+  // True on success, and after a failure of the folder sync that follows the
+  // rename: path then holds the new bytes, but a power loss may still bring
+  // back the old ones. False after every other failure: path is as it was.
+  bool replaced = false;
+};
+
 // Crash-safe replace: writes a temporary file in the same folder, flushes and
 // syncs it, renames it over path, syncs the folder. A process killed at any
 // instant leaves path either as it was or with bytes (and at worst a temporary
-// file whose name begins with a dot). After a failure path is as it was and no
-// temporary file is left.
-Status ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
+// file whose name begins with a dot). On success path holds bytes, durably.
+// On failure no temporary file is left, and either path is as it was
+// (replaced false) or, when only the folder sync failed, path holds bytes that
+// may not survive a power loss (replaced true; the text, kReplacedNotDurable,
+// says so). A symbolic link at path stays: the file it points at is replaced,
+// the same way, in its own folder.
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
+
+// The replace in its two halves, for several files that are to change together:
+// the new bytes staged beside each file and synced, then each renamed into place.
+struct StagedReplacement {
+  std::string host;    // host path of the path itself (of the link, when it is one)
+  std::string target;  // host path of the file replaced (where a link at the path points)
+  std::string temp;    // host path of the staged bytes: ".NAME.<process>.tmp" beside target
+};
+// Writes bytes to the temporary file beside the file at path (or the file that a
+// symbolic link there points at), with its permissions, and syncs it. After a
+// failure no temporary file is left.
+Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
+                        StagedReplacement& staged);
+// Renames the staged bytes over their file (path names it in a failure). The
+// folder is not synced.
+Status InstallReplacement(FileServices& ctx, std::string_view path,
+                          const StagedReplacement& staged);
+// Syncs the folder of an installed file, so that its rename survives a power
+// loss; a failure (kReplacedNotDurable) says that path holds the new bytes,
+// not durably.
+Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedReplacement& staged);
+// Removes staged bytes that will not be installed.
+void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged);
 
 // Copies the bytes of from over to (created or replaced; a copy onto the same
 // file leaves it alone). After a failure no part-written to is left.
@@ -103,8 +155,8 @@ Status DeleteFile(FileServices& ctx, std::string_view path);
 // Renames from to to, replacing a file at to. When to names from itself in
 // other letter case, the name takes the case as written.
 Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to);
-// Creates one folder in an existing one; a folder that exists already is no
-// failure.
+// Creates one folder in an existing one; a folder that exists already, also
+// one that another process has just created, is no failure.
 Status CreateFolder(FileServices& ctx, std::string_view path);
 // True when a and b name the same host folder (also through other letter case
 // or a link).
@@ -134,20 +186,56 @@ class OutputFile {
   bool open_ = false;
 };
 
-// An advisory lock of a folder (a lock file in it, left in place), held until
-// destruction. Acquire waits while another process holds it.
+// What is known of a wait for a lock: how long it has lasted, and the process
+// that holds the lock (0 when that is not known).
+struct LockWait {
+  int64_t waited_ms = 0;
+  int64_t holder = 0;
+};
+// Told of a wait for a lock, first after about a second and then about twenty
+// times a second while it lasts; returns false to stop waiting.
+using LockWaiter = std::function<bool(const LockWait&)>;
+
+// An advisory lock of a folder (a lock file in it, left in place, holding the
+// process id of its last holder), held until destruction. Acquire waits while
+// another process holds it.
 class FolderLock {
  public:
   FolderLock() = default;
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  // folder ends with its "\"; the lock file is folder + lock_name.
-  Status Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name);
+  // folder ends with its "\"; the lock file is folder + lock_name. With a
+  // waiter, a wait that it ends is a failure.
+  Status Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name,
+                 const LockWaiter& waiter = {});
 
  private:
   HostFs* fs_ = nullptr;
   int fd_ = -1;
+};
+
+// The folder listings of one run, switched on for the lifetime of this object:
+// path resolution lists each folder once and answers from that listing; the
+// creates, removes and renames of the file services keep it true, and a lock
+// taken on a folder (which other processes change only under that lock) makes
+// its next use list it afresh. ListFolder always lists the disk. Where one is
+// already switched on (a run inside a run), this object changes nothing.
+// Host folders were changed behind the file services (the staging of a
+// destination works on host paths): during a run, every folder is listed
+// afresh at its next use. Outside a run it does nothing.
+void ForgetRunListings(FileServices& ctx);
+
+class RunListings {
+ public:
+  explicit RunListings(FileServices& ctx);
+  ~RunListings();
+  RunListings(const RunListings&) = delete;
+  RunListings& operator=(const RunListings&) = delete;
+
+ private:
+  FileServices& ctx_;
+  std::unique_ptr<FolderListings> own_;
 };
 
 }  // namespace ver4

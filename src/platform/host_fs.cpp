@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace ver4 {
 namespace {
@@ -115,11 +117,6 @@ class PosixHostFs final : public HostFs {
     return n < 0 ? -errno : n;
   }
 
-  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
-    const ssize_t n = Retry([&] { return ::pwrite(fd, buffer, size, offset); });
-    return n < 0 ? -errno : n;
-  }
-
   int Sync(int fd) override {
     return Retry([&] { return ::fsync(fd); }) != 0 ? -errno : 0;
   }
@@ -145,6 +142,18 @@ class PosixHostFs final : public HostFs {
     return Retry([&] { return ::mkdir(path.c_str(), 0777); }) != 0 ? -errno : 0;
   }
 
+  int RemoveFolder(const std::string& path) override {
+    return Retry([&] { return ::rmdir(path.c_str()); }) != 0 ? -errno : 0;
+  }
+
+  int Link(const std::string& from, const std::string& to) override {
+    return Retry([&] {
+             return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+           }) != 0
+               ? -errno
+               : 0;
+  }
+
   int SyncFolder(const std::string& folder) override {
     const int fd =
         Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -159,6 +168,32 @@ class PosixHostFs final : public HostFs {
   // descriptor, so a process that ends never leaves one behind.
   int Lock(int fd) override {
     return Retry([&] { return ::flock(fd, LOCK_EX); }) != 0 ? -errno : 0;
+  }
+
+  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+    struct statvfs st;
+    if (Retry([&] { return ::statvfs(path.c_str(), &st); }) != 0) return -errno;
+    bytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+    return 0;
+  }
+
+  bool IsWritable(const std::string& path) override {
+    struct stat st;
+    if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    return ::access(path.c_str(), W_OK) == 0;
+  }
+
+  int TryLock(int fd) override {
+    return Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 ? -errno : 0;
+  }
+
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return -errno;
+    out = resolved;
+    std::free(resolved);
+    return 0;
   }
 
   int CopyMode(const std::string& path, int fd) override {

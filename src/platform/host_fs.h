@@ -36,17 +36,34 @@ class HostFs {
   virtual int64_t Read(int fd, void* buffer, std::size_t size) = 0;
   virtual int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) = 0;
   virtual int64_t Write(int fd, const void* buffer, std::size_t size) = 0;
-  virtual int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) = 0;
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int64_t FileSize(int fd) = 0;
 
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  virtual int Remove(const std::string& path) = 0;  // a file
+  virtual int Remove(const std::string& path) = 0;  // a file, or a link of any kind
   virtual int MakeFolder(const std::string& path) = 0;
+  virtual int RemoveFolder(const std::string& path) = 0;  // an empty folder
+  // A second name to for the file at from; a symbolic link is followed, so the
+  // name goes to the file it points at. Fails where the file system has no hard
+  // links, or across file systems.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
   virtual int SyncFolder(const std::string& folder) = 0;
   // Advisory exclusive lock held on an open descriptor until it is closed.
   virtual int Lock(int fd) = 0;
+  // Bytes that an unprivileged writer may still use on the file system that
+  // holds path.
+  virtual int FreeSpace(const std::string& path, uint64_t& bytes) = 0;
+  // True when the file or folder at path can be written: some write permission
+  // is set (a file whose write bits are all cleared was frozen on purpose, even
+  // for a user whom the system would let write) and this process may write it.
+  virtual bool IsWritable(const std::string& path) = 0;
+  // The same lock taken only when it is free at once: -EWOULDBLOCK while
+  // another holds it.
+  virtual int TryLock(int fd) = 0;
+  // The absolute path of an existing file or folder with every symbolic link,
+  // "." and ".." resolved.
+  virtual int CanonicalPath(const std::string& path, std::string& out) = 0;
   // Gives the open file fd the permission bits of the file at path (so that a
   // replaced table keeps who may read and write it). Doing nothing is allowed.
   virtual int CopyMode(const std::string& path, int fd) {

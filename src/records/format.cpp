@@ -127,19 +127,48 @@ std::string TwoDecimals(std::string t) {
   return t;
 }
 
+// RightAligned for a text of one byte per character: its last w bytes, or
+// blanks before it up to w.
+std::string RightAlignedBytes(std::string_view text, std::size_t w) {
+  if (text.size() >= w) return std::string(text.substr(text.size() - w));
+  std::string out(w - text.size(), ' ');
+  out.append(text);
+  return out;
+}
+
 template <typename T>
 std::string FixedOfReal(std::size_t width, T value, int significant) {
   const RoundedDecimal d = Round(value, significant);
-  std::string t;
   if (d.special || d.digits.empty()) {
-    t = Text(d, significant).substr(1);
-  } else {
-    // The number's own digits, written out plainly even where NumberText would
-    // take the exponent form.
-    t = (d.negative ? "-" : "") + PlainDigits(d);
+    return RightAligned(TwoDecimals(Text(d, significant).substr(1)), width);
   }
-  return RightAligned(TwoDecimals(std::move(t)), width);
+  // The number's own digits, written out plainly even where NumberText would
+  // take the exponent form, and cut (not rounded) after two decimals:
+  // [-]whole.ff, the whole part "0" below one. digits[k] stands for
+  // 10^(exponent - k); places beyond the digits are zeros.
+  const auto digit = [&](long k) {
+    return k >= 0 && k < static_cast<long>(d.digits.size()) ? d.digits[static_cast<std::size_t>(k)]
+                                                            : '0';
+  };
+  char buffer[400];  // a sign, at most 309 whole digits, the point, two decimals
+  std::size_t n = 0;
+  if (d.negative) buffer[n++] = '-';
+  if (d.exponent < 0) buffer[n++] = '0';
+  for (long k = 0; k <= d.exponent; ++k) buffer[n++] = digit(k);
+  buffer[n++] = '.';
+  buffer[n++] = digit(static_cast<long>(d.exponent) + 1);
+  buffer[n++] = digit(static_cast<long>(d.exponent) + 2);
+  return RightAlignedBytes(std::string_view(buffer, n), width);
 }
+
+}  // namespace
+
+namespace {
+
+// Exact powers of ten as doubles (10^22 is the last one a double holds).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -161,6 +190,11 @@ double ValueOfText(std::string_view text) {
   bool any_digit = false;
   bool point = false;
   bool nonzero = false;
+  // The digits as a whole number while they are at most 15 significant ones,
+  // and how many of them follow the point.
+  uint64_t whole = 0;
+  int significant = 0;
+  int decimals = 0;
   for (;;) {
     skip();
     if (i >= n) break;
@@ -168,6 +202,8 @@ double ValueOfText(std::string_view text) {
     if (IsDigit(c)) {
       any_digit = true;
       nonzero = nonzero || c != '0';
+      if (nonzero && ++significant <= 15) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++decimals;
       number.push_back(c);
       ++i;
     } else if (c == '.' && !point) {
@@ -203,6 +239,14 @@ double ValueOfText(std::string_view text) {
     }
     if (exponent_digit && exponent_negative) exponent = -exponent;
     if (!exponent_digit) exponent = 0;
+  }
+  // The common numbers of the data files ("  12.50", "-3", ".05"): the whole
+  // number of their digits and the power of ten of their decimals are both
+  // exact doubles, and so their quotient is the double nearest to the number,
+  // as from_chars gives it.
+  if (exponent == 0 && significant <= 15 && decimals <= 22) {
+    const double value = static_cast<double>(whole) / kPowersOfTen[decimals];
+    return negative ? -value : value;
   }
   if (exponent != 0) {
     number.push_back('e');
@@ -279,10 +323,14 @@ std::string FormatFixed2(std::size_t width, int32_t value) {
   return RightAligned(TwoDecimals(NumberText(value).substr(value < 0 ? 0 : 1)), width);
 }
 
+// Blanks are characters of one byte that never join the byte after them, so
+// the characters of text are the same with them before it.
 std::string RightAligned(std::string_view text, std::size_t w) {
-  std::string padded(w, ' ');
-  padded.append(text);
-  return RightChars(padded, w);
+  const std::size_t count = CharCount(text);
+  if (count >= w) return RightChars(text, w);
+  std::string out(w - count, ' ');
+  out.append(text);
+  return out;
 }
 
 std::string LeftAligned(std::string_view text, std::size_t w) {
@@ -298,9 +346,11 @@ std::string LeftAlignedBytes(std::string_view text, std::size_t w) {
 }
 
 std::string ZeroPadded(std::string_view text, std::size_t w) {
-  std::string padded(w, '0');
-  padded.append(text);
-  return RightChars(padded, w);
+  const std::size_t count = CharCount(text);
+  if (count >= w) return RightChars(text, w);
+  std::string out(w - count, '0');
+  out.append(text);
+  return out;
 }
 
 std::vector<float> SortDistinct(std::vector<float>& values) {

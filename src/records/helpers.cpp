@@ -5,18 +5,6 @@
 
 namespace ver4 {
 
-namespace {
-
-// Byte offset of the last character of s that is the single-byte c, walking
-// characters (the 0x5C inside 表 is no backslash); kNoPos when there is none.
-std::size_t FindLastChar(std::string_view s, char c) {
-  std::size_t last = kNoPos;
-  for (std::size_t p = FindChar(s, c); p != kNoPos; p = FindChar(s, c, p + 1)) last = p;
-  return last;
-}
-
-}  // namespace
-
 std::string SysDir(FileServices& ctx) {
   if (ctx.SystemDir.empty()) return {};
   std::optional<std::string> path = ctx.Drives.ToDrivePath(ctx.SystemDir);

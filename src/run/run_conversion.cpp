@@ -7,6 +7,9 @@
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
+#include "run/preflight.h"
+#include "run/staged_destination.h"
+#include "tables/pattern_session.h"
 
 namespace ver4 {
 
@@ -67,9 +70,9 @@ std::vector<std::string> DestinationLevels(const std::string& d) {
 enum class LevelKind { kMissing, kFolder, kUnusable };
 
 LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& problem) {
-  if (FolderExists(ctx, level)) return LevelKind::kFolder;
   ResolvedPath resolved = ResolvePath(ctx, level);
   if (resolved.problem == PathProblem::kNone) {
+    if (resolved.kind == EntryKind::kFolder) return LevelKind::kFolder;
     if (resolved.kind == EntryKind::kMissing) return LevelKind::kMissing;
     problem = Text(texts::kNotAFolder) + level;
   } else if (resolved.problem == PathProblem::kThroughFile) {
@@ -121,7 +124,12 @@ std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& patter
   return names;
 }
 
-RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
+RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer) {
+  RunListings listings(ctx);  // each folder listed once for the span of the run
+
+  // ---- Checks: the path refusals, then the pre-flight. Nothing is written
+  // before they pass but the two effects of steps 4 and 5 on the source.
+
   // 1 and 2: the two paths.
   std::string s = ui.SourceText();
   if (!CheckFolderPath(ctx, ui, s)) return Refuse(ui, Text(texts::kPathInvalid), s);
@@ -141,6 +149,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   // two source files whose names differ only in letter case cannot both be
   // meant.
   if (SameFolder(ctx, s, d)) return Refuse(ui, Text(texts::kSameFolder), s);
+  if (Status readable = CheckFolderReadable(ctx, s); !readable) return Refuse(ui, readable.text, s);
   std::string clash_a, clash_b;
   ResolvedPath source_folder = ResolvePath(ctx, s);
   if (source_folder.problem == PathProblem::kCaseClash) {
@@ -165,7 +174,15 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   // A read-only source folder gets no X1.txt; the run goes on all the same.
   if (!FileExists(ctx, x1) && !FolderExists(ctx, x1)) (void)CreateIfMissing(ctx, x1);
 
-  // 6: the destination folders, created after one question.
+  // Pre-flight: whatever would make the run fail once it writes.
+  PreflightResult preflight;
+  if (Status checked = RunPreflight(ctx, s, d, preflight); !checked) {
+    return Refuse(ui, checked.text, s);
+  }
+
+  // 6: the destination folders, created after one question. The destination
+  // itself is made by the swap at the end, so that a failed run leaves it
+  // missing.
   std::vector<std::string> levels = DestinationLevels(d);
   bool missing = false;
   std::string problem;
@@ -177,6 +194,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
       break;
     }
   }
+  std::vector<std::string> created;
   if (missing) {
     Answer answer = ui.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
                                       Icon::kQuestion);
@@ -184,11 +202,19 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
       ui.SetMessageLine("");
       return RunOutcome::kRefused;
     }
+    levels.pop_back();
     for (const std::string& level : levels) {
       LevelKind kind = KindOfLevel(ctx, level, problem);
       if (kind == LevelKind::kFolder) continue;
-      if (kind == LevelKind::kUnusable) return Fail(ui, problem);
-      if (!CreateFolder(ctx, level)) return Fail(ui, Text(texts::kCannotCreateFolder) + level);
+      if (kind == LevelKind::kUnusable) {
+        RemoveCreatedLevels(ctx, created);
+        return Fail(ui, problem);
+      }
+      if (!CreateFolder(ctx, level)) {
+        RemoveCreatedLevels(ctx, created);
+        return Fail(ui, Text(texts::kCannotCreateFolder) + level);
+      }
+      created.push_back(level);
     }
   }
 
@@ -198,29 +224,73 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui) {
   ui.SetBusyCursor(true);
   ctx.MessageShown = 1;
 
+  // ---- Staging: the copy and the converters work in a staging folder
+  // beside the destination's own files.
+  const std::string target = d.substr(0, d.size() - 1);
+  StagedDestination staged;
+  auto failed = [&](const std::string& text) {
+    DiscardPatternSession(ctx);  // nothing of a failed run reaches the pattern-data folder
+    staged.Discard(ctx);
+    RemoveCreatedLevels(ctx, created);
+    ctx.TargetFolder = target;
+    return Fail(ui, staged.Shown(text));
+  };
+  if (Status begun = staged.Begin(ctx, d); !begun) return failed(begun.text);
+  const std::string staging = staged.Folder() + "\\";
+
   // 8: every plain file of the source folder, however many, replacing files of
-  // the same names (in any letter case) in the destination.
+  // the same names (in any letter case) that the destination held.
   std::vector<FolderEntry> files;
   Status listed = ListPlainFiles(ctx, s, files);
-  if (!listed) return Fail(ui, listed.text);
+  if (!listed) return failed(listed.text);
   for (const FolderEntry& file : files) {
     // A host name without a code page 932 form, or one holding a "\", cannot
     // be spelled as a drive-letter path: such a file is copied by its host name.
     bool by_host_name = !file.has_name || FindChar(file.name, '\\') != kNoPos;
-    Status copied =
-        by_host_name ? CopyHostFile(ctx, s, file, d) : CopyFile(ctx, s + file.name, d + file.name);
-    if (!copied) return Fail(ui, copied.text);
+    Status copied = by_host_name ? CopyHostFile(ctx, s, file, staging)
+                                 : CopyFile(ctx, s + file.name, staging + file.name);
+    if (!copied) return failed(copied.text);
   }
 
-  // 9 and 10: the converters work on the copy.
-  ctx.TargetFolder = d.substr(0, d.size() - 1);
+  // ---- Convert: 9 and 10, the converters work on the staged copy, and every
+  // table of the pattern-data folder that they change reaches it in one commit
+  // at the end.
+  ctx.TargetFolder = staged.Folder();
   int16_t title_counter = 0;
-  Status converted = ReadOldTitleSheets(ctx, title_counter);
+  // Another conversion may hold the pattern-data folder: the wait is told, with
+  // the process that holds it where its lock file names one, and goes on until
+  // the lock is free.
+  Status converted = BeginPatternSession(ctx, [&](const LockWait& wait) {
+    std::string text = Text(texts::kWaitingForLock) + ctx.PatternFolder;
+    if (wait.holder > 0) {
+      text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
+    }
+    ui.ShowWaiting(text);
+    return true;
+  });
+  if (converted) converted = ReadOldTitleSheets(ctx, title_counter);
   if (converted) converted = WriteTitleSheets(ctx);
   if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);
-  if (!converted) return Fail(ui, converted.text);
+  if (!converted) return failed(converted.text);
+
+  // Every staged file on disk, what moves in decided: the last point at which
+  // a failure leaves the destination untouched.
+  if (Status prepared = staged.Prepare(ctx); !prepared) return failed(prepared.text);
+
+  // ---- The pattern-folder session commits here: after Prepare, so that a run
+  // whose destination cannot take its files commits nothing there, and before
+  // the swap, so that the destination never shows codes the tables lack.
+  if (Status committed = CommitPatternSession(ctx); !committed) return failed(committed.text);
+
+  // ---- Swap: the staged result becomes the destination's.
+  Status swapped = staged.Commit(ctx);
+  ctx.TargetFolder = target;
+  if (!swapped) return failed(swapped.text);
 
   // 11.
+  if (observer != nullptr) {
+    for (const std::string& warning : preflight.warnings) observer->Warning(warning);
+  }
   ui.SetBusyCursor(false);
   ui.SetMessageLine(Text(texts::kCompleted));
   return RunOutcome::kCompleted;

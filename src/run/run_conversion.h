@@ -1,11 +1,13 @@
 #pragma once
-// The Execute command: checks the two paths and the source folder, prepares the
-// destination, copies the source folder's plain files into it and runs the
-// converters on the copy.
+// The Execute command: checks the two paths, the source folder and everything
+// else the run will need, prepares the destination, copies the source folder's
+// plain files into a staging folder beside the destination's own files, runs
+// the converters on the copy and makes the result the destination's at once.
 
 #include <string>
 #include <vector>
 
+#include "run/run_observer.h"
 #include "run/user_interface.h"
 
 namespace ver4 {
@@ -18,7 +20,8 @@ enum class RunOutcome {
   kFailed,     // a failure during the run was shown in a message box
 };
 
-RunOutcome RunConversion(Context& ctx, UserInterface& ui);
+// observer, when given, hears the warnings of a completed run.
+RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer = nullptr);
 
 // Tests path and rewrites it in place into its normalized form (ending with
 // "\"). May show the drive-name message box before it returns false.

@@ -23,6 +23,13 @@ class UserInterface {
                                 Buttons buttons, Icon icon) = 0;
   // The message line (Label3); the empty text clears it.
   virtual void SetMessageLine(const std::string& text) = 0;
+  // Says that the run waits (for the lock of the pattern-data folder, which
+  // another conversion holds); called again while the wait lasts. The window
+  // shows it on the message line; the command line prints it once.
+  virtual void ShowWaiting(const std::string& text) {
+    SetMessageLine(text);
+    ProcessPendingEvents();
+  }
   // The hourglass cursor on or off.
   virtual void SetBusyCursor(bool busy) = 0;
   // Processes the pending events once, so that the message line is painted.

@@ -8,6 +8,7 @@
 #include "records/format.h"
 #include "tables/pattern_data.h"
 #include "tables/pattern_folder.h"
+#include "tables/pattern_session.h"
 
 namespace ver4 {
 namespace {
@@ -80,21 +81,6 @@ constexpr std::array<OldFileNames, 4> kOldFiles = {{{"", ""},
                                                     {"KSPCNTL.DAT", "KSPAT.DAT"},
                                                     {"MAPCNTL.DAT", "MAPAT.DAT"}}};
 
-// Reads one old file, created empty first when it is missing. A file that
-// neither exists nor can be created holds nothing.
-Status ReadOldFile(FileServices& ctx, const std::string& path, std::string& bytes) {
-  bytes.clear();
-  (void)CreateIfMissing(ctx, path);  // the FileExists below tells what came of it
-  if (!FileExists(ctx, path)) return Status::Ok();
-  return ReadWholeFile(ctx, path, bytes);
-}
-
-Status ReadIfPresent(FileServices& ctx, const std::string& path, std::string& bytes) {
-  bytes.clear();
-  if (!FileExists(ctx, path)) return Status::Ok();
-  return ReadWholeFile(ctx, path, bytes);
-}
-
 }  // namespace
 
 std::vector<DataRecord> ComposePattern(const OldPatternFiles& old, int16_t alternation,
@@ -166,39 +152,45 @@ int16_t NewPatternNumber(const std::vector<int16_t>& numbers) {
   return static_cast<int16_t>(largest + 1);
 }
 
-Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
-                           int16_t alternation, const OldPatternGrid& grid) {
+Status InsertCompositePattern(PatternData& ctx, PatternSession& session,
+                              const std::string& old_folder, int16_t n, int16_t alternation,
+                              const OldPatternGrid& grid) {
   OldPatternFiles old;
   if (!old_folder.empty()) {
     for (int i = 1; i <= 3; ++i) {
       const bool wanted = grid[i][0] != 0 || (alternation == 1 && grid[i][1] != 0);
       if (!wanted) continue;
-      std::string bytes;
-      Status st = ReadOldFile(ctx, old_folder + std::string(kOldFiles[i].control), bytes);
+      const std::string* bytes = nullptr;
+      Status st =
+          session.OldPatternFile(ctx, old_folder + std::string(kOldFiles[i].control), bytes);
       if (!st) return st;
-      old[i].control = ParseOldControlRecords(bytes);
-      st = ReadOldFile(ctx, old_folder + std::string(kOldFiles[i].data), bytes);
+      old[i].control = ParseOldControlRecords(*bytes);
+      st = session.OldPatternFile(ctx, old_folder + std::string(kOldFiles[i].data), bytes);
       if (!st) return st;
-      old[i].data = ParseOldDataRecords(bytes);
+      old[i].data = ParseOldDataRecords(*bytes);
     }
   }
   const std::vector<DataRecord> composite = ComposePattern(old, alternation, grid);
 
-  const std::string control_path = ctx.PatternFolder + std::string(kKsControlName);
-  const std::string data_path = ctx.PatternFolder + std::string(kKsDataName);
-  std::string bytes;
-  Status st = ReadIfPresent(ctx, control_path, bytes);
+  std::vector<ControlRecord>* control = nullptr;
+  Status st = session.KsControl(ctx, control);
   if (!st) return st;
-  std::vector<ControlRecord> control = ParseControlRecords(bytes);
-  st = ReadIfPresent(ctx, data_path, bytes);
+  std::vector<DataRecord>* data = nullptr;
+  st = session.KsData(ctx, data);
   if (!st) return st;
-  std::vector<DataRecord> data = ParseDataRecords(bytes);
-  if (!InsertPattern(control, data, n, composite)) {
-    return Status::Fail(Cp932Text(texts::kDamagedPatternFile) + control_path);
+  if (!InsertPattern(*control, *data, n, composite)) {
+    return Status::Fail(Cp932Text(texts::kDamagedPatternFile) + ctx.PatternFolder +
+                        std::string(kKsControlName));
   }
-  st = CommitKsPatternFiles(ctx, ctx.PatternFolder, EncodeControlRecords(control),
-                            EncodeDataRecords(data));
-  return st;
+  session.KsChanged();
+  return Status::Ok();
+}
+
+Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
+                           int16_t alternation, const OldPatternGrid& grid) {
+  return InPatternSession(ctx, [&](PatternSession& session) {
+    return InsertCompositePattern(ctx, session, old_folder, n, alternation, grid);
+  });
 }
 
 }  // namespace ver4

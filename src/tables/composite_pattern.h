@@ -16,6 +16,7 @@
 namespace ver4 {
 
 struct PatternData;
+class PatternSession;
 
 // The old control and data records of one component (1 soil quality, 2 base
 // soil, 3 admixture; index 0 unused), as far as they were read.
@@ -50,8 +51,13 @@ int16_t NewPatternNumber(const std::vector<int16_t>& numbers);
 
 // Builds pattern n from the old patterns of old_folder (its control and data
 // files are created empty where missing, as the old random-access open did) and
-// inserts it into the KS files of PatternFolder. The caller holds the lock of
-// PatternFolder.
+// inserts it into the KS files of the session.
+Status InsertCompositePattern(PatternData& ctx, PatternSession& session,
+                              const std::string& old_folder, int16_t n, int16_t alternation,
+                              const OldPatternGrid& grid);
+
+// The same through the session of ctx, or a session of its own when none is
+// active.
 Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
                            int16_t alternation, const OldPatternGrid& grid);
 

@@ -1,20 +1,23 @@
 #pragma once
-// The shared pattern-data folder: its lock, and the joint replacement of the KS
-// control and data files.
+// The shared pattern-data folder: its lock, and the joint replacement of the
+// tables that a run changes there.
 //
-// Every registration reads and writes the tables of the folder while it holds
-// an advisory lock of the folder (a lock file beside the tables), so that
+// A conversion reads and changes the tables of the folder while it holds an
+// advisory lock of the folder (a lock file beside the tables), so that
 // conversions running at the same time against one folder lose nothing and
 // never give a code twice.
 //
-// KSPCNTL.DAT and KSPAT.DAT must change together, since a new pattern moves the
-// patterns numbered above it in both files. The commit writes both new files
-// under temporary names (each synced), then a commit marker, renames both over
-// the tables and removes the marker. Whoever takes the lock next completes a
-// marked commit, or discards the temporary files of an unmarked one.
+// The tables that a run changes (KSPCNTL.DAT and KSPAT.DAT, which a new pattern
+// changes together, XKISHITU.TXT, KISHITU.TXT, the title code tables) change
+// together in one commit: every new file is written under a temporary name
+// beside the file it replaces and synced, then one commit marker naming them
+// all is written, the files are renamed over the tables and the marker is
+// removed. Whoever takes the lock next completes a marked commit, or discards
+// the temporary files of an unmarked one.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/status.h"
@@ -22,30 +25,49 @@
 namespace ver4 {
 
 inline constexpr std::string_view kLockFileName = "PATTERN.LCK";
+inline constexpr std::string_view kCommitMarkerName = "PATTERN.CMT";
 inline constexpr std::string_view kKsControlName = "KSPCNTL.DAT";
 inline constexpr std::string_view kKsDataName = "KSPAT.DAT";
-inline constexpr std::string_view kKsControlNewName = "KSPCNTL.NEW";
-inline constexpr std::string_view kKsDataNewName = "KSPAT.NEW";
-inline constexpr std::string_view kKsCommitMarkerName = "KSPAT.CMT";
 inline constexpr std::string_view kKishituName = "KISHITU.TXT";
 inline constexpr std::string_view kXKishituName = "XKISHITU.TXT";
 inline constexpr std::string_view kXKishituWorkName = "XKISHITU.TMP";
+// The title code tables that names are added to.
+inline constexpr std::string_view kTitleCodeTableNames[] = {"L1.txt", "L2.txt", "L3.txt"};
+// What a commit of the KS files alone, made by an earlier version of this
+// system, left in the folder.
+inline constexpr std::string_view kKsControlNewName = "KSPCNTL.NEW";
+inline constexpr std::string_view kKsDataNewName = "KSPAT.NEW";
+inline constexpr std::string_view kKsCommitMarkerName = "KSPAT.CMT";
 
-// Takes the lock of folder (ending with its "\"), blocking while another
-// process holds it, then recovers what a killed registration left behind.
-Status LockPatternFolder(FileServices& ctx, const std::string& folder, FolderLock& lock);
+// Takes the lock of folder (ending with its "\"), waiting while another process
+// holds it (telling waiter, when given, of the wait), then recovers what a
+// killed commit left behind.
+Status LockPatternFolder(FileServices& ctx, const std::string& folder, FolderLock& lock,
+                         const LockWaiter& waiter = {});
 
-// With the lock held: completes a marked commit of the KS files or discards the
-// temporary files of an unmarked one, and puts right a working copy of
-// XKISHITU.TXT left by a registration of the old program (renamed into place
-// when XKISHITU.TXT is gone, else removed).
+// With the lock held: completes a marked commit or discards the temporary files
+// of an unmarked one (of every table, also beside the file that a table linked
+// elsewhere points at), and puts right a working copy of XKISHITU.TXT left by a
+// registration of the old program (renamed into place when XKISHITU.TXT is
+// gone, else removed).
 Status RecoverPatternFolder(FileServices& ctx, const std::string& folder);
 
-// True when a commit of the KS files is marked but not finished.
+// True when a commit is marked but not finished.
 bool PatternCommitPending(FileServices& ctx, const std::string& folder);
 
-// With the lock held: replaces KSPCNTL.DAT and KSPAT.DAT of folder together.
-Status CommitKsPatternFiles(FileServices& ctx, const std::string& folder, std::string_view control,
-                            std::string_view data);
+// One table of the folder and its new bytes.
+struct TableChange {
+  std::string name;  // the file name in the folder, in any letter case
+  std::string bytes;
+};
+
+// With the lock held: replaces the tables of folder together. After a failure
+// the tables are as they were, with nothing left beside them, or the commit
+// stays marked for the next holder of the lock to complete: when the marker is
+// in place but not durable, when a rename after the first fails, when the
+// folder sync after the renames fails (the failure then says that the tables
+// were replaced, not durably).
+Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
+                          const std::vector<TableChange>& changes);
 
 }  // namespace ver4

@@ -29,10 +29,10 @@ bool LoadKind(FileServices& ctx, const std::string& folder, const std::string& p
 }  // namespace
 
 void LoadPatternTables(FileServices& ctx, const std::string& folder) {
-  // A registration killed in the middle of its commit left the KS files to be
-  // completed by the next holder of the folder's lock.
-  // Loading goes on whether or not that succeeds: only the registrations, which
-  // recover under the lock themselves, rely on the two files agreeing.
+  // A run killed in the middle of its commit left the tables to be completed
+  // by the next holder of the folder's lock. Loading goes on whether or not
+  // that succeeds: only the sessions of the runs, which recover under the lock
+  // themselves, rely on the tables agreeing.
   if (PatternCommitPending(ctx, folder)) {
     FolderLock lock;
     (void)LockPatternFolder(ctx, folder, lock);

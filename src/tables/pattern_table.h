@@ -1,7 +1,7 @@
 #pragma once
 // The pattern files of a pattern-data folder as start-up finds them: the KS
-// (soil) and KO files, which a registration reads again under the folder's lock
-// each time it needs them.
+// (soil) and KO files, which the pattern-folder session of a run reads again
+// under the folder's lock.
 
 #include <string>
 
@@ -9,7 +9,7 @@
 
 namespace ver4 {
 
-// Completes a KS commit that a killed registration left marked in folder, then
+// Completes a commit that a killed run left marked in folder, then
 // creates KSPAT.DAT and KSPCNTL.DAT, and KOPAT.DAT and KOPCNTL.DAT, empty where
 // they are missing, as the old random-access open did, and leaves them so. A
 // file that cannot be created or read ends it there.

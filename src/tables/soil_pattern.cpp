@@ -8,6 +8,7 @@
 #include "tables/pattern_data.h"
 #include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
+#include "tables/pattern_session.h"
 #include "tables/text_table.h"
 
 namespace ver4 {
@@ -21,73 +22,45 @@ std::string FourDigits(std::string number_text) {
   return ZeroPadded(TrimLeft(number_text), 4);
 }
 
-// What a lookup found, and what it will write.
-struct SoilCodePlan {
-  SoilCodeResult result;
-  std::string kishitu_line;  // appended to KISHITU.TXT (outcomes 1 and 2)
-  std::string xkishitu;      // the new XKISHITU.TXT (outcome 1)
-};
-
-// With the lock held: the lookup of s (not blank) in both tables, and what a
-// registration with pattern number n would write.
-Status PlanSoilCode(PatternData& ctx, const std::string& s, int16_t n, SoilCodePlan& plan) {
-  TextTableCache& tables = ctx.TableFiles;
-  Status st = ReadTextTable(ctx, ctx.PatternFolder + std::string(kKishituName), tables.kishitu);
+// In the session: the lookup of s (not blank) in both tables, and the
+// registration of s when neither holds it, as the pattern files stand then.
+Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::string& s,
+                        std::string& pattern_code, int16_t alternation,
+                        const OldPatternGrid& grid) {
+  const TextTable* kishitu = nullptr;
+  Status st = session.SoilTable(ctx, SoilTableId::kKishitu, kishitu);
   if (!st) return st;
   // The longest name contained in s matters only when it is s itself, and then
   // it is the first record whose name is s: a name contained in s on character
   // boundaries and as long as s in characters is s.
-  if (const TextRow* row = tables.kishitu.FindName(s)) {
-    plan.result = {(*row)[0], kSoilInKishitu};
+  if (const TextRow* row = kishitu->FindName(s)) {
+    pattern_code = (*row)[0];
     return Status::Ok();
   }
-  st = ReadTextTable(ctx, ctx.PatternFolder + std::string(kXKishituName), tables.xkishitu);
+  std::vector<ControlRecord>* control = nullptr;
+  st = session.KsControl(ctx, control);
   if (!st) return st;
-  if (const TextRow* row = tables.xkishitu.FindName(s)) {
-    plan.result = {(*row)[0], kSoilInXKishitu};
+  const int16_t n = NewPatternNumber(PatternNumbers(*control));
+  const TextTable* xkishitu = nullptr;
+  st = session.SoilTable(ctx, SoilTableId::kXKishitu, xkishitu);
+  if (!st) return st;
+  if (const TextRow* row = xkishitu->FindName(s)) {
     std::string line;
     for (std::size_t i = 0; i < row->size(); ++i) {
       if (i > 0) line += ',';
       line += (*row)[i];
     }
-    plan.kishitu_line = std::move(line);
+    pattern_code = (*row)[0];
+    session.ChangeSoilTable(SoilTableId::kKishitu, WithLineAppended(kishitu->bytes, line));
     return Status::Ok();
   }
-  Registration reg = ComposeRegistration(tables.xkishitu.bytes, s, n);
-  plan.result = {reg.code, kSoilRegistered};
-  plan.kishitu_line = std::move(reg.record);
-  plan.xkishitu = std::move(reg.xkishitu);
-  return Status::Ok();
-}
-
-// With the lock held: writes XKISHITU.TXT, then KISHITU.TXT, as planned.
-Status ApplySoilCodePlan(PatternData& ctx, const SoilCodePlan& plan) {
-  TextTableCache& tables = ctx.TableFiles;
-  if (plan.result.outcome == kSoilRegistered) {
-    const std::string path = ctx.PatternFolder + std::string(kXKishituName);
-    Status st = ReplaceFileSafely(ctx, path, plan.xkishitu);
-    if (!st) return st;
-    tables.xkishitu.Parse(path, true, plan.xkishitu);
-  }
-  if (plan.result.outcome != kSoilInKishitu) {
-    const std::string path = ctx.PatternFolder + std::string(kKishituName);
-    std::string bytes = WithLineAppended(tables.kishitu.bytes, plan.kishitu_line);
-    Status st = ReplaceFileSafely(ctx, path, bytes);
-    if (!st) return st;
-    tables.kishitu.Parse(path, true, std::move(bytes));
-  }
-  return Status::Ok();
-}
-
-// The KS pattern numbers of KSPCNTL.DAT as it stands (every whole record).
-Status ReadKsPatternNumbers(PatternData& ctx, std::vector<int16_t>& numbers) {
-  const std::string path = ctx.PatternFolder + std::string(kKsControlName);
-  numbers.clear();
-  if (!FileExists(ctx, path)) return Status::Ok();
-  std::string bytes;
-  Status st = ReadWholeFile(ctx, path, bytes);
+  Registration reg = ComposeRegistration(xkishitu->bytes, s, n);
+  ctx.OldPatternFolder = session.OldPatternFolder(ctx);
+  st = InsertCompositePattern(ctx, session, ctx.OldPatternFolder, n, alternation, grid);
   if (!st) return st;
-  numbers = PatternNumbers(ParseControlRecords(bytes));
+  session.ChangeSoilTable(SoilTableId::kXKishitu, std::move(reg.xkishitu));
+  session.ChangeSoilTable(SoilTableId::kKishitu, WithLineAppended(kishitu->bytes, reg.record));
+  pattern_code = reg.code;
   return Status::Ok();
 }
 
@@ -95,8 +68,10 @@ Status ReadKsPatternNumbers(PatternData& ctx, std::vector<int16_t>& numbers) {
 
 Registration ComposeRegistration(std::string_view xkishitu, std::string_view description,
                                  int16_t new_pattern) {
-  std::vector<std::string> lines;
-  std::size_t insert_at = std::string::npos;
+  // The lines before the first one coded 4000 or more, and from there on.
+  std::string head, tail;
+  head.reserve(xkishitu.size() + description.size() + 32);
+  bool in_tail = false;
   double last = 0;
   FieldStream stream(xkishitu);
   std::string line;
@@ -104,22 +79,18 @@ Registration ComposeRegistration(std::string_view xkishitu, std::string_view des
     const double v = ValueOfText(LeftChars(line, 4));
     if (v < 4000) {
       if (!IsBlankLine(line)) last = v;
-    } else if (insert_at == std::string::npos) {
-      insert_at = lines.size();
+    } else {
+      in_tail = true;
     }
-    lines.push_back(line);
+    (in_tail ? tail : head).append(line).append("\r\n");
   }
-  if (insert_at == std::string::npos) insert_at = lines.size();
 
   Registration reg;
   reg.code = FourDigits(NumberText((last < 1000 ? 999.0 : last) + 1.0));
   reg.record = reg.code + "," + std::string(description) + ",    ,    ,    ," +
                FourDigits(NumberText(new_pattern));
-  std::string& out = reg.xkishitu;
-  for (std::size_t i = 0; i <= lines.size(); ++i) {
-    if (i == insert_at) out.append(reg.record).append("\r\n");
-    if (i < lines.size()) out.append(lines[i]).append("\r\n");
-  }
+  reg.xkishitu = std::move(head);
+  reg.xkishitu.append(reg.record).append("\r\n").append(tail);
   return reg;
 }
 
@@ -152,34 +123,23 @@ Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
   const std::string s = Trim(description);
   if (s.empty()) return Status::Ok();
 
-  // Most layers name a soil that KISHITU.TXT already holds: reading it needs no
-  // lock, since every writer replaces the file whole.
-  TextTable& kishitu = ctx.TableFiles.kishitu;
-  Status st = ReadTextTable(ctx, ctx.PatternFolder + std::string(kKishituName), kishitu);
-  if (!st) return st;
-  if (const TextRow* row = kishitu.FindName(s)) {
-    pattern_code = (*row)[0];
-    return Status::Ok();
-  }
-
-  FolderLock lock;
-  st = LockPatternFolder(ctx, ctx.PatternFolder, lock);
-  if (!st) return st;
-  std::vector<int16_t> numbers;
-  st = ReadKsPatternNumbers(ctx, numbers);
-  if (!st) return st;
-  const int16_t n = NewPatternNumber(numbers);
-  SoilCodePlan plan;
-  st = PlanSoilCode(ctx, s, n, plan);
-  if (!st) return st;
-  if (plan.result.outcome == kSoilRegistered) {
-    ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
-    st = AddCompositePattern(ctx, ctx.OldPatternFolder, n, alternation, grid);
+  if (!ctx.Session.Active()) {
+    // Most layers name a soil that KISHITU.TXT already holds: reading it needs
+    // no lock, since every writer replaces the file whole.
+    TextTable& kishitu = ctx.TableFiles.kishitu;
+    Status st = ReadTextTable(ctx, ctx.PatternFolder + std::string(kKishituName), kishitu);
     if (!st) return st;
+    if (const TextRow* row = kishitu.FindName(s)) {
+      pattern_code = (*row)[0];
+      return Status::Ok();
+    }
   }
-  st = ApplySoilCodePlan(ctx, plan);
+  std::string code;
+  Status st = InPatternSession(ctx, [&](PatternSession& session) {
+    return ResolveInSession(ctx, session, s, code, alternation, grid);
+  });
   if (!st) return st;
-  pattern_code = plan.result.code;
+  pattern_code = std::move(code);
   return Status::Ok();
 }
 

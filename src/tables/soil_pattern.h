@@ -20,14 +20,16 @@ using OldPatternGrid = std::array<std::array<int16_t, 2>, 4>;
 
 // Sets pattern_code to the code of description in KISHITU.TXT of PatternFolder,
 // registering it first when no table holds it. A blank description leaves
-// pattern_code as it was. A failure to write the pattern-data folder is returned.
+// pattern_code as it was. A failure to read the pattern-data folder, or (in a
+// session of its own) to write it, is returned.
 //
-// The lookup needs no lock when KISHITU.TXT holds the description; otherwise
-// the lookup and the registration run under the lock of PatternFolder, the new
-// pattern number taken from KSPCNTL.DAT as it then stands. A registration writes
-// the new pattern first, then XKISHITU.TXT, then KISHITU.TXT, each file replaced
-// whole and safely, so that a registration killed part-way never leaves a code
-// whose pattern is missing.
+// The lookup and the registration work on the tables of the pattern-folder
+// session (pattern_session.h), the new pattern number taken from KSPCNTL.DAT as
+// the session holds it; a registration inserts the new pattern into the KS
+// pattern files, adds the description to XKISHITU.TXT and its record to
+// KISHITU.TXT, all reaching the folder in the commit of the session. Outside a
+// session, a description that KISHITU.TXT holds is looked up without the lock,
+// and any other in a session of its own.
 Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
                           std::string& pattern_code, int16_t alternation,
                           const OldPatternGrid& grid);

@@ -33,10 +33,22 @@ struct TextTable {
   // end-of-file byte, is no record; fields that an incomplete last record lacks
   // are empty.
   void Parse(std::string path, bool present, std::string bytes);
+  // The same for new bytes of the file (now present), which often begin with
+  // the old ones (a line appended or inserted): the rows that lie whole within
+  // the bytes the two share are kept, and only the rest is split again.
+  void Update(std::string bytes);
   // The first row whose name (field 2) is name itself; nullptr when none.
   const TextRow* FindName(const std::string& name) const;
-};
 
+ private:
+  // Splits bytes from offset on (where a record begins; after_comma as the
+  // field before it ended) into rows appended to those kept.
+  void ParseFrom(std::size_t offset, bool after_comma);
+  // For each row, the offset after the comma or line end that ends its sixth
+  // field, or kOpen when the row ended otherwise (at the end of the data).
+  static constexpr std::size_t kOpen = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> row_ends_;
+};
 // The two tables that every lookup reads, as last read.
 struct TextTableCache {
   TextTable kishitu;

@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "context.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
-using testing::TempWorkspace;
+using testing::Workspace;
 
 TEST(ExtractGlobalOptionsTest, TakesItsFlagsAnywhereBeforeDoubleDash) {
   std::vector<std::string> args = {"--drive", "C:=/a",         "convert", "--system-dir=/s",
@@ -34,14 +36,14 @@ TEST(ExtractGlobalOptionsTest, FlagWithoutValueFails) {
 
 class BuildContextTest : public ::testing::Test {
  protected:
-  TempWorkspace ws;
+  Workspace ws;
 };
 
 TEST_F(BuildContextTest, DriveFlagsWinOverTheFile) {
   ws.MakeFolder("sys");
   ws.MakeFolder("data");
   ws.MakeFolder("other");
-  ws.Write("sys/drives.ini", "# data\nC: = ../data\n; more\n\nD:=" + ws.Path("data") + "\n");
+  ws.Put("sys/drives.ini", "# data\nC: = ../data\n; more\n\nD:=" + ws.Path("data") + "\n");
   GlobalOptions options;
   options.system_dir = ws.Path("sys");
   options.drives = {"d:=" + ws.Path("other")};
@@ -54,7 +56,7 @@ TEST_F(BuildContextTest, DriveFlagsWinOverTheFile) {
 }
 
 TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
-  ws.Write("sys/drives.ini", "C: = /data\nthis is not a mapping\n");
+  ws.Put("sys/drives.ini", "C: = /data\nthis is not a mapping\n");
   GlobalOptions options;
   options.system_dir = ws.Path("sys");
   Context ctx;
@@ -63,16 +65,33 @@ TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
   EXPECT_NE(file.text.find("drives.ini"), std::string::npos);
   EXPECT_NE(file.text.find("2"), std::string::npos);
 
-  ws.Write("sys/drives.ini", "");
+  ws.Put("sys/drives.ini", "");
   options.drives = {"CC:=/x"};
   Context ctx2;
   EXPECT_FALSE(BuildContext(options, ctx2));
 }
 
+// The working folder of a test, put back at its end.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
 TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("data"));
-  ws.MakeFolder("data");
+  ws.MapDrive(ctx.Drives, 'C', "data");
+  ws.MakeFolder("data/OLD");
+  const InFolder in_old(ws.Path("data/OLD"));
+  auto through_z = [](std::string host) {
+    for (char& ch : host) ch = ch == '/' ? '\\' : ch;
+    return "Z:" + host;
+  };
   struct Case {
     std::string argument;
     std::string box;
@@ -82,15 +101,21 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       {ws.Path("data") + "/OLD/B-1/", "C:\\OLD\\B-1"},
       {ws.Path("data") + "/OLD/./x/../B-1", "C:\\OLD\\B-1"},
       {ws.Path("data"), "C:"},  // a drive root is typed as the drive alone
-      {ws.Path("database") + "/X", "Z:" +
-                                       [&] {
-                                         std::string p = ws.Path("database") + "/X";
-                                         for (char& ch : p) ch = ch == '/' ? '\\' : ch;
-                                         return p;
-                                       }()},
-      {"C:\\OLD\\B-1", "C:\\OLD\\B-1"},  // drive-letter form as it is
-      {"  C:OLD ", "  C:OLD "},
+      {ws.Path("database") + "/X", through_z(ws.Path("database") + "/X")},
+      // Relative host paths, from the working folder, like an absolute one.
+      {"B-1", "C:\\OLD\\B-1"},
+      {"./B-1", "C:\\OLD\\B-1"},
+      {"../WORK/R", "C:\\WORK\\R"},
+      {"..", "C:"},
+      {"B-*", "C:\\OLD\\B-*"},  // the run refuses it in its own words
+      // Drive-letter form as it is: a letter and ":", or "\".
+      {"C:\\OLD\\B-1", "C:\\OLD\\B-1"},
+      {"  C:\\OLD ", "  C:\\OLD "},
+      {"C:", "C:"},
+      {"c:  ", "c:  "},
+      {"\\OLD\\B-1", "\\OLD\\B-1"},
       {"", ""},
+      {"  ", "  "},
       {"D:\\\xE8\xA1\xA8", "D:\\\x95\x5C"},  // 表 in code page 932
   };
   for (const Case& c : cases) {
@@ -98,21 +123,80 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
     ASSERT_TRUE(PathBoxText(ctx, c.argument, box)) << c.argument;
     EXPECT_EQ(box, c.box) << c.argument;
   }
-  std::string box;
-  Status st = PathBoxText(ctx, "C:\\\xED\x95\x9C", box);  // Hangul: no code page 932 form
-  EXPECT_FALSE(st);
-  EXPECT_EQ(st.text.rfind(Cp932Text(texts::kNoCp932Form), 0), 0u) << st.text;
-  // A host path under a mapped drive with a name that has no drive-letter form
-  // says so, rather than that no drive holds it.
-  for (const std::string name : {"\xED\x95\x9C", "a\\b"}) {
-    st = PathBoxText(ctx, ws.Path("data") + "/" + name + "/B-1", box);
-    EXPECT_FALSE(st) << name;
-    EXPECT_EQ(st.text.rfind(Cp932Text(texts::kNoCp932Form), 0), 0u) << st.text;
+  struct Refused {
+    std::string argument;
+    std::u8string_view text;  // the failure text begins with it
+  };
+  const Refused refused[] = {
+      // What the shell leaves of an unquoted C:\OLD\B-1.
+      {"C:OLDB-1", texts::kNoBackslash},
+      {" c:OLD ", texts::kNoBackslash},
+      {"C:\\\xED\x95\x9C", texts::kNoCp932Form},  // Hangul: no code page 932 form
+      // A host path under a mapped drive with a name that has no drive-letter
+      // form says so, rather than that no drive holds it.
+      {ws.Path("data") + "/\xED\x95\x9C/B-1", texts::kNoCp932Form},
+      {ws.Path("data") + "/a\\b/B-1", texts::kNoCp932Form},
+      {"a\\b", texts::kNoCp932Form},
+  };
+  for (const Refused& r : refused) {
+    std::string box = "unchanged";
+    Status st = PathBoxText(ctx, r.argument, box);
+    EXPECT_FALSE(st) << r.argument;
+    EXPECT_EQ(st.text.rfind(Cp932Text(r.text), 0), 0u) << r.argument;
+    EXPECT_EQ(box, "unchanged");
   }
+  std::string box;
+  Status st = PathBoxText(ctx, "C:OLDB-1", box);
+  EXPECT_EQ(st.text, Cp932Text(texts::kNoBackslash) + "C:OLDB-1" + Cp932Text(texts::kQuoteThePath));
   ctx.Drives.Set('Z', ws.Path("data"));
   st = PathBoxText(ctx, "/usr/share", box);  // under no mapped drive
   EXPECT_FALSE(st);
-  EXPECT_EQ(st.text.rfind(Cp932Text(texts::kNoDriveForPath), 0), 0u) << st.text;
+  EXPECT_EQ(st.text, Cp932Text(texts::kNoDriveForPath) + "/usr/share");
+}
+
+TEST_F(BuildContextTest, CheckFolderArgumentSaysWhatIsMissing) {
+  Context ctx;
+  ctx.SystemDir = ws.Path("sys");
+  ctx.Drives.Set('C', ws.Path("data"));
+  ctx.Drives.Set('R', ws.Path("gone"));
+  ws.MakeFolder("data/OLD/B-1");
+  ws.Put("data/OLD/FILE", "x");
+  const std::string drives_ini = ws.Path("sys") + "/drives.ini";
+  const std::string unmapped =
+      "Q:\\X: " + Cp932Text(texts::kDriveUnmapped) + Cp932Text(texts::kMapWithFlag) + "Q" +
+      Cp932Text(texts::kMapWithFlagOrFile) + drives_ini + Cp932Text(texts::kMapWithFlagOrFileEnd);
+  const std::string not_ready = "typed: " + Cp932Text(texts::kDriveFolderMissing) +
+                                "R: = " + ws.Path("gone") + Cp932Text(texts::kCheckDriveMap) +
+                                drives_ini + Cp932Text(texts::kCheckDriveMapEnd);
+  struct Case {
+    std::string box;
+    std::string typed;
+    bool must_exist;
+    std::string failure;  // empty: passes
+  };
+  const Case cases[] = {
+      {"C:\\OLD\\B-1", "typed", true, ""},
+      {"  c:\\old\\b-1\\ ", "typed", true, ""},  // any letter case, blanks, final "\"
+      {"C:", "typed", true, ""},
+      {"C:\\OLD\\B-9", "old/B-9", true, Cp932Text(texts::kSourceNotFound) + "old/B-9"},
+      {"C:\\OLD\\B-9", "old/B-9", false, ""},  // a destination may be missing
+      {"C:\\OLD\\FILE", "FILE", true, Cp932Text(texts::kNotAFolder) + "FILE"},
+      {"C:\\OLD\\FILE\\B-1", "x", true, Cp932Text(texts::kSourceNotFound) + "x"},
+      {"C:\\OLD\\FILE\\B-1", "x", false, ""},
+      {"Q:\\X", "Q:\\X", false, unmapped},
+      {"q:\\X", "Q:\\X", true, unmapped},
+      {"R:\\B-1", "typed", false, not_ready},
+      // Texts that the run refuses in its own words pass unexamined.
+      {"", "", true, ""},
+      {"\\OLD", "\\OLD", true, ""},
+      {"Q:\\*", "Q:\\*", true, ""},
+      {"C:\\OLD\\B-?", "x", true, ""},
+  };
+  for (const Case& c : cases) {
+    Status st = CheckFolderArgument(ctx, c.box, c.typed, c.must_exist);
+    EXPECT_EQ(st.ok, c.failure.empty()) << c.box;
+    EXPECT_EQ(st.text, c.failure) << c.box;
+  }
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include "context.h"
 #include "platform/texts.h"
 #include "support/recording_ui.h"
-#include "support/temp_workspace.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
 using testing::RecordingUi;
-using testing::TempWorkspace;
+using testing::Workspace;
 
 class StartUpTest : public ::testing::Test {
  protected:
@@ -22,7 +22,7 @@ class StartUpTest : public ::testing::Test {
     ws.MakeFolder("sys");
     ctx.SystemDir = ws.Path("sys");  // reached through Z: = /
   }
-  TempWorkspace ws;
+  Workspace ws;
   Context ctx;
 };
 
@@ -44,8 +44,8 @@ TEST_F(StartUpTest, SettingIsTheFirstFieldOfLineTwo) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    ws.Write("sys/Dozozi32.ini", c.content);
-    ws.Write("sys/Dozozi.ini", c.content);
+    ws.Put("sys/Dozozi32.ini", c.content);
+    ws.Put("sys/Dozozi.ini", c.content);
     EXPECT_EQ(ReadPatternFolderSetting(ctx), c.setting) << c.content;
     EXPECT_EQ(ReadOldPatternFolderSetting(ctx), c.setting) << c.content;
   }
@@ -54,22 +54,27 @@ TEST_F(StartUpTest, SettingIsTheFirstFieldOfLineTwo) {
 TEST_F(StartUpTest, MissingSettingsFileIsLeftBehindEmpty) {
   EXPECT_EQ(ReadOldPatternFolderSetting(ctx), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
-  EXPECT_EQ(ws.Read("sys/Dozozi.ini"), "");
+  EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");
   EXPECT_FALSE(ws.Exists("sys/Dozozi32.ini"));
 }
 
 TEST_F(StartUpTest, WithoutPatternFolderTheProgramEnds) {
-  ws.Write("sys/Dozozi.ini", "[D]\r\n\"C:\\OLDPAT\\\"\r\n");
+  ws.PutSetting("sys/Dozozi.ini", "C:\\OLDPAT\\");
   RecordingUi ui;
   ctx.MessageShown = 1;
   EXPECT_FALSE(RunStartUp(ctx, ui));
   std::vector<testing::UiEvent> boxes = ui.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Cp932Text(texts::kNoDozozi));
+  // The old text, then a line naming the settings file looked for and the
+  // command that writes it.
+  EXPECT_EQ(boxes[0].text, Cp932Text(texts::kNoDozozi) + "\n" +
+                               Cp932Text(texts::kLookedForSettings) + ws.Path("sys") +
+                               "/Dozozi32.ini" + Cp932Text(texts::kWriteSettingsWith));
+  EXPECT_NE(boxes[0].text.find("ver4conv setup --pattern-folder"), std::string::npos);
   EXPECT_EQ(boxes[0].title, std::nullopt);  // the application's title
   EXPECT_EQ(boxes[0].buttons, Buttons::kOk);
   EXPECT_EQ(boxes[0].icon, Icon::kNone);
-  EXPECT_EQ(ws.Read("sys/Dozozi32.ini"), "");
+  EXPECT_EQ(ws.Get("sys/Dozozi32.ini"), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi32.ini"));
   // Nothing else of start-up ran.
   EXPECT_EQ(ctx.MessageShown, 1);
@@ -77,13 +82,13 @@ TEST_F(StartUpTest, WithoutPatternFolderTheProgramEnds) {
 }
 
 TEST_F(StartUpTest, LoadsTheTablesOfBothFolders) {
-  ctx.Drives.Set('P', ws.Path("pat"));
+  ws.MapDrive(ctx.Drives, 'P', "pat");
   // New folder: two inclusions; old folder: one base soil.
-  ws.Write("pat/NEW/KISHITU.TXT", "0001,\x94\x53\x93\x79,,,0,0100\r\n");
-  ws.Write("pat/NEW/KONNYU.TXT", "1,A,,,0,0\r\n2,B,,,0,0\r\n");
-  ws.Write("pat/OLD/KISHITU.TXT", "3,\x8D\xBB,,,,7\r\n");
-  ws.Write("sys/Dozozi32.ini", "[Dozozi32]\r\n\"P:\\NEW\\\"\r\n");
-  ws.Write("sys/Dozozi.ini", "[Dozozi]\r\n\"P:\\OLD\\\"\r\n");
+  ws.Put("pat/NEW/KISHITU.TXT", "0001,\x94\x53\x93\x79,,,0,0100\r\n");
+  ws.Put("pat/NEW/KONNYU.TXT", "1,A,,,0,0\r\n2,B,,,0,0\r\n");
+  ws.Put("pat/OLD/KISHITU.TXT", "3,\x8D\xBB,,,,7\r\n");
+  ws.PutSetting("sys/Dozozi32.ini", "P:\\NEW\\");
+  ws.PutSetting("sys/Dozozi.ini", "P:\\OLD\\");
   RecordingUi ui;
   ctx.MessageShown = 1;
   EXPECT_TRUE(RunStartUp(ctx, ui));
@@ -99,14 +104,14 @@ TEST_F(StartUpTest, LoadsTheTablesOfBothFolders) {
 }
 
 TEST_F(StartUpTest, EmptyOldSettingLeavesOldTablesEmpty) {
-  ctx.Drives.Set('P', ws.Path("pat"));
-  ws.Write("pat/NEW/KONNYU.TXT", "1,A,,,0,0\r\n");
-  ws.Write("sys/Dozozi32.ini", "[Dozozi32]\r\n\"P:\\NEW\\\"\r\n");
+  ws.MapDrive(ctx.Drives, 'P', "pat");
+  ws.Put("pat/NEW/KONNYU.TXT", "1,A,,,0,0\r\n");
+  ws.PutSetting("sys/Dozozi32.ini", "P:\\NEW\\");
   RecordingUi ui;
   EXPECT_TRUE(RunStartUp(ctx, ui));
   EXPECT_EQ(ctx.OldPatternFolder, "");
   EXPECT_TRUE(ctx.OldKishituTable.empty());
-  EXPECT_EQ(ws.Read("sys/Dozozi.ini"), "");  // left behind empty
+  EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");  // left behind empty
 }
 
 }  // namespace

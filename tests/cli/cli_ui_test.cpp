@@ -8,14 +8,12 @@
 #include <sstream>
 
 #include "platform/texts.h"
+#include "support/test_text.h"
 
 namespace ver4 {
 namespace {
 
-std::string U(std::u8string_view text) {
-  return Utf8Of(text);
-}
-
+using testing::U;
 TEST(CliUiTest, BoxesBecomeLinesWithTheirOwnTitleFirst) {
   std::ostringstream err;
   std::istringstream in;
@@ -29,14 +27,27 @@ TEST(CliUiTest, BoxesBecomeLinesWithTheirOwnTitleFirst) {
                            "\n" + U(texts::kNoDozozi) + "\n");
 }
 
-TEST(CliUiTest, QuestionAskedOnTheTerminal) {
+TEST(CliUiTest, QuestionAskedOnTheTerminalUntilTheAnswerIsYesOrNo) {
   struct Case {
     std::string typed;
     Answer answer;
+    int asked;  // how many times the question was put
   };
   const Case cases[] = {
-      {"y\n", Answer::kYes}, {" YES \n", Answer::kYes}, {U(texts::kYes) + "\n", Answer::kYes},
-      {"n\n", Answer::kNo},  {"\n", Answer::kNo},       {"", Answer::kNo}};
+      {"y\n", Answer::kYes, 1},
+      {" YES \n", Answer::kYes, 1},
+      {"Yes\r\n", Answer::kYes, 1},
+      {U(texts::kYes) + "\n", Answer::kYes, 1},
+      {"n\n", Answer::kNo, 1},
+      {"No\n", Answer::kNo, 1},
+      {U(texts::kNo) + "\n", Answer::kNo, 1},
+      {"\n", Answer::kNo, 1},  // Enter alone: the default the prompt shows
+      {"", Answer::kNo, 1},    // no more input
+      {"maybe\ny\n", Answer::kYes, 2},
+      {"ok\nsure\nno\n", Answer::kNo, 3},
+      {"yy\n", Answer::kNo, 2},  // asked again, then the input ends
+  };
+  const std::string prompt = U(texts::kCreateFolder) + U(texts::kYesNoPrompt);
   for (const Case& c : cases) {
     std::ostringstream err;
     std::istringstream in(c.typed);
@@ -45,9 +56,44 @@ TEST(CliUiTest, QuestionAskedOnTheTerminal) {
                                 Icon::kQuestion),
               c.answer)
         << c.typed;
-    EXPECT_EQ(err.str().substr(0, U(texts::kCreateFolder).size() + 7),
-              U(texts::kCreateFolder) + U(texts::kYesNoPrompt));
+    std::string expected;
+    for (int i = 0; i < c.asked; ++i) {
+      if (i > 0) expected += U(texts::kAnswerYesOrNo) + "\n";
+      expected += prompt;
+    }
+    if (c.typed.empty() || c.typed == "yy\n") expected += U(texts::kNo) + "\n";
+    EXPECT_EQ(err.str(), expected) << c.typed;
   }
+}
+
+TEST(CliUiTest, TitleNamesTheHostPathThatWasTyped) {
+  struct Case {
+    std::optional<std::string> title;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::string("D:\\OLD\\B-1\\"), "D:\\OLD\\B-1\\ （old/B-1）: text\n"},
+      {std::string("D:\\OLD\\B-1"), "D:\\OLD\\B-1 （old/B-1）: text\n"},
+      {std::string("Z:\\new*"), "Z:\\new* （/new*）: text\n"},
+      {std::string("D:\\OLD\\"), "D:\\OLD\\: text\n"},  // another path: as it is
+      {std::string(""), "text\n"},
+      {std::nullopt, "text\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    std::istringstream in;
+    CliUserInterface ui("", "", QuestionMode::kAnswerNo, err, in, false);
+    ui.SetPathTexts("D:\\OLD\\B-1", "Z:\\new*", "old/B-1", "/new*");
+    ui.ShowMessageBox("text", c.title, Buttons::kOk, Icon::kExclamation);
+    EXPECT_EQ(err.str(), c.line) << c.line;
+  }
+  // Typed in drive-letter form: the title alone.
+  std::ostringstream err;
+  std::istringstream in;
+  CliUserInterface ui("", "", QuestionMode::kAnswerNo, err, in, false);
+  ui.SetPathTexts("D:\\OLD\\B-1", "D:\\NEW");
+  ui.ShowMessageBox("text", std::string("D:\\OLD\\B-1\\"), Buttons::kOk, Icon::kExclamation);
+  EXPECT_EQ(err.str(), "D:\\OLD\\B-1\\: text\n");
 }
 
 TEST(CliUiTest, ProgressOnlyWhenWatchedAndNeverTheCompletion) {

@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "convert/data/steps.h"
-#include "convert/depth_fixture.h"
+#include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
 
-using depth_test::DepthFolderTest;
-using depth_test::Joined;
-using depth_test::kNine;
-using depth_test::Lines;
+using testing::Joined;
+using testing::Lines;
 
-using DepthTablesTest = DepthFolderTest;
+using DepthTablesTest = testing::BoreholeFixture;
 
+const std::string kNine(9, ' ');  // a column without a value
 const std::vector<std::string> kBlankGroup = {kNine, kNine, kNine, kNine};
 
 // Fields 1 to 3 and then the three groups of L200.txt.
@@ -227,14 +226,7 @@ TEST_F(DepthTablesTest, FailedWriteOfTheNewTableKeepsTheOldTables) {
     const std::string second = Lines({"1,0.20,2.00,1,1,1"});
     Put(c.first, first);
     Put(c.second, second);
-    testing::FaultyHostFs fs;
-    fs.DiskFullAfter(10);
-    ctx_.Fs = &fs;
-
-    const Status status = c.step(ctx_, folder_);
-
-    ctx_.Fs = &RealHostFs();
-    EXPECT_FALSE(status);
+    EXPECT_FALSE(OnFullDisk(c.step, 10));
     EXPECT_EQ(Get(c.first), first);
     EXPECT_EQ(Get(c.second), second);
   }

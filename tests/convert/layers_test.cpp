@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "context.h"
-#include "convert/borehole_fixture.h"
 #include "convert/data/steps.h"
+#include "support/borehole_fixture.h"
 
 namespace ver4 {
 namespace {
@@ -22,10 +22,10 @@ class LayersTest : public BoreholeFixture {
  protected:
   void SetUp() override {
     BoreholeFixture::SetUp();
-    ctx.OldMajiriTable = {{1, Sj(u8"礫混じり"), 31}};
-    ctx.OldShituTable = {{2, Sj(u8"シルト質"), 21}, {5, Sj(u8"砂質"), 22}};
+    ctx_.OldMajiriTable = {{1, Sj(u8"礫混じり"), 31}};
+    ctx_.OldShituTable = {{2, Sj(u8"シルト質"), 21}, {5, Sj(u8"砂質"), 22}};
     // Two rows of code 3: the first one names it.
-    ctx.OldKishituTable = {
+    ctx_.OldKishituTable = {
         {3, Sj(u8"砂"), 11}, {3, Sj(u8"重複"), 99}, {4, Sj(u8"粘土"), 12}, {12, Sj(u8"礫"), 13}};
   }
 };
@@ -65,7 +65,7 @@ TEST_F(LayersTest, DescribesSoilsFromTheOldTables) {
     FieldBufferType fields{};
     for (int i = 0; i < 6; ++i) fields[3 + i] = c.fields[i];
     fields[2] = "99";  // the depth plays no part
-    const LayerSoil soil = DescribeLayerSoil(ctx, fields);
+    const LayerSoil soil = DescribeLayerSoil(ctx_, fields);
     SCOPED_TRACE(fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6] + "," + fields[7] +
                  "," + fields[8]);
     EXPECT_EQ(soil.description, Sj(c.description));
@@ -80,31 +80,31 @@ TEST_F(LayersTest, DescribesSoilsFromTheOldTables) {
 }
 
 TEST_F(LayersTest, WritesLayerLinesWithPatternCodes) {
-  PutTable("KISHITU.TXT", Sj(u8"0101,礫混じりシルト質砂,    ,    ,    ,0011\r\n"
-                             u8"0102,砂と砂質の互層,    ,    ,    ,0012\r\n"));
-  PutTable("XKISHITU.TXT", "");
-  PutData("N1A.TXT",
-          "1,1.50,1,2,3,0,0,0\r\n"
-          "2,2.5,0,0,0,0,0,0\r\n"
-          "3,12345.678,0,0,3,0,5,0\r\n"
-          "4,20,0,0,0,0,0,0\r\n");
-  ASSERT_TRUE(ConvertLayers(ctx, folder));
+  Put("PAT/KISHITU.TXT", Sj(u8"0101,礫混じりシルト質砂,    ,    ,    ,0011\r\n"
+                            u8"0102,砂と砂質の互層,    ,    ,    ,0012\r\n"));
+  Put("PAT/XKISHITU.TXT", "");
+  Put("DATA/N1A.TXT",
+      "1,1.50,1,2,3,0,0,0\r\n"
+      "2,2.5,0,0,0,0,0,0\r\n"
+      "3,12345.678,0,0,3,0,5,0\r\n"
+      "4,20,0,0,0,0,0,0\r\n");
+  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
 
   // The depth keeps its last seven characters; a layer without a description
   // gets an empty pattern code, also after a layer that had one.
-  EXPECT_EQ(Get("X1.txt"), Sj(u8"  1,   1.50,0101,礫混じりシルト質砂\r\n"
-                              u8"  2,    2.5,,\r\n"
-                              u8"  3,345.678,0102,砂と砂質の互層\r\n"
-                              u8"  4,     20,,\r\n"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"X1.txt"});
+  EXPECT_EQ(Get("DATA/X1.txt"), Sj(u8"  1,   1.50,0101,礫混じりシルト質砂\r\n"
+                                   u8"  2,    2.5,,\r\n"
+                                   u8"  3,345.678,0102,砂と砂質の互層\r\n"
+                                   u8"  4,     20,,\r\n"));
+  EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X1.txt"});
 }
 
 TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
-  ctx.OldKonnyuTable = {
+  ctx_.OldKonnyuTable = {
       {5, Sj(u8"貝殻"), 0}, {6, Sj(u8"木片"), 0}, {7, Sj(u8"不明"), 0}, {8, Sj(u8"長い"), 0}};
-  ctx.KonnyuTable = {
+  ctx_.KonnyuTable = {
       {12, Sj(u8"貝殻"), 0}, {3, Sj(u8"木片"), 0}, {4, Sj(u8"木片"), 0}, {12345, Sj(u8"長い"), 0}};
-  PutData("N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  Put("DATA/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   std::string n4 =
       "1,2.00,x,5\r\n"  // new code 12
       "2,3.0,x,6\r\n"   // first of two rows named 木片
@@ -113,11 +113,11 @@ TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
       "5,6.0,x,99\r\n"  // not in the old table
       "6,7.0,x,8\r\n";  // a five-digit code keeps its last four
   for (int i = 7; i <= 1001; ++i) n4 += std::to_string(i) + ",9.9,x,5\r\n";
-  PutData("N4.TXT", n4);
-  ASSERT_TRUE(ConvertLayers(ctx, folder));
+  Put("DATA/N4.TXT", n4);
+  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
 
-  EXPECT_EQ(Get("X1.txt"), "  1,    1.0,,\r\n");
-  const std::vector<std::string> lines = Lines("X4.txt");
+  EXPECT_EQ(Get("DATA/X1.txt"), "  1,    1.0,,\r\n");
+  const std::vector<std::string> lines = LinesOf("DATA/X4.txt");
   ASSERT_EQ(lines.size(), 1001u);
   EXPECT_EQ(lines[0], Sj(u8"  1,   2.00,       ,0012,貝殻"));
   EXPECT_EQ(lines[1], Sj(u8"  2,    3.0,       ,0003,木片"));
@@ -128,22 +128,30 @@ TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
   EXPECT_EQ(lines[998], Sj(u8"999,    9.9,       ,0012,貝殻"));
   EXPECT_EQ(lines[999], Sj(u8"000,    9.9,       ,0012,貝殻"));
   EXPECT_EQ(lines[1000], Sj(u8"001,    9.9,       ,0012,貝殻"));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"X1.txt", "X4.txt"}));
+  EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"X1.txt", "X4.txt"}));
 }
 
 TEST_F(LayersTest, AnEmptyInclusionNameTakesTheCodeOfAnEmptyNamedRow) {
-  ctx.KonnyuTable = {{3, Sj(u8"木片"), 0}, {9, "", 0}};
-  PutData("N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
-  PutData("N4.TXT", "1,1.0,,0\r\n");
-  ASSERT_TRUE(ConvertLayers(ctx, folder));
-  EXPECT_EQ(Get("X4.txt"), "  1,    1.0,       ,0009,\r\n");
+  ctx_.KonnyuTable = {{3, Sj(u8"木片"), 0}, {9, "", 0}};
+  Put("DATA/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  Put("DATA/N4.TXT", "1,1.0,,0\r\n");
+  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  EXPECT_EQ(Get("DATA/X4.txt"), "  1,    1.0,       ,0009,\r\n");
 }
 
 TEST_F(LayersTest, AnEmptyInclusionFileIsRemovedAndNothingIsWritten) {
-  PutData("N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
-  PutData("N4.TXT", "");
-  ASSERT_TRUE(ConvertLayers(ctx, folder));
-  EXPECT_EQ(Names(), std::vector<std::string>{"X1.txt"});
+  Put("DATA/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  Put("DATA/N4.TXT", "");
+  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X1.txt"});
+}
+
+TEST_F(LayersTest, AMissingLayerFileLeavesAnEmptyX1AndTheInclusionsStillRun) {
+  Put("DATA/N4.TXT", "1,2.0,x,0\r\n");
+  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  EXPECT_EQ(Get("DATA/X1.txt"), "");
+  EXPECT_EQ(Get("DATA/X4.txt"), "  1,    2.0,       ,0000,\r\n");
+  EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"X1.txt", "X4.txt"}));
 }
 
 }  // namespace

@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "context.h"
-#include "convert/title_fixture.h"
 #include "convert/titles/titles.h"
+#include "support/borehole_fixture.h"
+#include "support/scripted_fault_fs.h"
 #include "tables/pattern_folder.h"
 
 namespace ver4 {
@@ -23,7 +22,11 @@ using testing::Sj;
 
 using Lines = std::vector<std::string>;
 
-class TitleSheetsTest : public testing::TitleFolderTest {};
+class TitleSheetsTest : public testing::BoreholeFixture {
+ protected:
+  // The lines of a sheet of the data folder.
+  Lines SheetLines(const std::string& name) const { return LinesOf("DATA/" + name); }
+};
 
 // Fields named after their file and position ("a1" is field 1 of titl1.txt),
 // except where a field holds a date, a position or a code.
@@ -165,9 +168,7 @@ TEST_F(TitleSheetsTest, NamesToCodes) {
     const int item = table == "L1.txt" ? 13 : table == "L3.txt" ? 14 : 18;
     const int line = table == "L1.txt" ? 17 : table == "L3.txt" ? 21 : 31;
     Context fresh;
-    fresh.Drives = ctx_.Drives;
-    fresh.TargetFolder = ctx_.TargetFolder;
-    fresh.PatternFolder = ctx_.PatternFolder;
+    PointAt(fresh);
     fresh.TitleGrid(0, item) = c.name;
     PutIf("PAT/" + table, c.before);
     ASSERT_TRUE(WriteTitleSheets(fresh));
@@ -175,8 +176,8 @@ TEST_F(TitleSheetsTest, NamesToCodes) {
     ASSERT_EQ(sheet2.size(), 41u);
     EXPECT_EQ(sheet2[line - 1], c.line);
     EXPECT_EQ(sheet2[line], c.name);
-    EXPECT_EQ(Get("PAT/" + table), c.after);
-    std::filesystem::remove(Host("PAT/" + table));
+    EXPECT_EQ(GetIfAny("PAT/" + table), c.after);
+    Remove("PAT/" + table);
   }
 }
 
@@ -273,8 +274,8 @@ TEST_F(TitleSheetsTest, AnAdditionTakesTheTableAsItIsUnderTheLock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::FailingFs fs;
-    fs.on_lock = [&] { Put("PAT/L1.txt", c.meanwhile); };
+    testing::ScriptedFaultFs fs;
+    fs.BeforeLock([&] { Put("PAT/L1.txt", c.meanwhile); });
     ctx_.Fs = &fs;
     Put("PAT/L1.txt", "12,L\r\n");
     ctx_.TitleGrid(0, 13) = "CLAY    ";
@@ -325,42 +326,37 @@ TEST_F(TitleSheetsTest, MeshCodeLine) {
 TEST_F(TitleSheetsTest, ASheetThatCannotBeWrittenFails) {
   for (const char* sheet : {"titl01.txt", "titl02.txt", "titl03.txt"}) {
     SCOPED_TRACE(sheet);
-    std::filesystem::create_directory(Host(std::string("DATA/") + sheet));
+    MakeFolder(std::string("DATA/") + sheet);
     Status s = WriteTitleSheets(ctx_);
     EXPECT_FALSE(s);
     EXPECT_FALSE(s.text.empty());
-    std::filesystem::remove(Host(std::string("DATA/") + sheet));
+    Remove(std::string("DATA/") + sheet);
   }
 }
 
 TEST_F(TitleSheetsTest, TheFirstSheetFailingLeavesTheTablesAlone) {
   Put("PAT/L1.txt", "1,A\r\n");
   ctx_.TitleGrid(0, 13) = "CLAY    ";
-  std::filesystem::create_directory(Host("DATA/titl01.txt"));
+  MakeFolder("DATA/titl01.txt");
   EXPECT_FALSE(WriteTitleSheets(ctx_));
   EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");
 }
 
 TEST_F(TitleSheetsTest, ACodeTableThatCannotBeReadOrReplacedFails) {
   ctx_.TitleGrid(0, 13) = "CLAY    ";
-  std::filesystem::create_directory(Host("PAT/L1.txt"));
+  MakeFolder("PAT/L1.txt");
   EXPECT_FALSE(WriteTitleSheets(ctx_));
-  std::filesystem::remove(Host("PAT/L1.txt"));
+  Remove("PAT/L1.txt");
 
-  testing::FailingFs fs;
-  fs.fail_rename_to = {"L1.txt"};
+  testing::ScriptedFaultFs fs;
+  fs.FailRenamesOnto("L1.txt");
   ctx_.Fs = &fs;
   Put("PAT/L1.txt", "1,A\r\n");
   Status s = WriteTitleSheets(ctx_);
   EXPECT_FALSE(s);
   EXPECT_FALSE(s.text.empty());
   EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");  // the table as it was, and no file beside it
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(Host("PAT"))) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"L1.txt", std::string(kLockFileName)}));
+  EXPECT_EQ(Names("PAT"), (std::vector<std::string>{"L1.txt", std::string(kLockFileName)}));
   EXPECT_FALSE(Exists("DATA/titl02.txt"));
 }
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "context.h"
-#include "convert/title_fixture.h"
 #include "convert/titles/titles.h"
+#include "support/borehole_fixture.h"
+#include "support/scripted_fault_fs.h"
 
 namespace ver4 {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testing::Record;
 using testing::Sj;
 
-class OldTitlesTest : public testing::TitleFolderTest {
+class OldTitlesTest : public testing::BoreholeFixture {
  protected:
   Status Read() { return ReadOldTitleSheets(ctx_, counter_); }
   const std::string& Cell(int part, int item) { return ctx_.TitleGrid(part, item); }
@@ -91,9 +92,7 @@ TEST_F(OldTitlesTest, CellsOfTheOldFiles) {
   for (const CellCase& c : cases) {
     SCOPED_TRACE(c.what);
     Context fresh;
-    fresh.Drives = ctx_.Drives;
-    fresh.TargetFolder = ctx_.TargetFolder;
-    fresh.PatternFolder = ctx_.PatternFolder;
+    PointAt(fresh);
     Put(std::string("DATA/") + c.file, c.bytes);
     int16_t counter = 0;
     ASSERT_TRUE(ReadOldTitleSheets(fresh, counter));
@@ -212,17 +211,17 @@ TEST_F(OldTitlesTest, CodesBecomeNamesOfL1L2L3) {
     // A table is left as it was, except that an empty one is deleted.
     for (auto [name, bytes] : {std::pair{"PAT/L1.txt", c.l1}, std::pair{"PAT/L2.txt", c.l2},
                                std::pair{"PAT/L3.txt", c.l3}}) {
-      EXPECT_EQ(Get(name), bytes && !bytes->empty() ? bytes : std::nullopt) << name;
+      EXPECT_EQ(GetIfAny(name), bytes && !bytes->empty() ? bytes : std::nullopt) << name;
     }
-    std::filesystem::remove(Host("PAT/L1.txt"));
-    std::filesystem::remove(Host("PAT/L2.txt"));
-    std::filesystem::remove(Host("PAT/L3.txt"));
+    Remove("PAT/L1.txt");
+    Remove("PAT/L2.txt");
+    Remove("PAT/L3.txt");
   }
 }
 
 TEST_F(OldTitlesTest, AnOldFileThatCannotBeDeletedFailsTheRead) {
-  testing::FailingFs fs;
-  fs.fail_remove = {"titl21.txt"};
+  testing::ScriptedFaultFs fs;
+  fs.FailRemovalsOf("titl21.txt");
   ctx_.Fs = &fs;
   Put("DATA/titl1.txt", Record(28, {{1, "x"}}));
   Put("DATA/titl21.txt", Record(9, {{1, "y"}}));

@@ -23,9 +23,10 @@ struct CliResult {
 
 // env: extra variables; HOME is set to home (so no real configuration is
 // read), VER4CONV_SYSTEM_DIR and XDG_CONFIG_HOME are not set unless given.
+// The program runs in cwd, or in home when cwd is empty.
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& home,
                         const std::map<std::string, std::string>& env = {},
-                        const std::string& input = "") {
+                        const std::string& input = "", const std::string& cwd = "") {
   const std::string out_path = home + "/.cli-stdout";
   const std::string err_path = home + "/.cli-stderr";
   const std::string in_path = home + "/.cli-stdin";
@@ -33,8 +34,11 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
     in << input;
   }
-  std::vector<std::string> env_strings = {"HOME=" + home, "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::map<std::string, std::string> vars = {
+      {"HOME", home}, {"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [name, value] : env) vars[name] = value;  // may replace LC_ALL
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : vars) env_strings.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -53,7 +57,7 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
-    if (::chdir(home.c_str()) != 0) ::_exit(126);
+    if (::chdir((cwd.empty() ? home : cwd).c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

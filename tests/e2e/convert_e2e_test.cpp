@@ -3,23 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "e2e/cli_runner.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
 using testing::CliResult;
 using testing::RunCli;
-using testing::TempWorkspace;
-using Tree = std::map<std::string, std::string>;
-
-std::string U(std::u8string_view text) {
-  return Utf8Of(text);
-}
+using testing::Tree;
+using testing::U;
+using testing::Workspace;
 
 // The drive-letter form, through Z: = /, of a host path.
 std::string ThroughZ(const std::string& host) {
@@ -34,27 +34,29 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ws.MakeFolder("home");
-    ws.Write("sys/drives.ini", "# the workspace\nD: = ..\n");
-    ws.Write("sys/Dozozi32.ini", "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
-    ws.Write("sys/Dozozi.ini", "[Dozozi]\r\n\"D:\\oldpat\\\"\r\n");
-    ws.Write("pat/L1.txt", "1,A\r\n");
-    ws.Write("pat/L2.txt", "1,B\r\n");
-    ws.Write("pat/L3.txt", "1,C\r\n");
+    ws.Put("sys/drives.ini", "# the workspace\nD: = ..\n");
+    ws.PutSetting("sys/Dozozi32.ini", "D:\\pat\\");
+    ws.PutSetting("sys/Dozozi.ini", "D:\\oldpat\\");
+    ws.Put("pat/L1.txt", "1,A\r\n");
+    ws.Put("pat/L2.txt", "1,B\r\n");
+    ws.Put("pat/L3.txt", "1,C\r\n");
     ws.MakeFolder("oldpat");
-    ws.Write("old/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
-    ws.Write("old/B-1/memo.doc", "notes");
-    ws.Write("old/B-1/G100.TXT", "G100 bytes\r\n");
+    ws.Put("old/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
+    ws.Put("old/B-1/memo.doc", "notes");
+    ws.Put("old/B-1/G100.TXT", "G100 bytes\r\n");
   }
 
-  CliResult Cli(std::vector<std::string> args, bool with_system_dir = true) {
+  // Runs ver4conv in home, or in the folder cwd of the workspace ("" for its root).
+  CliResult Cli(std::vector<std::string> args, bool with_system_dir = true,
+                std::optional<std::string> cwd = std::nullopt) {
     if (with_system_dir) {
       args.insert(args.begin(), ws.Path("sys"));
       args.insert(args.begin(), "--system-dir");
     }
-    return RunCli(args, ws.Path("home"));
+    return RunCli(args, ws.Path("home"), {}, "", cwd ? ws.Path(*cwd) : "");
   }
 
-  TempWorkspace ws;
+  Workspace ws;
 };
 
 TEST_F(CliTest, ConvertCompletes) {
@@ -75,9 +77,9 @@ TEST_F(CliTest, ConvertCompletes) {
 // links into it: every file the run writes there is a new file, so the
 // source keeps its bytes.
 TEST_F(CliTest, LinksInTheDestinationNeverWriteIntoTheSource) {
-  ws.Write("old/B-1/X1.txt", "");
+  ws.Put("old/B-1/X1.txt", "");
   namespace fs = std::filesystem;
-  fs::create_directories(ws.Path("new/B-1"));
+  ws.MakeFolder("new/B-1");
   for (const char* name : {"N1A.TXT", "memo.doc", "G100.TXT", "X1.txt"}) {
     fs::create_hard_link(ws.Path(std::string("old/B-1/") + name),
                          ws.Path(std::string("new/B-1/") + name));
@@ -89,9 +91,9 @@ TEST_F(CliTest, LinksInTheDestinationNeverWriteIntoTheSource) {
   CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new\\B-1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ws.Snapshot("old"), before);
-  EXPECT_EQ(ws.Read("new/B-1/K100.TXT"), "G100 bytes\r\n");
+  EXPECT_EQ(ws.Get("new/B-1/K100.TXT"), "G100 bytes\r\n");
   EXPECT_FALSE(fs::is_symlink(ws.Path("new/B-1/K100.TXT")));
-  EXPECT_NE(ws.Read("new/B-1/X1.txt"), "");
+  EXPECT_NE(ws.Get("new/B-1/X1.txt"), "");
 }
 
 TEST_F(CliTest, QuestionAnswers) {
@@ -116,34 +118,215 @@ TEST_F(CliTest, QuestionAnswers) {
   }
 }
 
-TEST_F(CliTest, RefusalsPrintTheirBoxes) {
-  ws.Write("old/B-2/N1A.TXT", "");
-  ws.Write("old/B-3/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
-  ws.Write("old/B-3/X1.TXT", "  1,   1.00,0001,A\r\n");
+// Every way of naming the folders, right and wrong, with what the program
+// prints and its exit status. Cases run in order on one workspace; those that
+// complete write to folders of their own under new/.
+TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
+  ws.Put("old/B-2/N1A.TXT", "");
+  ws.Put("old/B-3/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  ws.Put("old/B-3/X1.TXT", "  1,   1.00,0001,A\r\n");
+  ws.Put("old/FILE", "a file, not a folder");
+  const std::string drives_ini = ws.Path("sys") + "/drives.ini";
+  const std::string question = U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n";
+  const std::string completed = U(texts::kCompleted) + "\n";
+  auto usage = [](const std::string& detail) {
+    return "ver4conv: " + U(texts::kUsageError) + detail + "\n" + U(texts::kSeeHelp) + "\n";
+  };
+  auto unmapped = [&](const std::string& typed, const std::string& letter) {
+    return typed + ": " + U(texts::kDriveUnmapped) + U(texts::kMapWithFlag) + letter +
+           U(texts::kMapWithFlagOrFile) + drives_ini + U(texts::kMapWithFlagOrFileEnd) + "\n";
+  };
+  const std::string no_backslash_tail = U(texts::kQuoteThePath) + "\n";
+  const std::string whole_help = U(texts::kCliHelp) + "\n" + U(texts::kConvertHelp) + "\n" +
+                                 U(texts::kSetupHelp) + "\n" + U(texts::kPatternsHelp) + "\n" +
+                                 U(texts::kLogHelp);
   struct Case {
-    std::string source, destination, err;
+    std::vector<std::string> args;  // after --system-dir
+    std::string cwd;                // folder of the workspace the program runs in ("": its root)
+    int status;
+    std::string err;
+    std::string out;
   };
   const Case cases[] = {
-      {"", "", U(texts::kDriveName) + "\n" + U(texts::kPathInvalid) + "\n"},
-      {"D:\\old\\B-1", "", U(texts::kDriveName) + "\n" + U(texts::kPathInvalid) + "\n"},
-      {"Q:\\OLD", "D:\\new", "Q:\\OLD: " + U(texts::kPathInvalid) + "\n"},
-      {"D:\\old\\B-1", "D:\\new\\", "D:\\old\\B-1\\: " + U(texts::kNoFinalYen) + "\n"},
-      {"D:\\old\\B-2", "D:\\new", "D:\\old\\B-2\\: " + U(texts::kNoData) + "\n"},
-      {ws.Path("old/B-3"), "D:\\new", "D:\\old\\B-3\\: " + U(texts::kAlreadyConverted) + "\n"},
-      {"D:\\old\\B-1", "d:\\OLD\\b-1", "D:\\old\\B-1\\: " + U(texts::kSameFolder) + "\n"},
+      // The shell ate the backslashes of an unquoted path.
+      {{"convert", "--yes", "D:oldB-1", "D:\\new\\A"},
+       "",
+       1,
+       U(texts::kNoBackslash) + "D:oldB-1" + no_backslash_tail,
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "D:newA"},
+       "",
+       1,
+       U(texts::kNoBackslash) + "D:newA" + no_backslash_tail,
+       ""},
+      {{"setup", "--pattern-folder", "D:pat"},
+       "",
+       1,
+       U(texts::kNoBackslash) + "D:pat" + no_backslash_tail,
+       ""},
+      // Host paths relative to the working folder, translated through the drive map.
+      {{"convert", "--yes", "B-1", "../new/R1"}, "old", 0, question, completed},
+      {{"convert", "--yes", "./B-1/", "../new/R2"}, "old", 0, question, completed},
+      {{"convert", "--yes", "../old/B-1", "../new/R3"}, "home", 0, question, completed},
+      {{"convert", "--yes", "D:\\old\\B-1", "new/R4"}, "", 0, question, completed},
+      // A source folder that is not there, named as typed.
+      {{"convert", "--yes", "D:\\old\\B-9", "D:\\new\\A"},
+       "",
+       1,
+       U(texts::kSourceNotFound) + "D:\\old\\B-9\n",
+       ""},
+      {{"convert", "--yes", "old/B-9", "new/A"},
+       "",
+       1,
+       U(texts::kSourceNotFound) + "old/B-9\n",
+       ""},
+      {{"convert", "--yes", "old/FILE", "new/A"}, "", 1, U(texts::kNotAFolder) + "old/FILE\n", ""},
+      // Drives that the map lacks or whose folder is missing.
+      {{"convert", "--yes", "Q:\\OLD", "D:\\new\\A"}, "", 1, unmapped("Q:\\OLD", "Q"), ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "q:\\new"}, "", 1, unmapped("q:\\new", "Q"), ""},
+      {{"--drive", "R:=" + ws.Path("missing"), "convert", "--yes", "R:\\B-1", "D:\\new\\A"},
+       "",
+       1,
+       "R:\\B-1: " + U(texts::kDriveFolderMissing) + "R: = " + ws.Path("missing") +
+           U(texts::kCheckDriveMap) + drives_ini + U(texts::kCheckDriveMapEnd) + "\n",
+       ""},
+      {{"setup", "--pattern-folder", "Q:\\PAT"}, "", 1, unmapped("Q:\\PAT", "Q"), ""},
+      // The refusals of the run, titled with the drive-letter form, and the
+      // host path beside it where the user typed one.
+      {{"convert", "--yes", "", ""},
+       "",
+       1,
+       U(texts::kDriveName) + "\n" + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", ""},
+       "",
+       1,
+       U(texts::kDriveName) + "\n" + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "D:\\new\\"},
+       "",
+       1,
+       "D:\\old\\B-1\\: " + U(texts::kNoFinalYen) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-2", "D:\\new"},
+       "",
+       1,
+       "D:\\old\\B-2\\: " + U(texts::kNoData) + "\n",
+       ""},
+      {{"convert", "--yes", "old/B-2", "D:\\new"},
+       "",
+       1,
+       "D:\\old\\B-2\\ （old/B-2）: " + U(texts::kNoData) + "\n",
+       ""},
+      {{"convert", "--yes", ws.Path("old/B-3"), "D:\\new"},
+       "",
+       1,
+       "D:\\old\\B-3\\ （" + ws.Path("old/B-3") + "）: " + U(texts::kAlreadyConverted) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "new*"},
+       "",
+       1,
+       "D:\\new* （new*）: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "d:\\OLD\\b-1"},
+       "",
+       1,
+       "D:\\old\\B-1\\: " + U(texts::kSameFolder) + "\n",
+       ""},
+      // The command line itself wrong.
+      {{}, "", 64, usage(U(texts::kNoCommand)), ""},
+      {{"convrt", "a", "b"}, "", 64, usage(U(texts::kUnknownCommand) + "convrt"), ""},
+      {{"convert", "--yes", "--no", "D:\\old\\B-1", "D:\\new"},
+       "",
+       64,
+       usage(U(texts::kYesAndNo)),
+       ""},
+      {{"convert", "D:\\old\\B-1"}, "", 64, usage(U(texts::kConvertArgs)), ""},
+      {{"convert", "a", "b", "c"}, "", 64, usage(U(texts::kUnexpectedArgument) + "c"), ""},
+      {{"convert", "--force", "a", "b"}, "", 64, usage(U(texts::kUnknownOption) + "--force"), ""},
+      {{"setup"}, "", 64, usage(U(texts::kSetupArgs)), ""},
+      {{"setup", "--pattern-folder"},
+       "",
+       64,
+       usage(U(texts::kOptionNeedsValue) + "--pattern-folder"),
+       ""},
+      // Help: the whole, or that of one command.
+      {{"--help"}, "", 0, "", whole_help},
+      {{"help"}, "", 0, "", whole_help},
+      {{"convert", "--help"}, "", 0, "", U(texts::kConvertHelp)},
+      {{"--drive", "D:=/", "convert", "D:\\a", "-h"}, "", 0, "", U(texts::kConvertHelp)},
+      {{"help", "convert"}, "", 0, "", U(texts::kConvertHelp)},
+      {{"setup", "--help"}, "", 0, "", U(texts::kSetupHelp)},
+      {{"patterns", "--help"}, "", 0, "", U(texts::kPatternsHelp)},
+      {{"help", "log"}, "", 0, "", U(texts::kLogHelp)},
   };
   for (const Case& c : cases) {
-    CliResult r = Cli({"convert", "--yes", c.source, c.destination});
-    EXPECT_EQ(r.status, 1) << c.source << " " << c.destination;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " [" + arg + "]";
+    CliResult r = Cli(c.args, true, c.cwd);
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
+    EXPECT_EQ(r.err, c.err) << shown;
+    EXPECT_EQ(r.out, c.out) << shown;
   }
-  EXPECT_FALSE(ws.Exists("new"));
+  // What the completed runs made, and what the refused ones did not.
+  for (const char* made :
+       {"new/R1/K100.TXT", "new/R2/K100.TXT", "new/R3/K100.TXT", "new/R4/K100.TXT"}) {
+    EXPECT_EQ(ws.Get(made), "G100 bytes\r\n") << made;
+  }
+  EXPECT_FALSE(ws.Exists("new/A"));
   EXPECT_FALSE(ws.Exists("old/B-2/N1A.TXT"));  // the empty N1A.txt is deleted
 }
 
+// A terminal whose locale names another character set gets the same texts in
+// it. The two Japanese locales are made for the test from the system's locale
+// sources; a machine without them skips the test.
+TEST_F(CliTest, OutputInTheCharacterSetOfTheLocale) {
+  const std::string locales = ws.Path("locales");
+  ws.MakeFolder("locales");
+  struct Case {
+    const char* locale;
+    const char* charmap;
+    std::string completed;  // 変換が正常に終了しました。
+    std::string not_found;  // 変換元のフォルダが見つかりません:
+  };
+  const Case cases[] = {
+      {"ja_JP.eucJP", "EUC-JP",
+       "\xCA\xD1\xB4\xB9\xA4\xAC\xC0\xB5\xBE\xEF\xA4\xCB\xBD\xAA\xCE\xBB\xA4\xB7\xA4\xDE\xA4\xB7"
+       "\xA4\xBF\xA1\xA3",
+       "\xCA\xD1\xB4\xB9\xB8\xB5\xA4\xCE\xA5\xD5\xA5\xA9\xA5\xEB\xA5\xC0\xA4\xAC\xB8\xAB\xA4\xC4"
+       "\xA4\xAB\xA4\xEA\xA4\xDE\xA4\xBB\xA4\xF3\x3A\x20"},
+      {"ja_JP.SJIS", "SHIFT_JIS",
+       "\x95\xCF\x8A\xB7\x82\xAA\x90\xB3\x8F\xED\x82\xC9\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB5"
+       "\x82\xBD\x81\x42",
+       "\x95\xCF\x8A\xB7\x8C\xB3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F\x82\xAA\x8C\xA9\x82\xC2"
+       "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x3A\x20"},
+  };
+  for (const Case& c : cases) {
+    // -c: Shift_JIS is not ASCII-compatible at 0x5C and 0x7E, which localedef
+    // only warns about.
+    const std::string make = std::string("localedef -c -i ja_JP -f ") + c.charmap + " '" + locales +
+                             "/" + c.locale + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 && !ws.Exists(std::string("locales/") + c.locale)) {
+      GTEST_SKIP() << "no locale sources for " << c.locale;
+    }
+    const std::map<std::string, std::string> env = {{"LOCPATH", locales}, {"LC_ALL", c.locale}};
+    const std::string destination = std::string("D:\\new\\") + c.charmap;
+    CliResult done =
+        RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1", destination},
+               ws.Path("home"), env);
+    EXPECT_EQ(done.status, 0) << c.locale;
+    EXPECT_EQ(done.out, c.completed + "\n") << c.locale;
+    CliResult refused =
+        RunCli({"--system-dir", ws.Path("sys"), "convert", "D:\\old\\B-9", "D:\\new\\X"},
+               ws.Path("home"), env);
+    EXPECT_EQ(refused.status, 1) << c.locale;
+    EXPECT_EQ(refused.err, c.not_found + "D:\\old\\B-9\n") << c.locale;
+  }
+  EXPECT_EQ(ws.Get("new/EUC-JP/K100.TXT"), "G100 bytes\r\n");
+}
+
 TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {
-  ws.Write("new", "a plain file where a folder should be");
+  ws.Put("new", "a plain file where a folder should be");
   Tree before = ws.Snapshot("old");
   CliResult r = Cli({"convert", "--yes", ws.Path("old/B-1"), ws.Path("new/B-1")});
   EXPECT_EQ(r.status, 3);
@@ -151,16 +334,18 @@ TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {
   EXPECT_EQ(r.err, U(texts::kNotAFolder) + "D:\\new\n");
   before["B-1/X1.txt"] = "";
   EXPECT_EQ(ws.Snapshot("old"), before);
-  EXPECT_EQ(ws.Read("new"), "a plain file where a folder should be");
+  EXPECT_EQ(ws.Get("new"), "a plain file where a folder should be");
 }
 
 TEST_F(CliTest, StartUpWithoutPatternFolderEndsWithStatus2) {
-  std::filesystem::remove(ws.Path("sys/Dozozi32.ini"));
+  ws.Remove("sys/Dozozi32.ini");
   CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), U(texts::kNoDozozi) + "\n");
+  // The old text, then the settings file looked for and the setup command.
+  EXPECT_EQ(r.err, U(texts::kNoDozozi) + "\n" + U(texts::kLookedForSettings) + ws.Path("sys") +
+                       "/Dozozi32.ini" + U(texts::kWriteSettingsWith) + "\n");
   EXPECT_TRUE(ws.Exists("sys/Dozozi32.ini"));
-  EXPECT_EQ(ws.Read("sys/Dozozi32.ini"), "");
+  EXPECT_EQ(ws.Get("sys/Dozozi32.ini"), "");
   EXPECT_FALSE(ws.Exists("old/B-1/X1.txt"));
   EXPECT_FALSE(ws.Exists("new"));
 }
@@ -172,7 +357,7 @@ TEST_F(CliTest, DriveMapProblems) {
   EXPECT_EQ(unmapped.status, 1);
   EXPECT_NE(unmapped.err.find("/usr/share/doc"), std::string::npos);
 
-  ws.Write("sys/drives.ini", "D: = ..\nD = nowhere\n");
+  ws.Put("sys/drives.ini", "D: = ..\nD = nowhere\n");
   CliResult malformed = Cli({"convert", "--yes", "D:\\old\\B-1", "D:\\new"});
   EXPECT_EQ(malformed.status, 2);
   EXPECT_NE(malformed.err.find("drives.ini"), std::string::npos);
@@ -180,33 +365,20 @@ TEST_F(CliTest, DriveMapProblems) {
   EXPECT_FALSE(ws.Exists("new"));
 }
 
-TEST_F(CliTest, CommandLineMistakesAreUsageErrors) {
-  const std::vector<std::vector<std::string>> mistakes = {
-      {},
-      {"convrt", "a", "b"},
-      {"convert", "--yes", "--no", "D:\\old\\B-1", "D:\\new"},
-      {"convert", "D:\\old\\B-1"},
-      {"convert", "a", "b", "c"},
-      {"convert", "--force", "a", "b"},
-      {"setup"},
-      {"setup", "--pattern-folder"},
-  };
-  for (const auto& args : mistakes) {
-    CliResult r = Cli(args);
-    EXPECT_EQ(r.status, 64) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(r.err.find(U(texts::kSeeHelp)), std::string::npos);
-  }
-  EXPECT_FALSE(ws.Exists("new"));
-}
-
 TEST_F(CliTest, HelpExplainsTheCommandsAndTheDriveMap) {
   CliResult r = Cli({"--help"}, false);
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"convert", "setup", "--yes", "--no", "--drive", "--system-dir",
-                           "drives.ini", "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR"}) {
+  for (const char* word :
+       {"convert", "setup", "--yes", "--no", "--drive", "--system-dir", "drives.ini",
+        "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR", "convert --help", "setup --help"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(Cli({"convert", "-h"}).out, r.out);
+  for (const char* word : {"--yes", "--no", "B-1", "../WORK/R"}) {
+    EXPECT_NE(Cli({"convert", "--help"}, false).out.find(word), std::string::npos) << word;
+  }
+  for (const char* word : {"--pattern-folder", "--old-pattern-folder", "Dozozi32.ini"}) {
+    EXPECT_NE(Cli({"setup", "--help"}, false).out.find(word), std::string::npos) << word;
+  }
 }
 
 TEST_F(CliTest, SetupWritesBothSettingsFiles) {
@@ -215,27 +387,27 @@ TEST_F(CliTest, SetupWritesBothSettingsFiles) {
                      "--old-pattern-folder", "../oldpat"},
                     false);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"),
+  EXPECT_EQ(ws.Get("newsys/Dozozi32.ini"),
             "[Dozozi32]\r\n\"" + ThroughZ(ws.Path("pat")) + "\\\"\r\n");
-  EXPECT_EQ(ws.Read("newsys/Dozozi.ini"),
+  EXPECT_EQ(ws.Get("newsys/Dozozi.ini"),
             "[Dozozi]\r\n\"" + ThroughZ(ws.Path("oldpat")) + "\\\"\r\n");
   EXPECT_NE(r.out.find(sys + "/Dozozi32.ini"), std::string::npos);
   EXPECT_NE(r.out.find(ThroughZ(ws.Path("pat"))), std::string::npos);
 
   // Without --old-pattern-folder Dozozi.ini stays as it is.
-  const std::string old_setting = ws.Read("newsys/Dozozi.ini");
+  const std::string old_setting = ws.Get("newsys/Dozozi.ini");
   r = Cli(
       {"--system-dir", sys, "setup", "--pattern-folder", "D:\\pat", "--drive", "D:=" + ws.Root()},
       false);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
-  EXPECT_EQ(ws.Read("newsys/Dozozi.ini"), old_setting);
+  EXPECT_EQ(ws.Get("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
+  EXPECT_EQ(ws.Get("newsys/Dozozi.ini"), old_setting);
 
   // A folder that does not exist is refused and nothing is written.
   r = Cli({"--system-dir", sys, "setup", "--pattern-folder", ws.Path("nowhere")}, false);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(ws.Path("nowhere")), std::string::npos);
-  EXPECT_EQ(ws.Read("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
+  EXPECT_EQ(ws.Get("newsys/Dozozi32.ini"), "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
 }
 
 TEST_F(CliTest, SetupThenConvert) {
@@ -246,7 +418,7 @@ TEST_F(CliTest, SetupThenConvert) {
   CliResult r = Cli({"--system-dir", sys, "convert", ws.Path("old/B-1"), ws.Path("new")}, false);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ws.Read("new/memo.doc"), "notes");
+  EXPECT_EQ(ws.Get("new/memo.doc"), "notes");
 }
 
 }  // namespace

@@ -8,66 +8,47 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 
-#include "e2e/cli_runner.h"
 #include "e2e/fixture_tree.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
 using testing::CliResult;
 using testing::Differences;
-using testing::RunCli;
-using testing::TempWorkspace;
 using testing::Tree;
+using testing::U;
+using testing::Workspace;
 
-const std::string kFixture = std::string(VER4_SOURCE_DIR) + "/tests/e2e/every_family";
-
-std::string U(std::u8string_view text) {
-  return Utf8Of(text);
-}
-
-// The files below dir of the fixture, as a snapshot.
-Tree FixtureTree(const std::string& dir) {
-  return testing::FilesBelow(kFixture + "/" + dir);
-}
+const testing::FixtureFolder kFixture("every_family");
 
 class EveryFamilyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy(kFixture + "/input", ws.Root(), std::filesystem::copy_options::recursive);
-    ws.MakeFolder("home");
-  }
+  void SetUp() override { kFixture.LayOut(ws); }
 
-  // Converts the old folder into D:\new\<destination>, a folder not there yet.
-  CliResult Convert(const std::string& destination) {
-    return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
-                   "D:\\new\\" + destination},
-                  ws.Path("home"));
-  }
+  CliResult Convert(const std::string& destination) { return kFixture.Convert(ws, destination); }
 
-  // The pattern-data folder; registrations take an advisory lock through a
-  // lock file that stays beside the tables, empty.
+  // The pattern-data folder; a run takes an advisory lock through a lock file
+  // that stays beside the tables, holding the process id of its last holder.
   Tree PatternFolder() {
     Tree tree = ws.Snapshot("pat");
     auto lock = tree.find("PATTERN.LCK");
     if (lock != tree.end()) {
-      EXPECT_EQ(lock->second, "");
+      EXPECT_TRUE(std::regex_match(lock->second, std::regex("[1-9][0-9]* *\n"))) << lock->second;
+      EXPECT_EQ(lock->second.size(), 12u);
       tree.erase(lock);
     }
     return tree;
   }
 
-  TempWorkspace ws;
+  Workspace ws;
 };
 
 TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
@@ -84,7 +65,7 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
 
   // The destination: every new file, the files that are not data, the empty
   // N5.hd2 left behind; no old data file, working copy or companion.
-  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), FixtureTree("expected/B-1")), "");
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), kFixture.Files("expected/B-1")), "");
 
   // The source folder keeps every byte; its check adds an empty X1.txt.
   Tree source_expected = source_before;
@@ -93,7 +74,7 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
 
   // PatternFolder: the registrations and the new pattern; XKISHITU.TMP gone.
   Tree pattern_expected = pattern_before;
-  for (const auto& [name, bytes] : FixtureTree("expected/pat")) pattern_expected[name] = bytes;
+  for (const auto& [name, bytes] : kFixture.Files("expected/pat")) pattern_expected[name] = bytes;
   EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
 
   EXPECT_EQ(Differences(ws.Snapshot("oldpat"), old_pattern_before), "");
@@ -105,7 +86,7 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   const Tree pattern_after_first = PatternFolder();
   r = Convert("B-1-again");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Differences(ws.Snapshot("new/B-1-again"), FixtureTree("expected/B-1")), "");
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1-again"), kFixture.Files("expected/B-1")), "");
   EXPECT_EQ(Differences(PatternFolder(), pattern_after_first), "");
 }
 
@@ -113,58 +94,55 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
 // read OldPatternFolder again leave their old files unconverted; start-up
 // leaves an empty Dozozi.ini behind.
 TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
-  std::filesystem::remove(ws.Path("sys/Dozozi.ini"));
+  ws.Remove("sys/Dozozi.ini");
   const Tree source_before = ws.Snapshot("old/B-1");
   const Tree pattern_before = PatternFolder();
   CliResult r = Convert("B-1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+  // A success, but not a silent one: the files left as they were are named.
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kWarning) +
+                       U(texts::kLeftUnconverted) + "N6.txt g40.TXT n7.TXT\n" + U(texts::kWarning) +
+                       U(texts::kNoSoilNames) + "\n");
 
-  Tree expected = FixtureTree("expected/B-1");
+  Tree expected = kFixture.Files("expected/B-1");
   expected.erase("X6.txt");
   expected.erase("X7.txt");
   for (const char* name : {"N6.txt", "g40.TXT", "n7.TXT"}) expected[name] = source_before.at(name);
-  for (const auto& [name, bytes] : FixtureTree("expected-no-old-folder/B-1")) {
+  for (const auto& [name, bytes] : kFixture.Files("expected-no-old-folder/B-1")) {
     expected[name] = bytes;
   }
   EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), expected), "");
 
   Tree pattern_expected = pattern_before;
-  for (const auto& [name, bytes] : FixtureTree("expected-no-old-folder/pat")) {
+  for (const auto& [name, bytes] : kFixture.Files("expected-no-old-folder/pat")) {
     pattern_expected[name] = bytes;
   }
   EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
-  EXPECT_EQ(ws.Read("sys/Dozozi.ini"), "");
+  EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");
 }
 
-// A code table missing when its step needs it ends the run with status 3 and
-// one message naming the table, never with the completion message; the old
-// file of that step and of every later step stays, so no data is lost.
-TEST_F(EveryFamilyTest, MissingCodeTableEndsTheRunAndKeepsTheOldFiles) {
+// A code table missing that a step will need is found before the run writes
+// anything: status 1 and one message naming the table, no question, the
+// destination never made, the pattern-data folder as it was.
+TEST_F(EveryFamilyTest, MissingCodeTableRefusesTheRunBeforeItWrites) {
   std::filesystem::remove(ws.Path("pat/L18b.txt"));
   const Tree source_before = ws.Snapshot("old/B-1");
+  const Tree pattern_before = PatternFolder();
   CliResult r = Convert("B-1");
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kMissingTable) +
-                       "D:\\pat\\L18b.txt\n");
+  EXPECT_EQ(r.err, "D:\\old\\B-1\\: " + U(texts::kMissingTable) + "D:\\pat\\L18b.txt\n");
   Tree source_expected = source_before;
   source_expected["X1.txt"] = "";
   EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
-  const Tree dest = ws.Snapshot("new/B-1");
-  for (const char* name : {"G72.TXT", "N13.TXT", "N6.txt", "g40.TXT", "n7.TXT", "G9053.txt",
-                           "g9054.TXT", "G9051.txt", "G90511.txt", "G100.TXT", "G9033.TXT"}) {
-    ASSERT_TRUE(dest.contains(name)) << name;
-    EXPECT_EQ(dest.at(name), source_before.at(name)) << name;
-  }
-  EXPECT_FALSE(dest.contains("R72.txt"));
-  // The steps before it have run as in a full conversion.
-  const Tree expected = FixtureTree("expected/B-1");
-  for (const char* name : {"X1.txt", "X4.txt", "X5.txt", "R41.txt", "x14.TXT"}) {
-    ASSERT_TRUE(dest.contains(name)) << name;
-    EXPECT_EQ(dest.at(name), expected.at(name)) << name;
-  }
+  EXPECT_FALSE(ws.Exists("new"));
+  // Start-up, before the run, creates the missing KO pattern files empty.
+  Tree pattern_expected = pattern_before;
+  pattern_expected["KOPAT.DAT"] = "";
+  pattern_expected["KOPCNTL.DAT"] = "";
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
 }
 
 }  // namespace

@@ -1,20 +1,20 @@
 #pragma once
 // Folder trees of the end-to-end fixtures: every file below a folder with its
-// bytes, and the differences between two trees, one line a file, with the first
-// line where two files part shown side by side.
+// bytes, the differences between two trees, one line a file, with the first
+// line where two files part shown side by side, and a fixture folder laid out
+// in a workspace and converted there.
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 
+#include "e2e/cli_runner.h"
 #include "platform/cp932.h"
+#include "support/workspace.h"
 
 namespace ver4::testing {
-
-using Tree = std::map<std::string, std::string>;
 
 // The files below base, by their paths relative to it.
 inline Tree FilesBelow(const std::string& base) {
@@ -62,5 +62,33 @@ inline std::string Differences(const Tree& actual, const Tree& expected) {
   }
   return out;
 }
+
+// One folder of end-to-end fixtures below tests/e2e: input/, the workspace a run
+// starts from (sys/ whose drive map makes D: the workspace root, with the
+// settings; pat/; old/B-1, the folder to convert), and beside it the trees
+// that runs must leave.
+class FixtureFolder {
+ public:
+  explicit FixtureFolder(const std::string& name)
+      : dir_(std::string(VER4_SOURCE_DIR) + "/tests/e2e/" + name) {}
+
+  // The files below dir of the fixture folder.
+  Tree Files(const std::string& dir) const { return FilesBelow(dir_ + "/" + dir); }
+  // Lays the input out in ws, with an empty home folder for the program.
+  void LayOut(const Workspace& ws) const {
+    ws.CopyIn(dir_ + "/input");
+    ws.MakeFolder("home");
+  }
+  // Converts D:\old\B-1 of a laid-out input into D:\new\<destination>, a
+  // folder not there yet.
+  static CliResult Convert(const Workspace& ws, const std::string& destination) {
+    return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
+                   "D:\\new\\" + destination},
+                  ws.Path("home"));
+  }
+
+ private:
+  std::string dir_;
+};
 
 }  // namespace ver4::testing

@@ -20,7 +20,7 @@
 #include "render/borehole_log.h"
 #include "support/release_fonts.h"
 #include "support/svg_reader.h"
-#include "support/temp_workspace.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
@@ -31,7 +31,7 @@ using testing::ReadSvg;
 using testing::RunCli;
 using testing::SvgDocument;
 using testing::SvgPath;
-using testing::TempWorkspace;
+using testing::Workspace;
 
 std::string U(std::u8string_view text) {
   return Utf8Of(text);
@@ -42,7 +42,7 @@ std::string U(std::u8string_view text) {
 class PicturesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    demo_ = new TempWorkspace;
+    demo_ = new Workspace;
     std::filesystem::copy(std::string(VER4_SOURCE_DIR) + "/demo", demo_->Root(),
                           std::filesystem::copy_options::recursive);
     demo_->MakeFolder("home");
@@ -65,7 +65,7 @@ class PicturesTest : public ::testing::Test {
   // The lines of a converted file, split at commas (no field holds one).
   static std::vector<std::vector<std::string>> Records(const std::string& rel) {
     std::vector<std::vector<std::string>> out;
-    const std::string bytes = demo_->Read(rel);
+    const std::string bytes = demo_->Get(rel);
     std::size_t at = 0;
     while (at < bytes.size()) {
       std::size_t end = bytes.find("\r\n", at);
@@ -96,10 +96,10 @@ class PicturesTest : public ::testing::Test {
     return picture.pages.at(0);
   }
 
-  static TempWorkspace* demo_;
+  static Workspace* demo_;
 };
 
-TempWorkspace* PicturesTest::demo_ = nullptr;
+Workspace* PicturesTest::demo_ = nullptr;
 
 bool Near(double a, double b) {
   return std::fabs(a - b) < 0.01;
@@ -111,7 +111,7 @@ TEST_F(PicturesTest, TheDemoLogHasOneBandPerLayerAndOnePointPerNValue) {
   const CliResult r = Cli({"log", "D:\\converted\\B-1", "--out", "log.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kWrotePicture) + "log.svg\n");
-  const SvgDocument svg = ReadSvg(demo_->Read("home/log.svg"));
+  const SvgDocument svg = ReadSvg(demo_->Get("home/log.svg"));
   const LogGeometry g = Geometry();
   EXPECT_EQ(g.scale, 100);
   EXPECT_NEAR(g.points_per_metre, 72.0 / 25.4 * 10, 1e-9);
@@ -202,7 +202,7 @@ std::pair<int, std::string> PdfPages(const std::string& path) {
 TEST_F(PicturesTest, PngAndPdfOfTheLog) {
   CliResult r = Cli({"log", "D:\\converted\\B-1", "--out", "log.png"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string png = demo_->Read("home/log.png");
+  const std::string png = demo_->Get("home/log.png");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   auto be32 = [&png](std::size_t at) {
@@ -256,7 +256,7 @@ TEST_F(PicturesTest, TheSheetOfTheDemoPatterns) {
     const CliResult r = Cli(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(TilesOf(ReadSvg(demo_->Read("home/sheet.svg"))), c.tiles) << args.back();
+    EXPECT_EQ(TilesOf(ReadSvg(demo_->Get("home/sheet.svg"))), c.tiles) << args.back();
   }
   // Paper pages for a PDF.
   const CliResult r = Cli({"patterns", "--out", "sheet.pdf"});
@@ -294,7 +294,7 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
 }
 
 TEST(Pictures, WithoutSettingsNothingIsDrawnAndNothingIsLeftBehind) {
-  TempWorkspace ws;
+  Workspace ws;
   ws.MakeFolder("home");
   ws.MakeFolder("sys");
   const CliResult r =
@@ -306,10 +306,10 @@ TEST(Pictures, WithoutSettingsNothingIsDrawnAndNothingIsLeftBehind) {
 }
 
 TEST(Pictures, AFolderMissingFilesAndADamagedPatternAreDrawnAsFarAsTheyGo) {
-  TempWorkspace ws;
+  Workspace ws;
   ws.MakeFolder("home");
-  ws.Write("sys/drives.ini", "D: = ..\n");
-  ws.Write("sys/Dozozi32.ini", "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
+  ws.Put("sys/drives.ini", "D: = ..\n");
+  ws.Put("sys/Dozozi32.ini", "[Dozozi32]\r\n\"D:\\pat\\\"\r\n");
   // Pattern 9 says it has two groups and stops inside the first; pattern 10
   // points past the end of KSPAT.DAT.
   auto le16 = [](int v) {
@@ -320,11 +320,11 @@ TEST(Pictures, AFolderMissingFilesAndADamagedPatternAreDrawnAsFarAsTheyGo) {
   control += le32(50) + le32(60) + le16(10) + std::string(24, ' ');
   const std::string data = le16(1) + le16(0) + le16(0) + le16(3) + le16(2) + le16(0) + le16(8) +
                            le16(64) + le16(8) + le16(0);
-  ws.Write("pat/KSPCNTL.DAT", control);
-  ws.Write("pat/KSPAT.DAT", data + "\x01\x02\x03");  // and a piece of a record
-  ws.Write("pat/KISHITU.TXT", "9,A,,,0,9\r\n10,B,,,0,10\r\n");
-  ws.Write("pat/XKISHITU.TXT", "");
-  ws.Write("B-1/X1.txt", "  1,   1.00,9,A\r\n  2,   2.00,10,B\r\n");
+  ws.Put("pat/KSPCNTL.DAT", control);
+  ws.Put("pat/KSPAT.DAT", data + "\x01\x02\x03");  // and a piece of a record
+  ws.Put("pat/KISHITU.TXT", "9,A,,,0,9\r\n10,B,,,0,10\r\n");
+  ws.Put("pat/XKISHITU.TXT", "");
+  ws.Put("B-1/X1.txt", "  1,   1.00,9,A\r\n  2,   2.00,10,B\r\n");
   const auto pattern_before = ws.Snapshot("pat");
 
   CliResult r =
@@ -341,12 +341,12 @@ TEST(Pictures, AFolderMissingFilesAndADamagedPatternAreDrawnAsFarAsTheyGo) {
   EXPECT_NE(r.err.find(U(texts::kPatternAt) + "10 (KSPAT.DAT)" + U(texts::kHatchOutsideData)),
             std::string::npos)
       << r.err;
-  const SvgDocument svg = ReadSvg(ws.Read("home/l.svg"));
+  const SvgDocument svg = ReadSvg(ws.Get("home/l.svg"));
   EXPECT_FALSE(svg.paths.empty());
 
   r = RunCli({"--system-dir", ws.Path("sys"), "patterns", "--out", "p.svg"}, ws.Path("home"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(TilesOf(ReadSvg(ws.Read("home/p.svg"))), 2u);
+  EXPECT_EQ(TilesOf(ReadSvg(ws.Get("home/p.svg"))), 2u);
   EXPECT_NE(r.err.find(U(texts::kNotDrawnMissing) + "D:\\pat\\KOPCNTL.DAT"), std::string::npos);
   EXPECT_EQ(ws.Snapshot("pat"), pattern_before);
 }

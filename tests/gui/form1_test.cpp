@@ -12,11 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -27,8 +26,10 @@
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
+#include "platform/texts.h"
 #include "support/forwarding_host_fs.h"
 #include "support/scripted_fault_fs.h"
+#include "support/workspace.h"
 
 namespace fs = std::filesystem;
 using namespace ver4;
@@ -42,24 +43,45 @@ std::string Sjis(const char8_t* text) {
   return *Utf8ToCp932(reinterpret_cast<const char*>(text));
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A message box as the window built it.
+// A message box as the window built it, and as it lays its text out on the
+// screen: its lines, and whether the label would break any of them again.
 struct ShownBox {
   QString text;
   QString title;
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
   QStringList button_texts;
+  QStringList lines;
+  bool label_breaks_lines = false;
 };
+
+// Shows box as the user would see it and reads its label.
+void LayOut(QMessageBox& box, ShownBox& shown) {
+  box.show();
+  QCoreApplication::processEvents();
+  const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (label == nullptr) qFatal("no label in the message box");
+  shown.lines = label->text().split(u'\n');
+  const QFontMetrics metrics(label->font());
+  for (const QString& line : shown.lines) {
+    if (label->wordWrap() && metrics.horizontalAdvance(line) > label->contentsRect().width()) {
+      shown.label_breaks_lines = true;
+    }
+  }
+  box.hide();
+}
+
+// Run at 1.5 times the size (a second run of some cases): the offscreen
+// screen is then 533 pixels wide, and a box's lines shorter.
+bool Scaled() {
+  return qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("1.5");
+}
+
+// The text of a box without the line ends and blanks that its breaking took
+// or left, for comparing with the text the run gave.
+QString Unbroken(const QString& text) {
+  return QString(text).remove(u'\n').remove(u' ');
+}
 
 // The real file system, with a look at the window each time a file is created
 // for writing under a folder (given the host path of the file).
@@ -103,34 +125,33 @@ class Form1Test : public QObject {
   // folder named in Dozozi32.ini), drive D: mapped to a missing folder (not
   // ready), drive E: an empty folder; the process stands in C:\OLD.
   struct Workspace {
-    QTemporaryDir tmp;
-    fs::path root{tmp.path().toStdString()};
-    fs::path c = root / "c";
-    fs::path sys = root / "sys";
+    testing::Workspace files;
+    fs::path c{files.Path("c")};
     Context ctx;
     std::unique_ptr<Form1> form;
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<ShownBox> boxes;
 
     explicit Workspace(bool with_settings = true) {
-      fs::create_directories(c / "OLD" / "B-1");
-      fs::create_directories(c / "OLD" / "B-2");
-      fs::create_directories(c / "PAT");
-      fs::create_directories(root / "e");
-      fs::create_directories(sys);
-      WriteFile(c / "OLD" / "B-1" / "N1A.TXT", "");
-      if (with_settings) WriteFile(sys / "Dozozi32.ini", "[Dozozi32]\r\nC:\\PAT\\\r\n");
-      ctx.SystemDir = sys.string();
-      ctx.Drives.Set('C', c.string());
-      ctx.Drives.Set('D', (root / "missing").string());
-      ctx.Drives.Set('E', (root / "e").string());
+      files.MakeFolder("c/OLD/B-2");
+      files.MakeFolder("c/PAT");
+      files.MakeFolder("sys");
+      files.Put("c/OLD/B-1/N1A.TXT", "");
+      if (with_settings) files.PutSetting("sys/Dozozi32.ini", "C:\\PAT\\");
+      ctx.SystemDir = files.Path("sys");
+      files.MapDrive(ctx.Drives, 'C', "c");
+      ctx.Drives.Set('D', files.Path("missing"));
+      files.MapDrive(ctx.Drives, 'E', "e");
       fs::current_path(c / "OLD");
       form = std::make_unique<Form1>(ctx);
       form->Ui().SetMessageBoxHook([this](QMessageBox& box) {
         QStringList button_texts;
         for (QAbstractButton* button : box.buttons()) button_texts << button->text();
-        boxes.push_back(
-            {box.text(), box.windowTitle(), box.icon(), box.standardButtons(), button_texts});
+        ShownBox shown{
+            box.text(), box.windowTitle(), box.icon(), box.standardButtons(), button_texts, {},
+            false};
+        LayOut(box, shown);
+        boxes.push_back(shown);
         if (answers.empty()) return QMessageBox::Ok;
         QMessageBox::StandardButton answer = answers.front();
         answers.pop_front();
@@ -227,6 +248,55 @@ class Form1Test : public QObject {
     QVERIFY(!w.Get<QLineEdit>("Text1")->isReadOnly());
   }
 
+  void BoxTextBreaksOnlyBetweenPhrases() {
+    // In the window's font every full-width character is 16 pixels wide, every
+    // other 8.
+    const QFontMetrics metrics(WindowFont());
+    QCOMPARE(metrics.horizontalAdvance(U(u8"ドライブ")), 64);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("C:\\")), 24);
+    const QString drive_name = ToDisplay(texts::kDriveName);
+    struct Case {
+      int width;
+      QStringList lines;
+    };
+    const Case cases[] = {
+        {1000, {drive_name}},
+        // Sentences and clauses first.
+        {600,
+         {U(u8"規定値のドライブ名が正しくありません。ドライブ名は１文字のアルファベットと"),
+          U(u8"\":\" でなければいけません。  例 \"C:\", \"D:\"...")}},
+        {400,
+         {U(u8"規定値のドライブ名が正しくありません。"),
+          U(u8"ドライブ名は１文字のアルファベットと \":\""),
+          U(u8"でなければいけません。  例 \"C:\", \"D:\"...")}},
+        // A clause wider than a line: between phrases, after a particle.
+        {200,
+         {U(u8"規定値のドライブ名が"), U(u8"正しくありません。"), U(u8"ドライブ名は１文字の"),
+          U(u8"アルファベットと \":\""), U(u8"でなければいけません。"),
+          U(u8"例 \"C:\", \"D:\"...")}},
+        // A phrase wider than a line: where its katakana meets its kanji, then
+        // between characters, but never before a small kana or a full stop.
+        {80,
+         {U(u8"規定値の"), U(u8"ドライブ"), U(u8"名が"), U(u8"正しくあり"), U(u8"ません。"),
+          U(u8"ドライブ"), U(u8"名は"), U(u8"１文字の"), U(u8"アルファ"), U(u8"ベットと"),
+          U(u8"\":\""), U(u8"でなければ"), U(u8"いけませ"), U(u8"ん。  例"), U(u8"\"C:\","),
+          U(u8"\"D:\"...")}},
+    };
+    for (const Case& c : cases) {
+      const QString broken = BreakForBox(drive_name, metrics, c.width);
+      QCOMPARE(broken.split(u'\n'), c.lines);
+      for (const QString& line : c.lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= c.width, qPrintable(line));
+      }
+    }
+    // Paths break after their separators; the text's own line ends stay.
+    QCOMPARE(
+        BreakForBox(U(u8"ファイルを書き込めません: D:\\NEW\\B-1\\X1.txt\n二行目"), metrics, 230),
+        U(u8"ファイルを書き込めません:\nD:\\NEW\\B-1\\X1.txt\n二行目"));
+    QCOMPARE(BreakForBox(QStringLiteral("D:\\folder\\another\\x.txt"), metrics, 100),
+             QStringLiteral("D:\\folder\\\nanother\\\nx.txt"));
+  }
+
   void CentresOnTheScreen() {
     QCOMPARE(CentredTopLeft(QRect(0, 0, 1280, 900), QSize(605, 433)), QPoint(337, 233));
     QCOMPARE(CentredTopLeft(QRect(0, 0, 800, 600), QSize(1000, 700)), QPoint(-100, -50));
@@ -244,7 +314,15 @@ class Form1Test : public QObject {
     QVERIFY(!w.form->Load());
     QVERIFY(!w.form->isVisible());
     QCOMPARE(w.boxes.size(), 1u);
-    QCOMPARE(w.boxes[0].text, U(u8" DOZOZI の設定がありません."));
+    // The old text, then a line naming the settings file and the setup command,
+    // each broken where it must be to fit the box.
+    if (!Scaled()) QCOMPARE(w.boxes[0].lines[0], U(u8" DOZOZI の設定がありません."));
+    QCOMPARE(
+        Unbroken(w.boxes[0].text),
+        Unbroken(U(u8" DOZOZI の設定がありません.探した設定ファイル: ") +
+                 QString::fromStdString(w.files.Path("sys")) +
+                 U(u8"/Dozozi32.ini（ver4conv setup --pattern-folder フォルダ で設定できます）")));
+    QVERIFY(!w.boxes[0].label_breaks_lines);
     QCOMPARE(w.boxes[0].title, U(u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム"));
     QCOMPARE(w.boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(w.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -329,15 +407,102 @@ class Form1Test : public QObject {
     QVERIFY(w.Get<QLineEdit>("Text2")->text().isEmpty());
   }
 
+  void DrivesNotReadyAreGreyAndCutEntriesShowWhole() {
+    Workspace w;
+    DriveList* drive1 = w.Get<DriveList>("Drive1");
+    const int c = drive1->findText("C:", Qt::MatchStartsWith);
+    const int d = drive1->findText("D:", Qt::MatchStartsWith);  // its folder is missing
+    QVERIFY(drive1->IsReady(c));
+    QVERIFY(!drive1->IsReady(d));
+    QVERIFY(!drive1->itemData(c, Qt::ForegroundRole).isValid());
+    QCOMPARE(drive1->itemData(d, Qt::ForegroundRole).value<QColor>(),
+             drive1->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(drive1->itemData(d, Qt::ToolTipRole)
+                .toString()
+                .startsWith(U(u8"ドライブの準備ができていません: ")));
+    // Chosen, it says why it is grey; once its folder is there it is ready.
+    drive1->setCurrentIndex(d);
+    QVERIFY(drive1->ShownToolTip().contains(U(u8"ドライブの準備ができていません")));
+    w.files.MakeFolder("missing");
+    drive1->RefreshReadiness();
+    QVERIFY(drive1->IsReady(d));
+    QVERIFY(!drive1->itemData(d, Qt::ForegroundRole).isValid());
+    QVERIFY(!drive1->ShownToolTip().contains(U(u8"準備")));
+
+    // A drive whose folder name the box cuts shows it whole as the tool tip.
+    Context ctx;
+    const fs::path long_folder = w.files.Path("a-folder-name-far-too-long-for-the-drive-list");
+    fs::create_directories(long_folder);
+    ctx.Drives.Set('L', long_folder.string());
+    QWidget parent;
+    DriveList list(ctx, &parent);
+    list.setGeometry(0, 0, 177, 26);
+    QVERIFY(list.SetDrive('L'));
+    QCOMPARE(list.ShownToolTip(), QStringLiteral("L:  ") + QString::fromStdString(long_folder));
+  }
+
+  void FolderNameCutOffShowsWholeAsToolTip() {
+    Workspace w;
+    const QString long_name = QStringLiteral("B-3-a-folder-name-that-the-list-cuts-off");
+    fs::create_directories(w.c / "OLD" / long_name.toStdString());
+    QVERIFY(w.ShowAndActivate());
+    FolderList* dir2 = w.Get<FolderList>("Dir2");
+    dir2->Refresh();
+    const int cut = dir2->row(dir2->findItems(long_name, Qt::MatchExactly).value(0));
+    const int whole = dir2->row(dir2->findItems("B-1", Qt::MatchExactly).value(0));
+    QVERIFY(cut >= 0 && whole >= 0);
+    QCOMPARE(dir2->ToolTipOfRow(cut), long_name);
+    QCOMPARE(dir2->ToolTipOfRow(whole), QString());
+    // As the mouse rests on the row.
+    const QPoint at = dir2->visualItemRect(dir2->item(cut)).center();
+    QHelpEvent help(QEvent::ToolTip, at, dir2->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(dir2->viewport(), &help);
+    QCOMPARE(QToolTip::text(), long_name);
+    QToolTip::hideText();
+  }
+
+  void ReturnMovesToTheDestinationThenExecutes() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    FolderList* dir2 = w.Get<FolderList>("Dir2");
+    QLineEdit* text1 = w.Get<QLineEdit>("Text1");
+    dir2->setFocus();
+    // Return on another folder opens it; on the open folder it moves on.
+    dir2->setCurrentRow(dir2->row(dir2->findItems("B-1", Qt::MatchExactly).value(0)));
+    QTest::keyClick(dir2, Qt::Key_Return);
+    QCOMPARE(dir2->Path(), std::string("C:\\OLD\\B-1"));
+    QCOMPARE(w.form->focusWidget(), dir2);
+    QTest::keyClick(dir2, Qt::Key_Return);
+    QCOMPARE(dir2->Path(), std::string("C:\\OLD\\B-1"));
+    QCOMPARE(w.form->focusWidget(), text1);
+    QTest::keyClicks(text1, "C:\\OLD\\B-1");
+    QVERIFY(w.boxes.empty());
+    // Return in the destination box presses Execute: the run refuses the
+    // destination that is the source itself.
+    QTest::keyClick(text1, Qt::Key_Return);
+    QCOMPARE(w.boxes.size(), 1u);
+    QCOMPARE(Unbroken(w.boxes[0].text), Unbroken(ToDisplay(texts::kSameFolder)));
+  }
+
   void ExecuteAtStartRefusesTheEmptySource() {
     Workspace w;
     QVERIFY(w.ShowAndActivate());
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
     QCOMPARE(w.boxes.size(), 2u);
-    QVERIFY(w.boxes[0].text.startsWith(U(u8"規定値のドライブ名が正しくありません。")));
+    if (!Scaled()) QCOMPARE(w.boxes[0].lines[0], U(u8"規定値のドライブ名が正しくありません。"));
+    // Broken between phrases only, and no line broken again by the box.
+    for (const ShownBox& box : w.boxes) {
+      QVERIFY(!box.label_breaks_lines);
+      for (const QString& word : {U(u8"ドライブ"), U(u8"１文字")}) {
+        int in_lines = 0;
+        for (const QString& line : box.lines) in_lines += line.count(word);
+        QCOMPARE(in_lines, box.text.count(word));
+      }
+    }
+    QCOMPARE(Unbroken(w.boxes[0].text), Unbroken(ToDisplay(texts::kDriveName)));
     QCOMPARE(w.boxes[0].icon, QMessageBox::Information);
     QCOMPARE(w.boxes[0].title, U(u8"旧Ｖｅｒ -> Ｖｅｒ４ （個別）変換プログラム"));
-    QCOMPARE(w.boxes[1].text, U(u8"指定されたパスは正しくありません。"));
+    QCOMPARE(Unbroken(w.boxes[1].text), U(u8"指定されたパスは正しくありません。"));
     QCOMPARE(w.boxes[1].icon, QMessageBox::Warning);
     QCOMPARE(w.boxes[1].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(w.boxes[1].title.trimmed().isEmpty());  // the empty source path
@@ -371,8 +536,8 @@ class Form1Test : public QObject {
   void FullRunThenTheMessageLine() {
     Workspace w;
     const std::string layers = "1,1.00,0,0,0,0,0,0\r\n";  // a layer with no soil named
-    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", layers);
-    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
+    w.files.Put("c/OLD/B-1/N1A.TXT", layers);
+    w.files.Put("c/OLD/B-1/MEMO.TXT", "memo\r\n");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
     w.Get<QLineEdit>("Text1")->setText("C:\\OLD\\CONV\\B-1");
@@ -391,7 +556,7 @@ class Form1Test : public QObject {
     w.ctx.Fs = &RealHostFs();
 
     QCOMPARE(w.boxes.size(), 1u);  // the question of the missing folders
-    QCOMPARE(w.boxes[0].text, U(u8"ディレクトリがありません。新規作成しますか？"));
+    QCOMPARE(Unbroken(w.boxes[0].text), U(u8"ディレクトリがありません。新規作成しますか？"));
     QCOMPARE(w.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(w.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(w.boxes[0].button_texts.size(), 2);
@@ -406,10 +571,10 @@ class Form1Test : public QObject {
     QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(w.ctx.MessageShown, int16_t{1});
-    QCOMPARE(ReadFile(w.c / "OLD" / "CONV" / "B-1" / "MEMO.TXT"), std::string("memo\r\n"));
+    QCOMPARE(w.files.Get("c/OLD/CONV/B-1/MEMO.TXT"), std::string("memo\r\n"));
     // The folder list shows the folder that the run made.
     QCOMPARE(w.Get<FolderList>("Dir1")->findItems("CONV", Qt::MatchExactly).size(), 1);
-    QCOMPARE(ReadFile(w.c / "OLD" / "B-1" / "N1A.TXT"), layers);
+    QCOMPARE(w.files.Get("c/OLD/B-1/N1A.TXT"), layers);
 
     // Over a button, over a label, over a frame: the message stays.
     QTest::mouseMove(w.Get<QPushButton>("Command1"), QPoint(10, 10));
@@ -430,14 +595,14 @@ class Form1Test : public QObject {
 
   void FailureDuringTheRunRestoresTheWindow() {
     Workspace w;
-    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
-    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
-    fs::create_directories(w.c / "NEW");
+    w.files.Put("c/OLD/B-1/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    w.files.Put("c/OLD/B-1/MEMO.TXT", "memo\r\n");
+    w.files.MakeFolder("c/NEW");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
     w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
     ver4::testing::ScriptedFaultFs faulty;
-    faulty.FailWritesTo("/NEW/MEMO.TXT");  // the copy of one file fails: disk full
+    faulty.FailWritesTo("/MEMO.TXT");  // the copy of one file fails: disk full
     w.ctx.Fs = &faulty;
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
     w.ctx.Fs = &RealHostFs();
@@ -461,9 +626,9 @@ class Form1Test : public QObject {
   // they wait in the queue as the window system's would.
   void InputDuringTheRunIsDropped() {
     Workspace w;
-    WriteFile(w.c / "OLD" / "B-1" / "N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
-    WriteFile(w.c / "OLD" / "B-1" / "MEMO.TXT", "memo\r\n");
-    fs::create_directories(w.c / "NEW");
+    w.files.Put("c/OLD/B-1/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    w.files.Put("c/OLD/B-1/MEMO.TXT", "memo\r\n");
+    w.files.MakeFolder("c/NEW");
     QVERIFY(w.ShowAndActivate());
     w.DoubleClickRow("Dir2", "B-1");
     QLineEdit* text1 = w.Get<QLineEdit>("Text1");
@@ -475,7 +640,7 @@ class Form1Test : public QObject {
 
     int runs = 0;
     std::function<void()> during_the_run;
-    WatchingFs watching((w.c / "NEW").string(), [&](const std::string& host) {
+    WatchingFs watching(w.c.string(), [&](const std::string& host) {
       if (!host.ends_with("/MEMO.TXT")) return;
       ++runs;
       if (during_the_run) std::exchange(during_the_run, nullptr)();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/texts.h"
-#include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
@@ -61,35 +61,35 @@ TEST(DriveMap, TakesFlagsOfTheFormLetterColonEqualsFolder) {
 }
 
 TEST(DriveMap, ReadsTheDriveMapFile) {
-  testing::TempDir dir;
-  dir.WriteFile("drives.ini",
-                "\xEF\xBB\xBF# drives of this machine\r\n"
-                "; C: is the data disk\n"
-                "\n"
-                "   \t\n"
-                "C:=/data\r\n"
-                " d : = rel/dir  \r\n"
-                "  # indented comment\n"
-                "z:=/z");
+  testing::Workspace ws;
+  ws.Put("drives.ini",
+         "\xEF\xBB\xBF# drives of this machine\r\n"
+         "; C: is the data disk\n"
+         "\n"
+         "   \t\n"
+         "C:=/data\r\n"
+         " d : = rel/dir  \r\n"
+         "  # indented comment\n"
+         "z:=/z");
   DriveMap map;
-  ASSERT_TRUE(map.LoadFile(dir / "drives.ini"));
+  ASSERT_TRUE(map.LoadFile(ws.Path("drives.ini")));
   EXPECT_EQ(map.Root('C'), "/data");
-  EXPECT_EQ(map.Root('D'), dir.path() + "/rel/dir");  // from the folder of the file
+  EXPECT_EQ(map.Root('D'), ws.Root() + "/rel/dir");  // from the folder of the file
   EXPECT_EQ(map.Root('Z'), "/z");
 }
 
 TEST(DriveMap, MissingFileIsNoFailure) {
-  testing::TempDir dir;
+  testing::Workspace ws;
   DriveMap map;
-  EXPECT_TRUE(map.LoadFile(dir / "drives.ini"));
+  EXPECT_TRUE(map.LoadFile(ws.Path("drives.ini")));
   EXPECT_EQ(map.Drives().size(), 1u);
 }
 
 TEST(DriveMap, MalformedLineNamesFileAndLineAndSetsNothing) {
-  testing::TempDir dir;
-  dir.WriteFile("drives.ini", "# map\r\nC:=/data\r\n\r\nD=/oops\r\nE:=/e\r\n");
+  testing::Workspace ws;
+  ws.Put("drives.ini", "# map\r\nC:=/data\r\n\r\nD=/oops\r\nE:=/e\r\n");
   DriveMap map;
-  const Status s = map.LoadFile(dir / "drives.ini");
+  const Status s = map.LoadFile(ws.Path("drives.ini"));
   ASSERT_FALSE(s);
   EXPECT_EQ(s.text.rfind(Cp932Text(texts::kBadDriveMapLine), 0), 0u);
   EXPECT_NE(s.text.find("drives.ini"), std::string::npos);
@@ -101,10 +101,10 @@ TEST(DriveMap, MalformedLineNamesFileAndLineAndSetsNothing) {
 }
 
 TEST(DriveMap, FileThatIsAFolderCannotBeRead) {
-  testing::TempDir dir;
-  dir.MakeFolder("drives.ini");
+  testing::Workspace ws;
+  ws.MakeFolder("drives.ini");
   DriveMap map;
-  EXPECT_FALSE(map.LoadFile(dir / "drives.ini"));
+  EXPECT_FALSE(map.LoadFile(ws.Path("drives.ini")));
 }
 
 TEST(DriveMap, HostPathsTakeTheLongestMappedPrefix) {

@@ -15,12 +15,12 @@
 #include "platform/cp932.h"
 #include "platform/texts.h"
 #include "support/faulty_host_fs.h"
-#include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
-using testing::TempDir;
+using testing::Workspace;
 
 const std::string kHyo = "\x95\x5C";  // 表
 const std::string kSo = "\x83\x5C";   // ソ
@@ -35,22 +35,22 @@ bool StartsWith(const std::string& text, std::u8string_view message) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_.MakeFolder("DATA/B-1");
-    root_.WriteFile("DATA/B-1/N1A.TXT", "layer\r\n");
-    root_.WriteFile("DATA/B-1/x1.TXT", "old x1");
-    root_.MakeFolder("表");
-    root_.WriteFile("表/ソ.TXT", "so");
-    root_.MakeFolder("CL");
-    root_.WriteFile("CL/a.txt", "lower");
-    root_.WriteFile("CL/A.TXT", "upper");
-    root_.MakeFolder("Sub");
-    root_.MakeFolder("SUB");
-    ctx_.Drives.Set('C', root_.path());
-    ctx_.Drives.Set('D', root_ / "absent");
+    ws_.MakeFolder("DATA/B-1");
+    ws_.Put("DATA/B-1/N1A.TXT", "layer\r\n");
+    ws_.Put("DATA/B-1/x1.TXT", "old x1");
+    ws_.MakeFolder("表");
+    ws_.Put("表/ソ.TXT", "so");
+    ws_.MakeFolder("CL");
+    ws_.Put("CL/a.txt", "lower");
+    ws_.Put("CL/A.TXT", "upper");
+    ws_.MakeFolder("Sub");
+    ws_.MakeFolder("SUB");
+    ws_.MapDrive(ctx_.Drives, 'C');
+    ctx_.Drives.Set('D', ws_.Path("absent"));
     ctx_.CurrentDrive = 'C';
   }
 
-  TempDir root_;
+  Workspace ws_;
   Context ctx_;
 };
 
@@ -78,11 +78,11 @@ TEST_F(FilesTest, ResolvesEachNameExactlyFirstThenWithoutLetterCase) {
   for (const auto& c : cases) {
     const ResolvedPath r = ResolvePath(ctx_, c.path);
     ASSERT_EQ(r.problem, PathProblem::kNone) << c.path << ": " << Cp932ToUtf8Lossy(r.status.text);
-    EXPECT_EQ(r.host, root_.path() + c.host) << c.path;
+    EXPECT_EQ(r.host, ws_.Root() + c.host) << c.path;
     EXPECT_EQ(r.kind, c.kind) << c.path;
   }
   const ResolvedPath root = ResolvePath(ctx_, "C:\\");
-  EXPECT_EQ(root.host, root_.path());
+  EXPECT_EQ(root.host, ws_.Root());
   EXPECT_EQ(root.kind, EntryKind::kFolder);
 }
 
@@ -96,8 +96,8 @@ TEST_F(FilesTest, ListsAFolderOnlyWhenTheExactNameIsMissing) {
 }
 
 TEST_F(FilesTest, ReportsWhatStopsAPath) {
-  root_.WriteFile("plain", "x");
-  ctx_.Drives.Set('E', root_ / "plain");
+  ws_.Put("plain", "x");
+  ctx_.Drives.Set('E', ws_.Path("plain"));
   struct Case {
     std::string path;
     PathProblem problem;
@@ -173,19 +173,19 @@ TEST_F(FilesTest, LengthsAndExistence) {
 TEST_F(FilesTest, WritesKeepTheWrittenNameOnlyWhenNothingMatches) {
   ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\X1.txt", "new x1"));
   ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\New.Txt", "n"));
-  EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "New.Txt", "x1.TXT"}));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "new x1");
+  EXPECT_EQ(ws_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "New.Txt", "x1.TXT"}));
+  EXPECT_EQ(ws_.Get("DATA/B-1/x1.TXT"), "new x1");
 
   ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\NEW.TXT", "n+more"));
   ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DATA\\B-1\\Fresh.txt", "f"));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/New.Txt"), "n+more");
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/Fresh.txt"), "f");
+  EXPECT_EQ(ws_.Get("DATA/B-1/New.Txt"), "n+more");
+  EXPECT_EQ(ws_.Get("DATA/B-1/Fresh.txt"), "f");
 
   Status s = WriteWholeFile(ctx_, "C:\\NOPE\\F.txt", "x");
   EXPECT_FALSE(s);
   EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotWrite) + "C:\\NOPE\\F.txt", 0), 0u);
   EXPECT_FALSE(WriteWholeFile(ctx_, "C:\\DATA", "x"));
-  EXPECT_FALSE(root_.Exists("NOPE"));
+  EXPECT_FALSE(ws_.Exists("NOPE"));
 }
 
 TEST_F(FilesTest, ReadsEveryByteBack) {
@@ -198,7 +198,7 @@ TEST_F(FilesTest, ReadsEveryByteBack) {
   std::string back = "stale";
   ASSERT_TRUE(ReadWholeFile(ctx_, "C:\\BYTES.BIN", back));
   EXPECT_EQ(back, bytes);
-  EXPECT_EQ(root_.ReadFile("bytes.bin"), bytes);
+  EXPECT_EQ(ws_.Get("bytes.bin"), bytes);
 
   back = "stale";
   EXPECT_FALSE(ReadWholeFile(ctx_, "C:\\none.bin", back));
@@ -220,10 +220,10 @@ TEST_F(FilesTest, FileThatVanishesBeforeTheReadIsAFailure) {
 
 TEST_F(FilesTest, CreateIfMissingLeavesAnExistingFileAlone) {
   ASSERT_TRUE(CreateIfMissing(ctx_, "C:\\DATA\\B-1\\n1a.txt"));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/N1A.TXT"), "layer\r\n");
+  EXPECT_EQ(ws_.Get("DATA/B-1/N1A.TXT"), "layer\r\n");
   ASSERT_TRUE(CreateIfMissing(ctx_, "C:\\DATA\\B-1\\X9.txt"));
-  EXPECT_TRUE(root_.Exists("DATA/B-1/X9.txt"));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/X9.txt"), "");
+  EXPECT_TRUE(ws_.Exists("DATA/B-1/X9.txt"));
+  EXPECT_EQ(ws_.Get("DATA/B-1/X9.txt"), "");
   EXPECT_FALSE(CreateIfMissing(ctx_, "C:\\DATA"));
 }
 
@@ -233,10 +233,10 @@ TEST_F(FilesTest, OutputFileWritesAtClose) {
   out.Write("1");
   out.WriteLineEnd();
   out.Write("2,");
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "old x1");  // nothing written yet
+  EXPECT_EQ(ws_.Get("DATA/B-1/x1.TXT"), "old x1");  // nothing written yet
   ASSERT_TRUE(out.Close());
   EXPECT_FALSE(out.IsOpen());
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "1\r\n2,");
+  EXPECT_EQ(ws_.Get("DATA/B-1/x1.TXT"), "1\r\n2,");
   EXPECT_TRUE(out.Close());  // closing twice writes nothing more
 
   OutputFile bad;
@@ -259,13 +259,13 @@ TEST_F(FilesTest, OutputFileReportsAFullDisk) {
 }
 
 TEST_F(FilesTest, ListsPlainFilesAndFolders) {
-  root_.MakeFolder("L/dir");
-  root_.WriteFile("L/file.txt", "f");
-  root_.WriteFile("L/.hidden", "h");
-  root_.WriteFile("L/€.txt", "euro");  // no code page 932 name
-  std::filesystem::create_symlink("file.txt", root_ / "L/link.txt");
-  std::filesystem::create_symlink("dir", root_ / "L/linkdir");
-  std::filesystem::create_symlink("gone", root_ / "L/dangling");
+  ws_.MakeFolder("L/dir");
+  ws_.Put("L/file.txt", "f");
+  ws_.Put("L/.hidden", "h");
+  ws_.Put("L/€.txt", "euro");  // no code page 932 name
+  std::filesystem::create_symlink("file.txt", ws_.Path("L/link.txt"));
+  std::filesystem::create_symlink("dir", ws_.Path("L/linkdir"));
+  std::filesystem::create_symlink("gone", ws_.Path("L/dangling"));
 
   auto names = [](const std::vector<FolderEntry>& entries) {
     std::vector<std::string> out;
@@ -302,38 +302,38 @@ TEST_F(FilesTest, ListsPlainFilesAndFolders) {
 }
 
 TEST_F(FilesTest, CopiesBytesExactlyReplacingTheTarget) {
-  root_.MakeFolder("NEW");
-  root_.WriteFile("NEW/n1a.txt", "a much longer old file that must not leave a tail");
+  ws_.MakeFolder("NEW");
+  ws_.Put("NEW/n1a.txt", "a much longer old file that must not leave a tail");
   ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\new\\N1A.TXT"));
-  EXPECT_EQ(root_.Names("NEW"), std::vector<std::string>{"n1a.txt"});
-  EXPECT_EQ(root_.ReadFile("NEW/n1a.txt"), "layer\r\n");
+  EXPECT_EQ(ws_.Names("NEW"), std::vector<std::string>{"n1a.txt"});
+  EXPECT_EQ(ws_.Get("NEW/n1a.txt"), "layer\r\n");
 
   // Onto itself (other letter case): the bytes stay.
   ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\DATA\\B-1\\n1a.txt"));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/N1A.TXT"), "layer\r\n");
+  EXPECT_EQ(ws_.Get("DATA/B-1/N1A.TXT"), "layer\r\n");
 
   Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\none", "C:\\NEW\\none");
   EXPECT_FALSE(s);
   EXPECT_TRUE(StartsWith(s.text, texts::kCannotCopy));
-  EXPECT_FALSE(root_.Exists("NEW/none"));
+  EXPECT_FALSE(ws_.Exists("NEW/none"));
   EXPECT_FALSE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\missing\\N1A.TXT"));
 }
 
 TEST_F(FilesTest, CopyOntoAFullDiskLeavesNoPartFile) {
-  root_.MakeFolder("NEW");
+  ws_.MakeFolder("NEW");
   testing::FaultyHostFs fs;
   fs.DiskFullAfter(3);
   ctx_.Fs = &fs;
   const Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\N1A.TXT");
   EXPECT_FALSE(s);
   EXPECT_NE(s.text.find(Cp932Text(texts::kDiskFull)), std::string::npos);
-  EXPECT_TRUE(root_.Names("NEW").empty());
+  EXPECT_TRUE(ws_.Names("NEW").empty());
 }
 
 // A failed copy names the side that failed: the destination when it cannot be
 // written (a read-only file there, a full disk), the source when it cannot be read.
 TEST_F(FilesTest, CopyFailureNamesTheFileThatFailed) {
-  root_.MakeFolder("NEW");
+  ws_.MakeFolder("NEW");
   struct Case {
     const char* what;
     bool write_fails;
@@ -372,38 +372,38 @@ TEST_F(FilesTest, CopyFailureNamesTheFileThatFailed) {
 // Writing a file anew where a link stands replaces the link: the file that
 // the link shares keeps its bytes.
 TEST_F(FilesTest, WritesAndCopiesReplaceLinksInsteadOfWritingThroughThem) {
-  root_.MakeFolder("NEW");
-  std::filesystem::create_hard_link(root_ / "DATA/B-1/x1.TXT", root_ / "NEW/hard.txt");
-  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", root_ / "NEW/soft.txt");
-  std::filesystem::create_hard_link(root_ / "DATA/B-1/x1.TXT", root_ / "NEW/copy1.txt");
-  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", root_ / "NEW/copy2.txt");
+  ws_.MakeFolder("NEW");
+  std::filesystem::create_hard_link(ws_.Path("DATA/B-1/x1.TXT"), ws_.Path("NEW/hard.txt"));
+  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", ws_.Path("NEW/soft.txt"));
+  std::filesystem::create_hard_link(ws_.Path("DATA/B-1/x1.TXT"), ws_.Path("NEW/copy1.txt"));
+  std::filesystem::create_symlink("../DATA/B-1/x1.TXT", ws_.Path("NEW/copy2.txt"));
   ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\HARD.TXT", "new"));
   ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\soft.txt", "new"));
   ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\copy1.txt"));
   ASSERT_TRUE(CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\copy2.txt"));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/x1.TXT"), "old x1");
-  EXPECT_EQ(root_.ReadFile("NEW/hard.txt"), "new");
-  EXPECT_EQ(root_.ReadFile("NEW/soft.txt"), "new");
-  EXPECT_EQ(root_.ReadFile("NEW/copy1.txt"), "layer\r\n");
-  EXPECT_EQ(root_.ReadFile("NEW/copy2.txt"), "layer\r\n");
-  EXPECT_FALSE(std::filesystem::is_symlink(root_ / "NEW/soft.txt"));
-  EXPECT_EQ(root_.Names("NEW"),
+  EXPECT_EQ(ws_.Get("DATA/B-1/x1.TXT"), "old x1");
+  EXPECT_EQ(ws_.Get("NEW/hard.txt"), "new");
+  EXPECT_EQ(ws_.Get("NEW/soft.txt"), "new");
+  EXPECT_EQ(ws_.Get("NEW/copy1.txt"), "layer\r\n");
+  EXPECT_EQ(ws_.Get("NEW/copy2.txt"), "layer\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(ws_.Path("NEW/soft.txt")));
+  EXPECT_EQ(ws_.Names("NEW"),
             (std::vector<std::string>{"copy1.txt", "copy2.txt", "hard.txt", "soft.txt"}));
 }
 
 TEST_F(FilesTest, CopiesAFileByItsHostName) {
-  root_.MakeFolder("SRC");
-  root_.MakeFolder("DST");
-  root_.WriteFile("SRC/€.txt", "euro");
-  root_.WriteFile("SRC/Plain.TXT", "plain");
-  root_.WriteFile("DST/plain.txt", "old");
+  ws_.MakeFolder("SRC");
+  ws_.MakeFolder("DST");
+  ws_.Put("SRC/€.txt", "euro");
+  ws_.Put("SRC/Plain.TXT", "plain");
+  ws_.Put("DST/plain.txt", "old");
   std::vector<FolderEntry> entries;
   ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\SRC\\", entries));
   ASSERT_EQ(entries.size(), 2u);
   for (const auto& e : entries) ASSERT_TRUE(CopyHostFile(ctx_, "C:\\SRC\\", e, "C:\\dst\\"));
-  EXPECT_EQ(root_.Names("DST"), (std::vector<std::string>{"plain.txt", "€.txt"}));
-  EXPECT_EQ(root_.ReadFile("DST/€.txt"), "euro");
-  EXPECT_EQ(root_.ReadFile("DST/plain.txt"), "plain");
+  EXPECT_EQ(ws_.Names("DST"), (std::vector<std::string>{"plain.txt", "€.txt"}));
+  EXPECT_EQ(ws_.Get("DST/€.txt"), "euro");
+  EXPECT_EQ(ws_.Get("DST/plain.txt"), "plain");
 
   FolderEntry escape;
   escape.host_name = "../x";
@@ -431,7 +431,7 @@ TEST_F(FilesTest, FailureReasonsAreJapanese) {
               Cp932Text(texts::kCannotDelete) + "C:\\DATA\\B-1\\x1.TXT" + Cp932Text(c.reason));
   }
   // A folder where a file is expected, and a file that is not there.
-  root_.MakeFolder("NEW/K100.TXT");
+  ws_.MakeFolder("NEW/K100.TXT");
   Status s = CopyFile(ctx_, "C:\\DATA\\B-1\\N1A.TXT", "C:\\NEW\\K100.TXT");
   EXPECT_EQ(s.text, Cp932Text(texts::kCannotCopy) + "C:\\NEW\\K100.TXT" +
                         Cp932Text(texts::kReasonIsAFolder));
@@ -442,26 +442,26 @@ TEST_F(FilesTest, FailureReasonsAreJapanese) {
 
 TEST_F(FilesTest, DeletesRenamesAndCreatesFolders) {
   ASSERT_TRUE(DeleteFile(ctx_, "C:\\data\\b-1\\X1.TXT"));
-  EXPECT_FALSE(root_.Exists("DATA/B-1/x1.TXT"));
+  EXPECT_FALSE(ws_.Exists("DATA/B-1/x1.TXT"));
   Status s = DeleteFile(ctx_, "C:\\DATA\\B-1\\x1.TXT");
   EXPECT_FALSE(s);
   EXPECT_TRUE(StartsWith(s.text, texts::kCannotDelete));
   EXPECT_FALSE(DeleteFile(ctx_, "C:\\DATA"));
 
-  root_.WriteFile("DATA/B-1/tmp.txt", "t");
-  root_.WriteFile("DATA/B-1/k100.txt", "old");
+  ws_.Put("DATA/B-1/tmp.txt", "t");
+  ws_.Put("DATA/B-1/k100.txt", "old");
   ASSERT_TRUE(RenameFile(ctx_, "C:\\DATA\\B-1\\TMP.TXT", "C:\\DATA\\B-1\\K100.TXT"));
-  EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "k100.txt"}));
-  EXPECT_EQ(root_.ReadFile("DATA/B-1/k100.txt"), "t");
+  EXPECT_EQ(ws_.Names("DATA/B-1"), (std::vector<std::string>{"N1A.TXT", "k100.txt"}));
+  EXPECT_EQ(ws_.Get("DATA/B-1/k100.txt"), "t");
   // A change of letter case alone takes the case as written.
   ASSERT_TRUE(RenameFile(ctx_, "C:\\DATA\\B-1\\k100.txt", "C:\\DATA\\B-1\\K100.TXT"));
-  EXPECT_EQ(root_.Names("DATA/B-1"), (std::vector<std::string>{"K100.TXT", "N1A.TXT"}));
+  EXPECT_EQ(ws_.Names("DATA/B-1"), (std::vector<std::string>{"K100.TXT", "N1A.TXT"}));
   EXPECT_FALSE(RenameFile(ctx_, "C:\\DATA\\B-1\\none", "C:\\DATA\\B-1\\x"));
 
   ASSERT_TRUE(CreateFolder(ctx_, "C:\\NEW"));
   ASSERT_TRUE(CreateFolder(ctx_, "C:\\new\\B-2"));
   ASSERT_TRUE(CreateFolder(ctx_, "C:\\NEW\\B-2"));  // already there
-  EXPECT_TRUE(root_.Exists("NEW/B-2"));
+  EXPECT_TRUE(ws_.Exists("NEW/B-2"));
   s = CreateFolder(ctx_, "C:\\X\\Y");
   EXPECT_FALSE(s);
   EXPECT_TRUE(StartsWith(s.text, texts::kCannotCreateFolder));
@@ -469,7 +469,7 @@ TEST_F(FilesTest, DeletesRenamesAndCreatesFolders) {
 }
 
 TEST_F(FilesTest, SameFolderThroughCaseAndLinks) {
-  std::filesystem::create_directory_symlink("DATA", root_ / "link");
+  std::filesystem::create_directory_symlink("DATA", ws_.Path("link"));
   EXPECT_TRUE(SameFolder(ctx_, "C:\\DATA", "c:\\data\\"));
   EXPECT_TRUE(SameFolder(ctx_, "C:\\DATA\\B-1", "C:\\link\\B-1"));
   EXPECT_FALSE(SameFolder(ctx_, "C:\\DATA", "C:\\DATA\\B-1"));
@@ -481,13 +481,13 @@ TEST_F(FilesTest, FolderLockHoldsALockFile) {
   {
     FolderLock lock;
     ASSERT_TRUE(lock.Acquire(ctx_, "C:\\DATA\\", ".lock"));
-    const int fd = ::open((root_ / "DATA/.lock").c_str(), O_RDWR);
+    const int fd = ::open(ws_.Path("DATA/.lock").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), -1);
     EXPECT_EQ(errno, EWOULDBLOCK);
     ::close(fd);
   }
-  const int fd = ::open((root_ / "DATA/.lock").c_str(), O_RDWR);
+  const int fd = ::open(ws_.Path("DATA/.lock").c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // released with the lock object
   ::close(fd);

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "support/faulty_host_fs.h"
-#include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
@@ -25,25 +25,27 @@ const std::string kNew = "KS new table, longer than the old one\r\n";
 class ReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_.MakeFolder("PAT");
-    root_.WriteFile("PAT/KISHITU.TXT", kOld);
-    ctx_.Drives.Set('C', root_.path());
+    ws_.MakeFolder("PAT");
+    ws_.Put("PAT/KISHITU.TXT", kOld);
+    ws_.MapDrive(ctx_.Drives, 'C');
     ctx_.Fs = &fs_;
   }
-  testing::TempDir root_;
+  testing::Workspace ws_;
   FaultyHostFs fs_;
   Context ctx_;
 };
 
 TEST_F(ReplaceTest, ReplacesAndLeavesNoTemporaryFile) {
-  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\pat\\kishitu.txt", kNew));
-  EXPECT_EQ(root_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
-  EXPECT_EQ(root_.ReadFile("PAT/KISHITU.TXT"), kNew);
+  const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\pat\\kishitu.txt", kNew);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s.replaced);
+  EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
+  EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kNew);
   EXPECT_GE(fs_.Count(FsOp::kSync), 1u);
   EXPECT_EQ(fs_.Count(FsOp::kSyncFolder), 1u);
 
   ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\XKISHITU.TXT", "x"));  // a new file
-  EXPECT_EQ(root_.Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
+  EXPECT_EQ(ws_.Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
 }
 
 TEST_F(ReplaceTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
@@ -63,12 +65,42 @@ TEST_F(ReplaceTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
   for (const auto& c : cases) {
     fs_.Reset();
     c.arm(fs_);
-    const Status s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
     EXPECT_FALSE(s) << c.what;
+    EXPECT_FALSE(s.replaced) << c.what;
     EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotWrite) + "C:\\PAT\\KISHITU.TXT", 0), 0u)
         << c.what;
-    EXPECT_EQ(root_.ReadFile("PAT/KISHITU.TXT"), kOld) << c.what;
-    EXPECT_EQ(root_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"}) << c.what;
+    EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kOld) << c.what;
+    EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"}) << c.what;
+  }
+}
+
+// The folder sync comes after the rename: when it fails, the file holds the
+// new bytes, which only a power loss could still take away. The failure says
+// so rather than claim the old file is in place.
+TEST_F(ReplaceTest, FolderSyncFailureAfterTheRenameSaysTheFileIsReplaced) {
+  struct Case {
+    const char* what;
+    int err;
+    std::u8string_view reason;
+  };
+  const Case cases[] = {
+      {"input/output error", -EIO, texts::kReasonIoError},
+      {"disk full", -ENOSPC, texts::kDiskFull},
+  };
+  for (const auto& c : cases) {
+    ws_.Put("PAT/KISHITU.TXT", kOld);
+    fs_.Reset();
+    fs_.FailNth(FsOp::kSyncFolder, 1, c.err);
+    const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    EXPECT_FALSE(s) << c.what;
+    EXPECT_TRUE(s.replaced) << c.what;
+    EXPECT_EQ(s.text,
+              Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\KISHITU.TXT" + Cp932Text(c.reason))
+        << c.what;
+    EXPECT_EQ(fs_.Count(FsOp::kRename), 1u) << c.what;
+    EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kNew) << c.what;
+    EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"}) << c.what;
   }
 }
 
@@ -80,7 +112,7 @@ TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
   const uint64_t changes = fs_.MutatingCalls();
   ASSERT_GE(changes, 5u);  // open, write, sync, rename, folder sync at least
   for (uint64_t k = 1; k <= changes; ++k) {
-    root_.WriteFile("PAT/KISHITU.TXT", kOld);
+    ws_.Put("PAT/KISHITU.TXT", kOld);
     fs_.Reset();
     uint64_t seen = 0;
     fs_.SetHook([&](const FsCall& call) {
@@ -88,10 +120,10 @@ TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
       return ++seen >= k ? -EIO : 0;
     });
     (void)ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);  // judged by what it leaves
-    const std::string bytes = root_.ReadFile("PAT/KISHITU.TXT");
+    const std::string bytes = ws_.Get("PAT/KISHITU.TXT");
     EXPECT_TRUE(bytes == kOld || bytes == kNew) << "killed before change " << k;
     // What a killed process leaves is a dot file, never taken for a table.
-    for (const std::string& name : root_.Names("PAT")) {
+    for (const std::string& name : ws_.Names("PAT")) {
       EXPECT_TRUE(name == "KISHITU.TXT" || name.front() == '.') << name;
     }
   }
@@ -99,20 +131,20 @@ TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
 
 TEST_F(ReplaceTest, KeepsThePermissionsOfTheOldFile) {
   namespace fs = std::filesystem;
-  const std::string file = root_ / "PAT/KISHITU.TXT";
+  const std::string file = ws_.Path("PAT/KISHITU.TXT");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write);
   ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew));
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                 fs::perms::group_read | fs::perms::group_write);
-  EXPECT_EQ(root_.ReadFile("PAT/KISHITU.TXT"), kNew);
+  EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kNew);
 }
 
 TEST_F(ReplaceTest, RefusesWhatIsNoFile) {
   EXPECT_FALSE(ReplaceFileSafely(ctx_, "C:\\PAT", "x"));
   EXPECT_FALSE(ReplaceFileSafely(ctx_, "C:\\NONE\\KISHITU.TXT", "x"));
   EXPECT_FALSE(ReplaceFileSafely(ctx_, "Q:\\KISHITU.TXT", "x"));
-  EXPECT_EQ(root_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
+  EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
 }
 
 }  // namespace

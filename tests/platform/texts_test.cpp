@@ -9,137 +9,44 @@
 namespace ver4 {
 namespace {
 
-// Every text of texts.h. A text added there belongs here too: Cp932Text
-// aborts on a text that has no code page 932 form.
-const std::u8string_view kAllTexts[] = {
-    texts::kAppTitle,
-    texts::kDriveName,
-    texts::kPathInvalid,
-    texts::kNoFinalYen,
-    texts::kNoData,
-    texts::kAlreadyConverted,
-    texts::kCreateFolder,
-    texts::kConverting,
-    texts::kCompleted,
-    texts::kNoDozozi,
-    texts::kAnd,
-    texts::kAlternation,
-    texts::kSameFolder,
-    texts::kCaseClash,
-    texts::kCannotRead,
-    texts::kCannotWrite,
-    texts::kCannotCopy,
-    texts::kCannotDelete,
-    texts::kCannotRename,
-    texts::kCannotCreateFolder,
-    texts::kNotAFolder,
-    texts::kNoSuchDrive,
-    texts::kDriveNotReady,
-    texts::kMissingTable,
-    texts::kBadDriveFlag,
-    texts::kBadDriveMapLine,
-    texts::kLineNumberBefore,
-    texts::kLineNumberAfter,
-    texts::kNameClash,
-    texts::kNameClashAnd,
-    texts::kFolderMissing,
-    texts::kFileMissing,
-    texts::kCannotLock,
-    texts::kDiskFull,
-    texts::kReasonAccessDenied,
-    texts::kReasonReadOnly,
-    texts::kReasonNotFound,
-    texts::kReasonIsAFolder,
-    texts::kReasonNotAFolder,
-    texts::kReasonLinkLoop,
-    texts::kReasonIoError,
-    texts::kReasonInUse,
-    texts::kReasonNameTooLong,
-    texts::kReasonExists,
-    texts::kReasonOther,
-    texts::kReasonOtherEnd,
-    texts::kCliHelpPictures,
-    texts::kLogArgs,
-    texts::kBadPatternNumber,
-    texts::kBadPaper,
-    texts::kBadPictureFile,
-    texts::kNoPatternFolderSet,
-    texts::kWrotePicture,
-    texts::kCannotDraw,
-    texts::kNotDrawnMissing,
-    texts::kPatternNotFound,
-    texts::kPatternAt,
-    texts::kHatchOutsideData,
-    texts::kHatchCut,
-    texts::kHatchBadCount,
-    texts::kHatchExtraRecords,
-    texts::kHatchOutsideCell,
-    texts::kLayerAt,
-    texts::kLayerNoCode,
-    texts::kLayerUnknownCode,
-    texts::kLayerNoPattern,
-    texts::kLineNotDrawn,
-    texts::kLabelsLeftOut,
-    texts::kLabelsSmallScale,
-    texts::kFontMissing,
-    texts::kSheetHeading,
-    texts::kSheetSoilQuality,
-    texts::kSheetBaseSoil,
-    texts::kSheetAdmixture,
-    texts::kSheetNoLines,
-    texts::kSheetFaulty,
-    texts::kSheetNothing,
-    texts::kLogHeading,
-    texts::kLogSurvey,
-    texts::kLogSite,
-    texts::kLogBorehole,
-    texts::kLogElevation,
-    texts::kLogPeriod,
-    texts::kLogCompany,
-    texts::kLogScale,
-    texts::kLogYear,
-    texts::kLogMonth,
-    texts::kLogDay,
-    texts::kLogTo,
-    texts::kColumnScale,
-    texts::kColumnDepth,
-    texts::kColumnSoil,
-    texts::kColumnName,
-    texts::kColumnColour,
-    texts::kColumnInclusion,
-    texts::kColumnRemarks,
-    texts::kColumnN,
-    texts::kColourAnd,
-    texts::kHueBlack,
-    texts::kHueWhite,
-    texts::kHueGrey,
-    texts::kHueBrown,
-    texts::kHueTea,
-    texts::kHueYellow,
-    texts::kHueBlue,
-    texts::kHueGreen,
-    texts::kHueRed,
-    texts::kHuePurple,
-    texts::kHueOrange,
-    texts::kHueNavy,
-    texts::kShadeDark,
-    texts::kShadeDeep,
-    texts::kShadeLight,
-    texts::kShadePale,
-};
-
+// texts::kEveryText is built from the same list as the constants, so this
+// renders every text there is: Cp932Text aborts on one that has no code page
+// 932 form.
 TEST(Texts, EveryTextHasACodePage932FormThatReadsBack) {
-  for (const std::u8string_view text : kAllTexts) {
-    const std::string utf8(reinterpret_cast<const char*>(text.data()), text.size());
-    const std::string& cp932 = Cp932Text(text);
-    EXPECT_FALSE(cp932.empty()) << utf8;
-    EXPECT_EQ(Cp932ToUtf8(cp932), utf8);
+  for (const texts::NamedText& text : texts::kEveryText) {
+    const std::string utf8 = Utf8Of(text.utf8);
+    const std::string& cp932 = Cp932Text(text.utf8);
+    EXPECT_FALSE(cp932.empty()) << text.name;
+    EXPECT_EQ(Cp932ToUtf8(cp932), utf8) << text.name;
+  }
+}
+
+// The list hands out the constants themselves, not copies of their literals:
+// Cp932Text keeps one conversion per literal.
+TEST(Texts, TheListHoldsTheNamedConstants) {
+  struct Case {
+    std::string_view name;
+    std::u8string_view text;
+  };
+  const Case cases[] = {
+      {"kAppTitle", texts::kAppTitle},       {"kAnd", texts::kAnd},
+      {"kCannotWrite", texts::kCannotWrite}, {"kCliHelp", texts::kCliHelp},
+      {"kNoButton", texts::kNoButton},       {"kReasonOtherEnd", texts::kReasonOtherEnd},
+  };
+  for (const Case& c : cases) {
+    const texts::NamedText* found = nullptr;
+    for (const texts::NamedText& text : texts::kEveryText) {
+      if (text.name == c.name) found = &text;
+    }
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_EQ(found->utf8.data(), c.text.data()) << c.name;
+    EXPECT_EQ(found->utf8.size(), c.text.size()) << c.name;
   }
 }
 
 TEST(Texts, ConvertedOnceAndKeptInPlace) {
   const std::string* first = &Cp932Text(texts::kAnd);
-  for (const std::u8string_view text : kAllTexts) Cp932Text(text);
+  for (const texts::NamedText& text : texts::kEveryText) Cp932Text(text.utf8);
   EXPECT_EQ(&Cp932Text(texts::kAnd), first);
 }
 

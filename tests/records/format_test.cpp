@@ -1,7 +1,9 @@
 #include "records/format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -82,6 +84,50 @@ TEST(ValueOfText, MegabyteOfDigits) {
   text.append(1 << 20, '0');
   text += "5";
   EXPECT_EQ(ValueOfText(text), 0);
+}
+
+// A small deterministic generator of test inputs.
+class Lcg {
+ public:
+  uint32_t Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>(state_ >> 33);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+
+ private:
+  uint64_t state_ = 12345;
+};
+
+TEST(ValueOfText, EveryNumberOfASweepIsTheNearestDouble) {
+  // Numbers of 1 to 20 digits with the point anywhere, signs and blanks: the
+  // common ones take a short way, the others the general one; each must be
+  // the double nearest to the number (as strtod reads the same digits).
+  Lcg random;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text, plain;
+    if (random.Below(3) == 0) text += "  ";
+    if (const uint32_t sign = random.Below(4); sign < 2) {
+      text += sign == 0 ? '-' : '+';
+      plain += sign == 0 ? '-' : '+';
+    }
+    const uint32_t length = 1 + random.Below(20);
+    const uint32_t point = random.Below(length + 1);
+    for (uint32_t k = 0; k < length; ++k) {
+      if (k == point) {
+        text += '.';
+        plain += '.';
+      }
+      const char digit =
+          static_cast<char>('0' + (k == 0 && random.Below(2) ? 0 : random.Below(10)));
+      text += digit;
+      plain += digit;
+      if (random.Below(16) == 0) text += ' ';  // blanks inside are ignored
+    }
+    if (random.Below(4) == 0) text += "m";
+    const double expected = std::strtod(plain.c_str(), nullptr);
+    EXPECT_EQ(ValueOfText(text), expected) << Shown(text);
+  }
 }
 
 TEST(NumberText, Integers) {
@@ -198,6 +244,57 @@ TEST(FormatFixed2, TheTypeDecidesTheDigits) {
   EXPECT_EQ(FormatFixed2(9, int32_t{-123456}), "123456.00");
 }
 
+// FormatFixed2 worked out another way: the value rounded to `significant`
+// digits by printf, as a whole number of hundredths cut towards zero.
+std::string FixedByHundredths(double value, int significant, std::size_t width) {
+  char sci[64];
+  std::snprintf(sci, sizeof sci, "%.*e", significant - 1, std::fabs(value));
+  std::string digits;
+  const char* p = sci;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  // digits stands for digits x 10^(exponent - significant + 1); in hundredths:
+  const int shift = exponent - significant + 3;
+  std::string hundredths = digits;
+  if (shift >= 0) {
+    hundredths.append(static_cast<std::size_t>(shift), '0');
+  } else {
+    hundredths.resize(hundredths.size() > static_cast<std::size_t>(-shift)
+                          ? hundredths.size() - static_cast<std::size_t>(-shift)
+                          : 0);
+  }
+  const std::size_t first = hundredths.find_first_not_of('0');
+  hundredths = first == std::string::npos ? "" : hundredths.substr(first);
+  if (hundredths.size() < 3) hundredths.insert(0, 3 - hundredths.size(), '0');
+  std::string text = (std::signbit(value) && value != 0 ? "-" : "") +
+                     hundredths.substr(0, hundredths.size() - 2) + "." +
+                     hundredths.substr(hundredths.size() - 2);
+  if (text.size() >= width) return text.substr(text.size() - width);
+  return std::string(width - text.size(), ' ') + text;
+}
+
+TEST(FormatFixed2, EveryValueOfASweepCutsItsRoundedDigits) {
+  Lcg random;
+  std::vector<float> singles = {1e-6f, 0.004f, 0.005f, 0.0999f, 1.0f, 99.995f, 1e7f, 1e20f};
+  for (int i = 0; i < 4000; ++i) singles.push_back(static_cast<float>(i) * 0.37f - 50.0f);
+  for (int i = 0; i < 4000; ++i) {
+    // Magnitudes from 1e-7 to 1e12, either sign.
+    const float mantissa = static_cast<float>(random.Below(1 << 24)) / (1 << 24);
+    const int exponent = static_cast<int>(random.Below(20)) - 7;
+    const float value = mantissa * std::pow(10.0f, static_cast<float>(exponent));
+    singles.push_back(random.Below(2) ? value : -value);
+  }
+  for (const float value : singles) {
+    for (const std::size_t width : {std::size_t{7}, std::size_t{12}}) {
+      EXPECT_EQ(FormatFixed2(width, value), FixedByHundredths(value, 7, width)) << value;
+      const double wide = static_cast<double>(value) * 1.000000001;
+      EXPECT_EQ(FormatFixed2(width, wide), FixedByHundredths(wide, 15, width)) << wide;
+    }
+  }
+}
+
 TEST(FormatFixed2, NumbersOfTheExponentFormInPlainDigits) {
   EXPECT_EQ(FormatFixed2(7, 1.5e-5f), "   0.00");
   EXPECT_EQ(FormatFixed2(7, -1.5e-5f), "  -0.00");
@@ -241,6 +338,11 @@ TEST(Alignment, CountsCharacters) {
   EXPECT_EQ(LeftAligned("ab", 4), "ab  ");
   EXPECT_EQ(LeftAligned(kHyo + "x", 1), kHyo);
   EXPECT_EQ(LeftAligned(kHyo + kHyo, 3), kHyo + kHyo + " ");
+  EXPECT_EQ(RightAligned(kHyo, 3), "  " + kHyo);
+  EXPECT_EQ(RightAligned(kHyo + kHyo, 1), kHyo);
+  EXPECT_EQ(RightAligned("\x81", 2), " \x81");  // a lead byte alone is a character
+  EXPECT_EQ(RightAligned("", 2), "  ");
+  EXPECT_EQ(ZeroPadded(kHyo + "1", 4), "00" + kHyo + "1");
   EXPECT_EQ(ZeroPadded("7", 3), "007");
   EXPECT_EQ(ZeroPadded("1234", 3), "234");
   EXPECT_EQ(ZeroPadded("", 2), "00");

@@ -8,7 +8,7 @@
 
 #include "context.h"
 #include "platform/files.h"
-#include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
@@ -21,33 +21,33 @@ const std::string kSo = "\x83\x5C";
 
 class HelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx_.Drives.Set('C', temp_.path()); }
-  testing::TempDir temp_;
+  void SetUp() override { ws_.MapDrive(ctx_.Drives, 'C'); }
+  testing::Workspace ws_;
   Context ctx_;
 };
 
 TEST_F(HelpersTest, SysDirIsTheSystemDirectoryInDriveForm) {
-  fs::create_directories(fs::path(temp_ / "sys"));
-  ctx_.SystemDir = (temp_ / "sys");
+  ws_.MakeFolder("sys");
+  ctx_.SystemDir = ws_.Path("sys");
   EXPECT_EQ(SysDir(ctx_), "C:\\sys");
-  ctx_.SystemDir = (temp_ / "sys") + "/";
+  ctx_.SystemDir = ws_.Path("sys") + "/";
   EXPECT_EQ(SysDir(ctx_), "C:\\sys");
   // The root of a drive: "C:", so that "\Dozozi32.ini" can follow.
-  ctx_.SystemDir = temp_.path();
+  ctx_.SystemDir = ws_.Root();
   EXPECT_EQ(SysDir(ctx_), "C:");
 }
 
 TEST_F(HelpersTest, SysDirKeepsANameEndingInTheSecondByteOfACharacter) {
   // 表 in UTF-8 on the host; its code page 932 form ends with 0x5C.
-  fs::create_directories(fs::path(temp_ / "\xE8\xA1\xA8"));
-  ctx_.SystemDir = (temp_ / "\xE8\xA1\xA8");
+  ws_.MakeFolder("\xE8\xA1\xA8");
+  ctx_.SystemDir = ws_.Path("\xE8\xA1\xA8");
   EXPECT_EQ(SysDir(ctx_), "C:\\" + kHyo);
 }
 
 TEST_F(HelpersTest, SysDirOutsideEveryDriveIsEmpty) {
-  ctx_.Drives.Set('Z', (temp_ / "elsewhere"));
-  ctx_.Drives.Set('C', (temp_ / "data"));
-  ctx_.SystemDir = (temp_ / "sys");
+  ctx_.Drives.Set('Z', ws_.Path("elsewhere"));
+  ctx_.Drives.Set('C', ws_.Path("data"));
+  ctx_.SystemDir = ws_.Path("sys");
   EXPECT_EQ(SysDir(ctx_), "");
   ctx_.SystemDir.clear();
   EXPECT_EQ(SysDir(ctx_), "");
@@ -72,9 +72,9 @@ TEST(InCount, WalksCharacters) {
 }
 
 TEST_F(HelpersTest, FileSizeBelowOneWhenMissingOrEmpty) {
-  temp_.WriteFile("A.TXT", "12345");
-  temp_.WriteFile("E.TXT", "");
-  fs::create_directory(fs::path(temp_ / "D"));
+  ws_.Put("A.TXT", "12345");
+  ws_.Put("E.TXT", "");
+  ws_.MakeFolder("D");
   EXPECT_EQ(FileSize(ctx_, "C:\\A.TXT"), 5);
   EXPECT_EQ(FileSize(ctx_, "C:\\a.txt"), 5);
   EXPECT_LT(FileSize(ctx_, "C:\\E.TXT"), 1);

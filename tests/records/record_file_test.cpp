@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,20 +14,18 @@
 #include "context.h"
 #include "platform/host_fs.h"
 #include "support/faulty_host_fs.h"
-#include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
-namespace fs = std::filesystem;
-
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx_.Drives.Set('C', temp_.path()); }
+  void SetUp() override { ws_.MapDrive(ctx_.Drives, 'C'); }
   void TearDown() override { CloseRecordFile(ctx_); }
 
-  void Write(const std::string& name, const std::string& bytes) { temp_.WriteFile(name, bytes); }
-  bool Exists(const std::string& name) { return temp_.Exists(name); }
+  void Write(const std::string& name, const std::string& bytes) { ws_.Put(name, bytes); }
+  bool Exists(const std::string& name) { return ws_.Exists(name); }
   // Opens C:\name, which must be there.
   void Open(const std::string& name, const std::string& bytes) {
     Write(name, bytes);
@@ -40,8 +37,7 @@ class RecordFileTest : public ::testing::Test {
   }
   const std::string& Field(int i) { return ctx_.FieldBuffer[i]; }
 
-  testing::TempDir temp_;
-  const fs::path dir_ = temp_.path();
+  testing::Workspace ws_;
   Context ctx_;
 };
 
@@ -56,13 +52,13 @@ TEST_F(RecordFileTest, MissingFileLeavesNoTrace) {
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\NOFOLDER\\N1A.TXT"), 1);
   EXPECT_EQ(OpenRecordFile(ctx_, "Q:\\N1A.TXT"), 1);
-  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_TRUE(ws_.Names().empty());
 }
 
 TEST_F(RecordFileTest, FolderOfThatNameIsMissingAndStays) {
-  fs::create_directory(dir_ / "N1A.TXT");
+  ws_.MakeFolder("N1A.TXT");
   EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
-  EXPECT_TRUE(fs::is_directory(dir_ / "N1A.TXT"));
+  EXPECT_TRUE(ws_.IsFolder("N1A.TXT"));
 }
 
 TEST_F(RecordFileTest, PathThroughAPlainFileIsMissing) {
@@ -266,7 +262,7 @@ class RecordFileFaultTest : public RecordFileTest {
  protected:
   void SetUp() override {
     RecordFileTest::SetUp();
-    target_ = (dir_ / "N1A.TXT").string();
+    target_ = ws_.Path("N1A.TXT");
     ctx_.Fs = &faulty_;
     Write("N1A.TXT", "1,2\r\n");
   }
@@ -368,7 +364,7 @@ TEST_F(RecordFileFaultTest, DescriptorIsHeldOnlyWhileTheFileIsOpen) {
   // A context that ends with its record file open closes it.
   {
     Context ctx;
-    ctx.Drives.Set('C', temp_.path());
+    ws_.MapDrive(ctx.Drives, 'C');
     ctx.Fs = &faulty_;
     ASSERT_EQ(OpenRecordFile(ctx, "C:\\N1A.TXT"), 0);
     EXPECT_EQ(opens(), closes() + 1);

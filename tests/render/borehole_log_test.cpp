@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "platform/texts.h"
-#include "support/temp_dir.h"
-#include "tables/pattern_fixture.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
+#include "tables/pattern_bytes.h"
 
 namespace ver4 {
 namespace {
 
 using testing::D;
-using testing::J;
+using testing::Sj;
 
 std::string T(std::u8string_view text) {
   return Cp932Text(text);
@@ -31,7 +32,7 @@ class BoreholeLogTest : public ::testing::Test {
   BoreholeLogTest() {
     dir.MakeFolder("B-1");
     dir.MakeFolder("PAT");
-    files.Drives.Set('C', dir.path());
+    files.Drives.Set('C', dir.Root());
   }
 
   BoreholeLog Read() { return ReadBoreholeLog(files, "C:\\B-1", "C:\\PAT\\"); }
@@ -39,12 +40,12 @@ class BoreholeLogTest : public ::testing::Test {
   // Patterns 9 and 1000 of one line each; KISHITU.TXT names code 9,
   // XKISHITU.TXT code 1000 (and code 9 again, with another pattern).
   void WritePatternFolder() {
-    dir.WriteFile("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 2, 9}, {3, 4, 1000}}));
-    dir.WriteFile("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 1, 1), D(0, 8, 64, 8, 0),
-                                                      D(1, 0, 0, 1, 1), D(8, 0, 8, 64, 0)}));
-    dir.WriteFile("PAT/KISHITU.TXT", J(u8"0009,盛土,    ,    ,0,0009\r\n"));
-    dir.WriteFile("PAT/XKISHITU.TXT", J(u8"1000,砂質シルト,    ,    ,    ,1000\r\n"
-                                        u8"0009,盛土,    ,    ,    ,1000\r\n"));
+    dir.Put("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 2, 9}, {3, 4, 1000}}));
+    dir.Put("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 1, 1), D(0, 8, 64, 8, 0),
+                                                D(1, 0, 0, 1, 1), D(8, 0, 8, 64, 0)}));
+    dir.Put("PAT/KISHITU.TXT", Sj(u8"0009,盛土,    ,    ,0,0009\r\n"));
+    dir.Put("PAT/XKISHITU.TXT", Sj(u8"1000,砂質シルト,    ,    ,    ,1000\r\n"
+                                   u8"0009,盛土,    ,    ,    ,1000\r\n"));
   }
 
   std::vector<std::string> NotesWith(const BoreholeLog& log, const std::string& part) {
@@ -55,29 +56,29 @@ class BoreholeLogTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempDir dir;
+  testing::Workspace dir;
   FileServices files;
 };
 
 TEST_F(BoreholeLogTest, EveryFileGivesItsPart) {
   WritePatternFolder();
-  dir.WriteFile("B-1/X1.txt", J(u8"  1,   1.20,0009,盛土\r\n"
-                                u8"  2,   3.50,1000,砂質シルト\r\n"
-                                u8"  3,   5.00,0077,礫\r\n"
-                                u8"  4,   6.00,,\r\n"));
-  dir.WriteFile("B-1/X3.txt", J(u8"  1,   1.20,0308  ,褐色,0208  ,灰色,所々に礫を混入\r\n"
-                                u8"  2,   3.50,0208  ,灰色,      ,,\r\n"));
-  dir.WriteFile("B-1/X4.txt", J(u8"  1,   2.30,       ,0001,木片\r\n"));
-  dir.WriteFile("B-1/X5.txt",
-                "  1,   1.15,  5,  5, 30,  2,  1,  2,  0,  0,  0\r\n"
-                "  2,   3.15, 50, 53, 28, 15, 20, 15,  0,  0,  0\r\n");
+  dir.Put("B-1/X1.txt", Sj(u8"  1,   1.20,0009,盛土\r\n"
+                           u8"  2,   3.50,1000,砂質シルト\r\n"
+                           u8"  3,   5.00,0077,礫\r\n"
+                           u8"  4,   6.00,,\r\n"));
+  dir.Put("B-1/X3.txt", Sj(u8"  1,   1.20,0308  ,褐色,0208  ,灰色,所々に礫を混入\r\n"
+                           u8"  2,   3.50,0208  ,灰色,      ,,\r\n"));
+  dir.Put("B-1/X4.txt", Sj(u8"  1,   2.30,       ,0001,木片\r\n"));
+  dir.Put("B-1/X5.txt",
+          "  1,   1.15,  5,  5, 30,  2,  1,  2,  0,  0,  0\r\n"
+          "  2,   3.15, 50, 53, 28, 15, 20, 15,  0,  0,  0\r\n");
   std::string titl01;
   for (int i = 1; i <= 23; ++i) titl01 += "line" + std::to_string(i) + "\r\n";
-  dir.WriteFile("B-1/titl01.txt", titl01);
-  dir.WriteFile("B-1/titl02.txt", "12.35\r\n1998\r\n");
+  dir.Put("B-1/titl01.txt", titl01);
+  dir.Put("B-1/titl02.txt", "12.35\r\n1998\r\n");
   std::string titl03;
   for (int i = 1; i <= 40; ++i) titl03 += "t" + std::to_string(i) + "\r\n";
-  dir.WriteFile("B-1/titl03.txt", titl03);
+  dir.Put("B-1/titl03.txt", titl03);
 
   const BoreholeLog log = Read();
   ASSERT_EQ(log.layers.size(), 4u);
@@ -94,19 +95,19 @@ TEST_F(BoreholeLogTest, EveryFileGivesItsPart) {
   EXPECT_EQ(log.patterns[static_cast<std::size_t>(log.layers[1].pattern)].number, 1000);
   EXPECT_EQ(log.layers[2].pattern, -1);
   EXPECT_EQ(log.layers[3].pattern, -1);
-  EXPECT_EQ(log.layers[1].description, J(u8"砂質シルト"));
+  EXPECT_EQ(log.layers[1].description, Sj(u8"砂質シルト"));
   EXPECT_EQ(NotesWith(log, T(texts::kLayerUnknownCode) + "0077").size(), 1u);
   EXPECT_EQ(NotesWith(log, T(texts::kLayerNoCode)).size(), 1u);
 
   ASSERT_EQ(log.colours.size(), 2u);
-  EXPECT_EQ(log.colours[0].names[0], J(u8"褐色"));
-  EXPECT_EQ(log.colours[0].names[1], J(u8"灰色"));
-  EXPECT_EQ(log.colours[0].remark, J(u8"所々に礫を混入"));
+  EXPECT_EQ(log.colours[0].names[0], Sj(u8"褐色"));
+  EXPECT_EQ(log.colours[0].names[1], Sj(u8"灰色"));
+  EXPECT_EQ(log.colours[0].remark, Sj(u8"所々に礫を混入"));
   EXPECT_DOUBLE_EQ(log.colours[1].top, 1.2);
   EXPECT_EQ(log.colours[1].names[1], "");
   ASSERT_EQ(log.inclusions.size(), 1u);
   EXPECT_DOUBLE_EQ(log.inclusions[0].depth, 2.3);
-  EXPECT_EQ(log.inclusions[0].name, J(u8"木片"));
+  EXPECT_EQ(log.inclusions[0].name, Sj(u8"木片"));
   ASSERT_EQ(log.n_values.size(), 2u);
   EXPECT_DOUBLE_EQ(log.n_values[1].depth, 3.15);
   EXPECT_DOUBLE_EQ(log.n_values[1].n, 53);  // the second column: the count for 30 cm
@@ -127,7 +128,7 @@ TEST_F(BoreholeLogTest, EveryFileGivesItsPart) {
 }
 
 TEST_F(BoreholeLogTest, AFolderDrawsWhatItHasAndNamesWhatIsMissing) {
-  dir.WriteFile("B-1/X1.txt", "  1,   1.20,0009,A\r\n");
+  dir.Put("B-1/X1.txt", "  1,   1.20,0009,A\r\n");
   const BoreholeLog log = ReadBoreholeLog(files, "C:\\B-1", "C:\\PAT\\");
   EXPECT_EQ(log.layers.size(), 1u);
   std::vector<std::string> missing;
@@ -148,15 +149,15 @@ TEST_F(BoreholeLogTest, AFolderDrawsWhatItHasAndNamesWhatIsMissing) {
 }
 
 TEST_F(BoreholeLogTest, LinesThatCannotBeDrawnAreNamedAndLeftOut) {
-  dir.WriteFile("B-1/X1.txt",
-                "  1,   2.00,0009,A\r\n"
-                "  2,   abc,0009,B\r\n"
-                "\r\n"
-                "  3,   1.50,0009,C\r\n"
-                "  4,   3.00,0009,D\r\n");
-  dir.WriteFile("B-1/X5.txt",
-                "  1,   1.15,  5,  5\r\n"
-                "  2,   2.15, 12,   \r\n");
+  dir.Put("B-1/X1.txt",
+          "  1,   2.00,0009,A\r\n"
+          "  2,   abc,0009,B\r\n"
+          "\r\n"
+          "  3,   1.50,0009,C\r\n"
+          "  4,   3.00,0009,D\r\n");
+  dir.Put("B-1/X5.txt",
+          "  1,   1.15,  5,  5\r\n"
+          "  2,   2.15, 12,   \r\n");
   const BoreholeLog log = Read();
   ASSERT_EQ(log.layers.size(), 2u);
   EXPECT_EQ(log.layers[1].description, "D");
@@ -171,9 +172,9 @@ TEST_F(BoreholeLogTest, LinesThatCannotBeDrawnAreNamedAndLeftOut) {
 TEST_F(BoreholeLogTest, ADamagedPatternIsDrawnAsFarAsItIsSoundAndNamed) {
   WritePatternFolder();
   // Pattern 9 claims two lines and has one.
-  dir.WriteFile("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 2, 9}}));
-  dir.WriteFile("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 2, 1), D(0, 8, 64, 8, 0)}));
-  dir.WriteFile("B-1/X1.txt", "  1,   1.20,0009,A\r\n");
+  dir.Put("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 2, 9}}));
+  dir.Put("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 2, 1), D(0, 8, 64, 8, 0)}));
+  dir.Put("B-1/X1.txt", "  1,   1.20,0009,A\r\n");
   const BoreholeLog log = Read();
   ASSERT_EQ(log.layers.size(), 1u);
   ASSERT_EQ(log.layers[0].pattern, 0);

@@ -11,8 +11,9 @@
 
 #include "platform/texts.h"
 #include "render/hatch_fill.h"
-#include "support/temp_dir.h"
-#include "tables/pattern_fixture.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
+#include "tables/pattern_bytes.h"
 
 namespace ver4 {
 namespace {
@@ -187,18 +188,18 @@ TEST(HatchPatterns, EveryControlRecordIsAPatternAndTheFirstOfANumberIsFound) {
 }
 
 TEST(HatchPatterns, AMissingFileIsANoteAndNothingIsCreated) {
-  testing::TempDir dir;
+  testing::Workspace dir;
   dir.MakeFolder("PAT");
   FileServices files;
-  files.Drives.Set('C', dir.path());
-  dir.WriteFile("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 2, 5}}));
+  files.Drives.Set('C', dir.Root());
+  dir.Put("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 2, 5}}));
   std::vector<std::string> notes;
   EXPECT_TRUE(
       ReadHatchPatternFiles(files, "C:\\PAT\\", "KSPCNTL.DAT", "KSPAT.DAT", false, notes).empty());
   EXPECT_EQ(notes, (std::vector<std::string>{T(texts::kNotDrawnMissing) + "C:\\PAT\\KSPAT.DAT"}));
   EXPECT_EQ(dir.Names("PAT"), (std::vector<std::string>{"KSPCNTL.DAT"}));
 
-  dir.WriteFile("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 1, 1), D(0, 1, 64, 1, 0)}));
+  dir.Put("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 1, 1), D(0, 1, 64, 1, 0)}));
   notes.clear();
   const std::vector<HatchPattern> read =
       ReadHatchPatternFiles(files, "C:\\PAT\\", "kspcntl.dat", "kspat.dat", false, notes);

@@ -14,18 +14,19 @@
 #include "platform/texts.h"
 #include "support/release_fonts.h"
 #include "support/svg_reader.h"
-#include "support/temp_dir.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
 #include "tables/composite_pattern.h"
-#include "tables/pattern_fixture.h"
+#include "tables/pattern_bytes.h"
 
 namespace ver4 {
 namespace {
 
 using testing::D;
-using testing::J;
 using testing::OldControl;
 using testing::OldData;
 using testing::ReadSvg;
+using testing::Sj;
 using testing::SvgDocument;
 using testing::SvgPath;
 using testing::SvgSubpath;
@@ -37,7 +38,7 @@ class PatternSheetTest : public ::testing::Test {
  protected:
   PatternSheetTest() {
     dir.MakeFolder("PAT");
-    files.Drives.Set('C', dir.path());
+    files.Drives.Set('C', dir.Root());
   }
 
   std::shared_ptr<const PatternSheet> Read(bool old_layout = false,
@@ -62,11 +63,11 @@ class PatternSheetTest : public ::testing::Test {
       data.push_back(D(1, 0, 0, 1, 1));
       data.push_back(D(0, static_cast<int16_t>(i % 64), 64, static_cast<int16_t>(i % 64), 0));
     }
-    dir.WriteFile("PAT/KSPCNTL.DAT", testing::ControlBytes(control));
-    dir.WriteFile("PAT/KSPAT.DAT", EncodeDataRecords(data));
+    dir.Put("PAT/KSPCNTL.DAT", testing::ControlBytes(control));
+    dir.Put("PAT/KSPAT.DAT", EncodeDataRecords(data));
   }
 
-  testing::TempDir dir;
+  testing::Workspace dir;
   FileServices files;
 };
 
@@ -142,11 +143,10 @@ TEST_F(PatternSheetTest, TheSvgOfACompositePatternHasOneLinePerLineRecordAtItsCo
   grid[1][1] = 11;
   const std::vector<DataRecord> composite = ComposePattern(old, 1, grid);
   const int32_t o = static_cast<int32_t>(composite.size());
-  dir.WriteFile("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 1, 9}, {2, 1 + o, 1000}}));
-  dir.WriteFile("PAT/KSPAT.DAT",
-                EncodeDataRecords({D(0, 0, 0, 0, 0)}) + EncodeDataRecords(composite));
-  dir.WriteFile("PAT/KISHITU.TXT", J(u8"0009,盛土,    ,    ,0,0009\r\n"));
-  dir.WriteFile("PAT/XKISHITU.TXT", J(u8"1000,粘土と砂の互層,    ,    ,    ,1000\r\n"));
+  dir.Put("PAT/KSPCNTL.DAT", testing::ControlBytes({{1, 1, 9}, {2, 1 + o, 1000}}));
+  dir.Put("PAT/KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 0)}) + EncodeDataRecords(composite));
+  dir.Put("PAT/KISHITU.TXT", Sj(u8"0009,盛土,    ,    ,0,0009\r\n"));
+  dir.Put("PAT/XKISHITU.TXT", Sj(u8"1000,粘土と砂の互層,    ,    ,    ,1000\r\n"));
 
   const auto sheet = Read();
   ASSERT_EQ(sheet->sections.size(), 2u);  // KSPAT.DAT, and KOPAT.DAT that is missing
@@ -154,7 +154,7 @@ TEST_F(PatternSheetTest, TheSvgOfACompositePatternHasOneLinePerLineRecordAtItsCo
   const SheetEntry& entry = sheet->sections[0].entries[1];
   EXPECT_EQ(entry.pattern.number, 1000);
   EXPECT_EQ(entry.code, "1000");
-  EXPECT_EQ(entry.description, J(u8"粘土と砂の互層"));
+  EXPECT_EQ(entry.description, Sj(u8"粘土と砂の互層"));
   EXPECT_TRUE(entry.pattern.faults.empty());
 
   // Halved x, base-soil lines doubled 32 lower, the second soil 32 to the
@@ -262,10 +262,10 @@ TEST_F(PatternSheetTest, TheOldLayoutNamesEachKindFromItsTable) {
                         {"KSPCNTL.DAT", "KSPAT.DAT", "KISHITU.TXT", "3", u8"砂"},
                         {"MAPCNTL.DAT", "MAPAT.DAT", "MAJIRI.TXT", "21", u8"礫混り"}};
   for (const Kind& k : kinds) {
-    dir.WriteFile(std::string("PAT/") + k.control, OldControl("1", k.number));
-    dir.WriteFile(std::string("PAT/") + k.data, pattern);
-    dir.WriteFile(std::string("PAT/") + k.table,
-                  "7," + J(k.name) + ",,,," + std::string(k.number) + "\r\n");
+    dir.Put(std::string("PAT/") + k.control, OldControl("1", k.number));
+    dir.Put(std::string("PAT/") + k.data, pattern);
+    dir.Put(std::string("PAT/") + k.table,
+            "7," + Sj(k.name) + ",,,," + std::string(k.number) + "\r\n");
   }
   const auto sheet = Read(true);
   ASSERT_EQ(sheet->sections.size(), 3u);
@@ -274,7 +274,7 @@ TEST_F(PatternSheetTest, TheOldLayoutNamesEachKindFromItsTable) {
     EXPECT_EQ(sheet->sections[i].title.substr(0, std::string(kinds[i].data).size()), kinds[i].data);
     ASSERT_EQ(sheet->sections[i].entries.size(), 1u);
     EXPECT_EQ(sheet->sections[i].entries[0].code, "7");
-    EXPECT_EQ(sheet->sections[i].entries[0].description, J(kinds[i].name));
+    EXPECT_EQ(sheet->sections[i].entries[0].description, Sj(kinds[i].name));
   }
   EXPECT_TRUE(sheet->notes.empty());
 }

@@ -12,16 +12,16 @@
 #include "platform/texts.h"
 #include "support/recording_ui.h"
 #include "support/scripted_fault_fs.h"
-#include "support/temp_workspace.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
 
 using testing::RecordingUi;
 using testing::ScriptedFaultFs;
-using testing::TempWorkspace;
+using testing::Tree;
 using testing::UiEvent;
-using Tree = std::map<std::string, std::string>;
+using testing::Workspace;
 
 std::string T(std::u8string_view text) {
   return Cp932Text(text);
@@ -63,15 +63,14 @@ void ExpectBoxes(const RecordingUi& ui, const std::vector<Box>& expected) {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws.MakeFolder("c");
-    ctx.Drives.Set('C', ws.Path("c"));
-    ws.Write("c/PAT/L1.txt", "1,\x83\x7B\x81\x5B\x83\x8A\x83\x93\x83\x4F\r\n");
-    ws.Write("c/PAT/L2.txt", "1,A\r\n");
-    ws.Write("c/PAT/L3.txt", "1,B\r\n");
+    ws.MapDrive(ctx.Drives, 'C', "c");
+    ws.Put("c/PAT/L1.txt", "1,\x83\x7B\x81\x5B\x83\x8A\x83\x93\x83\x4F\r\n");
+    ws.Put("c/PAT/L2.txt", "1,A\r\n");
+    ws.Put("c/PAT/L3.txt", "1,B\r\n");
     ctx.PatternFolder = "C:\\PAT\\";
-    ws.Write("c/OLD/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
-    ws.Write("c/OLD/B-1/memo.doc", "notes\r\n");
-    ws.Write("c/OLD/B-1/G100.TXT", std::string("bin\0\x1a\xff", 6));
+    ws.Put("c/OLD/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
+    ws.Put("c/OLD/B-1/memo.doc", "notes\r\n");
+    ws.Put("c/OLD/B-1/G100.TXT", std::string("bin\0\x1a\xff", 6));
   }
 
   RunOutcome Run(const std::string& source, const std::string& destination) {
@@ -79,7 +78,7 @@ class RunTest : public ::testing::Test {
     return RunConversion(ctx, ui);
   }
 
-  TempWorkspace ws;
+  Workspace ws;
   Context ctx;
   RecordingUi ui;
 };
@@ -91,7 +90,7 @@ class RunTest : public ::testing::Test {
 
 struct RefusalCase {
   const char* name;
-  std::function<void(TempWorkspace&)> prepare;
+  std::function<void(Workspace&)> prepare;
   std::string source;
   std::string destination;
   std::vector<Box> boxes;
@@ -187,21 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     nullptr},
         RefusalCase{"NoN1A",
-                    [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/X.TXT", "x"); },
+                    [](Workspace& ws) { ws.Put("c/OLD/B-2/X.TXT", "x"); },
                     "C:\\OLD\\B-2",
                     "C:\\NEW",
                     {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")},
                     false,
                     nullptr},
         RefusalCase{"EmptyN1AIsDeleted",
-                    [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/n1a.txt", ""); },
+                    [](Workspace& ws) { ws.Put("c/OLD/B-2/n1a.txt", ""); },
                     "C:\\OLD\\B-2",
                     "C:\\NEW",
                     {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")},
                     false,
                     [](Tree& t) { t.erase("B-2/n1a.txt"); }},
         RefusalCase{"AlreadyConverted",
-                    [](TempWorkspace& ws) { ws.Write("c/OLD/B-1/x1.TXT", "  1,"); },
+                    [](Workspace& ws) { ws.Put("c/OLD/B-1/x1.TXT", "  1,"); },
                     "C:\\OLD\\B-1",
                     "C:\\NEW",
                     {Refusal(texts::kAlreadyConverted, kS)},
@@ -222,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     nullptr},
         RefusalCase{"SameFolderThroughALink",
-                    [](TempWorkspace& ws) {
+                    [](Workspace& ws) {
                       std::filesystem::create_directory_symlink(ws.Path("c/OLD/B-1"),
                                                                 ws.Path("c/OLD/LINK"));
                     },
@@ -232,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     nullptr},
         RefusalCase{"SameFolderWithEmptyN1A",
-                    [](TempWorkspace& ws) { ws.Write("c/OLD/B-2/N1A.TXT", ""); },
+                    [](Workspace& ws) { ws.Put("c/OLD/B-2/N1A.TXT", ""); },
                     "C:\\OLD\\B-2",
                     "C:\\OLD\\B-2",
                     {Refusal(texts::kSameFolder, "C:\\OLD\\B-2\\")},
@@ -248,8 +247,8 @@ TEST_F(RunTest, NotReadyDriveIsRefusedLikeAMissingOne) {
 }
 
 TEST_F(RunTest, SourceFolderNamedAmbiguouslyIsRefusedNamingBoth) {
-  ws.Write("c/OLD/Bx-1/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
-  ws.Write("c/OLD/bX-1/N1A.TXT", "1,2.0,0,0,0,0,0,0\r\n");
+  ws.Put("c/OLD/Bx-1/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
+  ws.Put("c/OLD/bX-1/N1A.TXT", "1,2.0,0,0,0,0,0,0\r\n");
   Tree before = ws.Snapshot("c/OLD");
   EXPECT_EQ(Run("C:\\OLD\\BX-1", "C:\\NEW"), RunOutcome::kRefused);
   std::vector<UiEvent> boxes = ui.Boxes();
@@ -262,8 +261,8 @@ TEST_F(RunTest, SourceFolderNamedAmbiguouslyIsRefusedNamingBoth) {
 }
 
 TEST_F(RunTest, CaseClashInTheSourceIsRefusedNamingBoth) {
-  ws.Write("c/OLD/B-1/G30.TXT", "1,1.0,1,2\r\n");
-  ws.Write("c/OLD/B-1/g30.txt", "1,2.0,1,2\r\n");
+  ws.Put("c/OLD/B-1/G30.TXT", "1,1.0,1,2\r\n");
+  ws.Put("c/OLD/B-1/g30.txt", "1,2.0,1,2\r\n");
   Tree before = ws.Snapshot("c/OLD");
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kRefused);
   std::vector<UiEvent> boxes = ui.Boxes();
@@ -330,8 +329,8 @@ TEST_F(RunTest, CheckFolderPathTable) {
 }
 
 TEST_F(RunTest, ListFolderFilesGivesPlainFilesOnly) {
-  ws.Write("c/L/a.txt", "a");
-  ws.Write("c/L/.hidden", "h");
+  ws.Put("c/L/a.txt", "a");
+  ws.Put("c/L/.hidden", "h");
   ws.MakeFolder("c/L/SUB");
   std::vector<std::string> names = ListFolderFiles(ctx, "C:\\L\\*.*");
   EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
@@ -367,8 +366,8 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
   // The copy: files no converter touches arrive as they were; G100.TXT has
   // become K100.TXT.
-  EXPECT_EQ(ws.Read("c/NEW/B-1/memo.doc"), "notes\r\n");
-  EXPECT_EQ(ws.Read("c/NEW/B-1/K100.TXT"), std::string("bin\0\x1a\xff", 6));
+  EXPECT_EQ(ws.Get("c/NEW/B-1/memo.doc"), "notes\r\n");
+  EXPECT_EQ(ws.Get("c/NEW/B-1/K100.TXT"), std::string("bin\0\x1a\xff", 6));
   EXPECT_FALSE(ws.Exists("c/NEW/B-1/G100.TXT"));
 
   // An empty X1.txt does not count as converted: the same source runs again.
@@ -379,8 +378,7 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
 }
 
 TEST_F(RunTest, DestinationSpellings) {
-  ctx.Drives.Set('D', ws.Path("d"));
-  ws.MakeFolder("d");
+  ws.MapDrive(ctx.Drives, 'D', "d");
   ws.MakeFolder("c/NEW");
   struct Spelling {
     std::string typed;
@@ -399,8 +397,8 @@ TEST_F(RunTest, DestinationSpellings) {
     EXPECT_EQ(RunConversion(ctx, run_ui), RunOutcome::kCompleted) << s.typed;
     EXPECT_TRUE(run_ui.Boxes().empty()) << s.typed;  // every level exists: no question
     EXPECT_EQ(ctx.TargetFolder, s.target);
-    EXPECT_EQ(ws.Read(s.host_folder + "/memo.doc"), "notes\r\n") << s.typed;
-    std::filesystem::remove(ws.Path(s.host_folder + "/memo.doc"));
+    EXPECT_EQ(ws.Get(s.host_folder + "/memo.doc"), "notes\r\n") << s.typed;
+    ws.Remove(s.host_folder + "/memo.doc");
   }
 }
 
@@ -410,23 +408,23 @@ TEST_F(RunTest, OneQuestionCreatesEveryMissingLevel) {
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW\\A\\B"), RunOutcome::kCompleted);
   ExpectBoxes(ui, {QuestionBox()});
   EXPECT_TRUE(ws.IsFolder("c/NEW/A/B"));
-  EXPECT_EQ(ws.Read("c/NEW/A/B/memo.doc"), "notes\r\n");
+  EXPECT_EQ(ws.Get("c/NEW/A/B/memo.doc"), "notes\r\n");
 }
 
 TEST_F(RunTest, CopyTakesEveryPlainFileAndNothingElse) {
   // 300 files, beyond the 256 names of the old file list.
   for (int i = 0; i < 300; ++i)
-    ws.Write("c/OLD/B-1/F" + std::to_string(i) + ".DAT", "#" + std::to_string(i));
-  ws.Write("c/OLD/B-1/.hidden", "h");
-  ws.Write("c/OLD/B-1/SUB/inner.txt", "i");
-  ws.Write("c/ELSEWHERE/target.txt", "linked");
+    ws.Put("c/OLD/B-1/F" + std::to_string(i) + ".DAT", "#" + std::to_string(i));
+  ws.Put("c/OLD/B-1/.hidden", "h");
+  ws.Put("c/OLD/B-1/SUB/inner.txt", "i");
+  ws.Put("c/ELSEWHERE/target.txt", "linked");
   std::filesystem::create_symlink(ws.Path("c/ELSEWHERE/target.txt"), ws.Path("c/OLD/B-1/link.txt"));
   std::filesystem::create_directory_symlink(ws.Path("c/ELSEWHERE"), ws.Path("c/OLD/B-1/DIRLINK"));
-  ws.Write("c/OLD/B-1/MEMO2.txt", "new memo");
+  ws.Put("c/OLD/B-1/MEMO2.txt", "new memo");
   // The destination already holds files: a file of the same name in other
   // letter case is replaced, the others stay.
-  ws.Write("c/NEW/memo2.TXT", "old memo");
-  ws.Write("c/NEW/keep.txt", "keep");
+  ws.Put("c/NEW/memo2.TXT", "old memo");
+  ws.Put("c/NEW/keep.txt", "keep");
   Tree source_before = ws.Snapshot("c/OLD");
 
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
@@ -450,10 +448,10 @@ TEST_F(RunTest, CopyTakesEveryPlainFileAndNothingElse) {
 TEST_F(RunTest, FileWithoutCodePage932NameIsCopiedUnchanged) {
   const std::string name =
       "\xED\x95\x9C-\xF0\x9F\x98\x80.dat";  // Hangul and an emoji: no cp932 form
-  ws.Write("c/OLD/B-1/" + name, "kept as is");
+  ws.Put("c/OLD/B-1/" + name, "kept as is");
   ws.MakeFolder("c/NEW");
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
-  EXPECT_EQ(ws.Read("c/NEW/" + name), "kept as is");
+  EXPECT_EQ(ws.Get("c/NEW/" + name), "kept as is");
 }
 
 // ---------------------------------------------------------------------------
@@ -468,11 +466,11 @@ TEST_F(RunTest, ReadOnlySourceConvertsWithoutLeavingX1) {
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
   EXPECT_TRUE(ui.Boxes().empty());
   EXPECT_EQ(ws.Snapshot("c/OLD"), before);
-  EXPECT_EQ(ws.Read("c/NEW/memo.doc"), "notes\r\n");
+  EXPECT_EQ(ws.Get("c/NEW/memo.doc"), "notes\r\n");
 }
 
 TEST_F(RunTest, ReadOnlySourceWithEmptyN1AIsRefusedAndKeepsIt) {
-  ws.Write("c/OLD/B-2/N1A.TXT", "");
+  ws.Put("c/OLD/B-2/N1A.TXT", "");
   ScriptedFaultFs fs;
   fs.ReadOnlyBelow(ws.Path("c/OLD"));
   ctx.Fs = &fs;
@@ -488,7 +486,7 @@ TEST_F(RunTest, ReadOnlySourceWithEmptyN1AIsRefusedAndKeepsIt) {
 
 struct FailureCase {
   const char* name;
-  std::function<void(TempWorkspace&, ScriptedFaultFs&)> prepare;
+  std::function<void(Workspace&, ScriptedFaultFs&)> prepare;
   std::string destination;
   std::string named;  // what the box must name
   bool asked;         // the destination question came first
@@ -503,6 +501,7 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   ctx.Fs = &fs;
   ui.AnswerWith(Answer::kYes);
   Tree source_before = ws.Snapshot("c/OLD");
+  const Tree destination_before = ws.Snapshot("c/NEW");
 
   EXPECT_EQ(Run("C:\\OLD\\B-1", c.destination), RunOutcome::kFailed);
 
@@ -517,34 +516,41 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   EXPECT_EQ(ui.message_line, "");
   source_before["B-1/X1.txt"] = "";
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+  // The destination as it was: nothing of the run reached it.
+  EXPECT_EQ(ws.Snapshot("c/NEW"), destination_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromTheDestinationOn, FailureTest,
-                         ::testing::Values(FailureCase{"LevelIsAPlainFile",
-                                                       [](TempWorkspace& ws, ScriptedFaultFs&) {
-                                                         ws.Write("c/NEW", "a file");
-                                                       },
-                                                       "C:\\NEW\\B-1", "C:\\NEW", false},
-                                           FailureCase{"FolderCannotBeCreated",
-                                                       [](TempWorkspace&, ScriptedFaultFs& fs) {
-                                                         fs.FailFolderCreation();
-                                                       },
-                                                       "C:\\NEW\\B-1", "C:\\NEW", true},
-                                           FailureCase{"FileCannotBeCopied",
-                                                       [](TempWorkspace& ws, ScriptedFaultFs& fs) {
-                                                         ws.MakeFolder("c/NEW");
-                                                         fs.FailWritesTo("/NEW/memo.doc");
-                                                       },
-                                                       "C:\\NEW", "C:\\NEW\\memo.doc", false},
-                                           FailureCase{"ConverterCannotWrite",
-                                                       [](TempWorkspace& ws, ScriptedFaultFs& fs) {
-                                                         ws.MakeFolder("c/NEW");
-                                                         fs.FailWritesTo("/NEW/K100.TXT");
-                                                       },
-                                                       "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FromTheDestinationOn, FailureTest,
+    ::testing::Values(FailureCase{"LevelIsAPlainFile",
+                                  [](Workspace& ws, ScriptedFaultFs&) {
+                                    ws.Put("c/NEW", "a file");
+                                  },
+                                  "C:\\NEW\\B-1", "C:\\NEW", false},
+                      FailureCase{"FolderCannotBeCreated",
+                                  [](Workspace&, ScriptedFaultFs& fs) { fs.FailFolderCreation(); },
+                                  "C:\\NEW\\B-1", "C:\\NEW", true},
+                      FailureCase{"FileCannotBeCopied",
+                                  [](Workspace& ws, ScriptedFaultFs& fs) {
+                                    ws.MakeFolder("c/NEW");
+                                    fs.FailWritesTo("/memo.doc");
+                                  },
+                                  "C:\\NEW", "C:\\NEW\\memo.doc", false},
+                      FailureCase{"ReadOnlyFileInTheDestination",
+                                  [](Workspace& ws, ScriptedFaultFs&) {
+                                    ws.Put("c/NEW/memo.doc", "frozen");
+                                    std::filesystem::permissions(
+                                        ws.Path("c/NEW/memo.doc"),
+                                        std::filesystem::perms::owner_read);
+                                  },
+                                  "C:\\NEW", "C:\\NEW\\memo.doc", false},
+                      FailureCase{"ConverterCannotWrite",
+                                  [](Workspace& ws, ScriptedFaultFs& fs) {
+                                    ws.MakeFolder("c/NEW");
+                                    fs.FailWritesTo("/K100.TXT");
+                                  },
+                                  "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace ver4

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace ver4 {
 namespace {
@@ -14,19 +14,19 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    temp_.MakeFolder("sys");
-    files_.Drives.Set('C', temp_.path());
-    files_.SystemDir = temp_ / "sys";
+    ws_.MakeFolder("sys");
+    files_.Drives.Set('C', ws_.Root());
+    files_.SystemDir = ws_.Path("sys");
   }
-  testing::TempDir temp_;
+  testing::Workspace ws_;
   FileServices files_;
 };
 
 TEST_F(SettingsTest, WrittenFoldersReadBackFromTheirOwnFiles) {
   ASSERT_TRUE(WriteFolderSetting(files_, SettingsFile::kPatternFolder, "C:\\PAT\\NEW\\"));
   ASSERT_TRUE(WriteFolderSetting(files_, SettingsFile::kOldPatternFolder, "C:\\PAT\\OLD\\"));
-  EXPECT_EQ(temp_.ReadFile("sys/Dozozi32.ini"), "[Dozozi32]\r\n\"C:\\PAT\\NEW\\\"\r\n");
-  EXPECT_EQ(temp_.ReadFile("sys/Dozozi.ini"), "[Dozozi]\r\n\"C:\\PAT\\OLD\\\"\r\n");
+  EXPECT_EQ(ws_.Get("sys/Dozozi32.ini"), "[Dozozi32]\r\n\"C:\\PAT\\NEW\\\"\r\n");
+  EXPECT_EQ(ws_.Get("sys/Dozozi.ini"), "[Dozozi]\r\n\"C:\\PAT\\OLD\\\"\r\n");
   EXPECT_EQ(ReadPatternFolderSetting(files_), "C:\\PAT\\NEW\\");
   EXPECT_EQ(ReadOldPatternFolderSetting(files_), "C:\\PAT\\OLD\\");
 }
@@ -44,20 +44,20 @@ TEST_F(SettingsTest, WhatTheReadingTakesAndLeaves) {
       {"[X]\r\n\" C:\\Q\\ \"\r\n", "C:\\Q\\"},         // blanks dropped inside quotes too
   };
   for (const Case& c : cases) {
-    std::remove((temp_ / "sys/Dozozi32.ini").c_str());
-    if (c.bytes != nullptr) temp_.WriteFile("sys/Dozozi32.ini", c.bytes);
+    ws_.Remove("sys/Dozozi32.ini");
+    if (c.bytes != nullptr) ws_.Put("sys/Dozozi32.ini", c.bytes);
     EXPECT_EQ(ReadPatternFolderSetting(files_), c.folder) << (c.bytes ? c.bytes : "(none)");
-    EXPECT_TRUE(temp_.Exists("sys/Dozozi32.ini"));
+    EXPECT_TRUE(ws_.Exists("sys/Dozozi32.ini"));
   }
 }
 
 TEST_F(SettingsTest, ASystemDirectoryOutsideEveryDriveIsAFailure) {
   FileServices files;
-  files.Drives.Set('Z', temp_ / "sys");
-  files.SystemDir = temp_.path();  // above the only drive
+  files.Drives.Set('Z', ws_.Path("sys"));
+  files.SystemDir = ws_.Root();  // above the only drive
   EXPECT_EQ(ReadPatternFolderSetting(files), "");
   EXPECT_FALSE(WriteFolderSetting(files, SettingsFile::kPatternFolder, "C:\\PAT\\"));
-  EXPECT_FALSE(temp_.Exists("Dozozi32.ini"));
+  EXPECT_FALSE(ws_.Exists("Dozozi32.ini"));
 }
 
 }  // namespace

@@ -27,16 +27,19 @@ enum class FsOp {
   kRead,
   kPRead,
   kWrite,
-  kPWrite,
   kSync,
   kClose,
   kFileSize,
   kRename,
   kRemove,
   kMakeFolder,
+  kRemoveFolder,
+  kLink,
   kSyncFolder,
   kLock,
   kCopyMode,
+  kFreeSpace,
+  kCanonicalPath,
   kCount_
 };
 
@@ -47,11 +50,12 @@ inline bool IsMutating(FsOp op, int open_flags = 0) {
     case FsOp::kOpen:
       return (open_flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
     case FsOp::kWrite:
-    case FsOp::kPWrite:
     case FsOp::kSync:
     case FsOp::kRename:
     case FsOp::kRemove:
     case FsOp::kMakeFolder:
+    case FsOp::kRemoveFolder:
+    case FsOp::kLink:
     case FsOp::kSyncFolder:
     case FsOp::kCopyMode:
       return true;
@@ -90,7 +94,7 @@ class FaultyHostFs : public HostFs {
   }
   void FailNthWrite(uint64_t n, int err = -EIO) { FailNth(FsOp::kWrite, n, err); }
   void FailRenames(int err = -EIO) { FailNth(FsOp::kRename, 1, err, true); }
-  // A disk that takes `bytes` more bytes in all through Write and PWrite: the
+  // A disk that takes `bytes` more bytes in all through Write: the
   // write that crosses the limit writes what still fits (a short write), and
   // each one after it fails with ENOSPC.
   void DiskFullAfter(uint64_t bytes) {
@@ -112,8 +116,8 @@ class FaultyHostFs : public HostFs {
   // Number of calls of every operation that changes the disk.
   uint64_t MutatingCalls() const {
     uint64_t n = open_writes_;
-    for (FsOp op : {FsOp::kWrite, FsOp::kPWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove,
-                    FsOp::kMakeFolder, FsOp::kSyncFolder, FsOp::kCopyMode}) {
+    for (FsOp op : {FsOp::kWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove, FsOp::kMakeFolder,
+                    FsOp::kRemoveFolder, FsOp::kLink, FsOp::kSyncFolder, FsOp::kCopyMode}) {
       n += Count(op);
     }
     return n;
@@ -158,14 +162,6 @@ class FaultyHostFs : public HostFs {
     Wrote(n);
     return n;
   }
-  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
-    if (int err = Before(FdCall(FsOp::kPWrite, fd, size)); err != 0) return err;
-    const std::size_t allowed = Allowed(size);
-    if (allowed == 0 && size > 0) return -ENOSPC;
-    const int64_t n = inner_.PWrite(fd, buffer, allowed, offset);
-    Wrote(n);
-    return n;
-  }
   int Sync(int fd) override {
     if (int err = Before(FdCall(FsOp::kSync, fd, 0)); err != 0) return err;
     return inner_.Sync(fd);
@@ -194,6 +190,16 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(PathCall(FsOp::kMakeFolder, path)); err != 0) return err;
     return inner_.MakeFolder(path);
   }
+  int RemoveFolder(const std::string& path) override {
+    if (int err = Before(PathCall(FsOp::kRemoveFolder, path)); err != 0) return err;
+    return inner_.RemoveFolder(path);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    FsCall call = PathCall(FsOp::kLink, from);
+    call.path2 = to;
+    if (int err = Before(call); err != 0) return err;
+    return inner_.Link(from, to);
+  }
   int SyncFolder(const std::string& folder) override {
     if (int err = Before(PathCall(FsOp::kSyncFolder, folder)); err != 0) return err;
     return inner_.SyncFolder(folder);
@@ -202,6 +208,10 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.Lock(fd);
   }
+  int TryLock(int fd) override {
+    if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
+    return inner_.TryLock(fd);
+  }
   int CopyMode(const std::string& path, int fd) override {
     FsCall call = PathCall(FsOp::kCopyMode, path);
     call.fd = fd;
@@ -209,6 +219,15 @@ class FaultyHostFs : public HostFs {
     return inner_.CopyMode(path, fd);
   }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
+  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+    if (int err = Before(PathCall(FsOp::kFreeSpace, path)); err != 0) return err;
+    return inner_.FreeSpace(path, bytes);
+  }
+  bool IsWritable(const std::string& path) override { return inner_.IsWritable(path); }
+  int CanonicalPath(const std::string& path, std::string& out) override {
+    if (int err = Before(PathCall(FsOp::kCanonicalPath, path)); err != 0) return err;
+    return inner_.CanonicalPath(path, out);
+  }
 
  private:
   static FsCall PathCall(FsOp op, const std::string& path) {

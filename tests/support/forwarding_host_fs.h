@@ -1,60 +1,10 @@
 #pragma once
-// A HostFs that passes every call to another one (the real file system unless
-// given). Test doubles derive from it and override only the calls they change,
-// so that a call added to HostFs reaches the real file system under every
-// double instead of silently taking the interface's default.
+// The forwarding HostFs that the test doubles derive from.
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/host_fs.h"
+#include "platform/forwarding_host_fs.h"
 
 namespace ver4::testing {
 
-class ForwardingHostFs : public HostFs {
- public:
-  explicit ForwardingHostFs(HostFs& inner = RealHostFs()) : inner_(inner) {}
-
-  EntryKind Kind(const std::string& path) override { return inner_.Kind(path); }
-  int64_t Size(const std::string& path) override { return inner_.Size(path); }
-  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
-    return inner_.Identity(path, dev, ino);
-  }
-  int List(const std::string& folder, std::vector<HostEntry>& out) override {
-    return inner_.List(folder, out);
-  }
-  int Open(const std::string& path, int flags, int mode) override {
-    return inner_.Open(path, flags, mode);
-  }
-  int64_t Read(int fd, void* buffer, std::size_t size) override {
-    return inner_.Read(fd, buffer, size);
-  }
-  int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
-    return inner_.PRead(fd, buffer, size, offset);
-  }
-  int64_t Write(int fd, const void* buffer, std::size_t size) override {
-    return inner_.Write(fd, buffer, size);
-  }
-  int64_t PWrite(int fd, const void* buffer, std::size_t size, int64_t offset) override {
-    return inner_.PWrite(fd, buffer, size, offset);
-  }
-  int Sync(int fd) override { return inner_.Sync(fd); }
-  int Close(int fd) override { return inner_.Close(fd); }
-  int64_t FileSize(int fd) override { return inner_.FileSize(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(from, to);
-  }
-  int Remove(const std::string& path) override { return inner_.Remove(path); }
-  int MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
-  int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
-  int Lock(int fd) override { return inner_.Lock(fd); }
-  int CopyMode(const std::string& path, int fd) override { return inner_.CopyMode(path, fd); }
-  bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
-
- protected:
-  HostFs& inner_;
-};
+using ver4::ForwardingHostFs;
 
 }  // namespace ver4::testing

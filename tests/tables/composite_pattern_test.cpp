@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tables/pattern_fixture.h"
+#include "support/borehole_fixture.h"
+#include "tables/pattern_bytes.h"
 
 namespace ver4 {
 namespace {
@@ -230,43 +231,43 @@ TEST(NewPatternNumberTest, LargestBelow4000PlusOneAndAtLeast1000) {
   }
 }
 
-class AddCompositePatternTest : public testing::PatternFolderTest {};
+class AddCompositePatternTest : public testing::BoreholeFixture {};
 
 TEST_F(AddCompositePatternTest, WritesBothFilesAndKeepsTheTableInStep) {
-  WriteOld("KSPCNTL.DAT", OldControl("1", "3"));
-  WriteOld("KSPAT.DAT", OldData("0", "0", "0", "1", "1") + OldData("10", "20", "30", "40", "0"));
-  WritePat("KSPCNTL.DAT", ControlBytes({{1, 2, 1}, {3, 4, 4001}}));
+  Put("OLDPAT/KSPCNTL.DAT", OldControl("1", "3"));
+  Put("OLDPAT/KSPAT.DAT", OldData("0", "0", "0", "1", "1") + OldData("10", "20", "30", "40", "0"));
+  Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 2, 1}, {3, 4, 4001}}));
   const std::vector<DataRecord> before = {D(1, 0, 0, 1, 1), D(1, 1, 1, 1, 0), D(4, 0, 0, 1, 1),
                                           D(4, 4, 4, 4, 0)};
-  WritePat("KSPAT.DAT", EncodeDataRecords(before));
+  Put("PAT/KSPAT.DAT", EncodeDataRecords(before));
   OldPatternGrid grid{};
   grid[2][0] = 3;
   grid[1][0] = 8;  // soil quality files missing: created empty, nothing copied
 
-  ASSERT_TRUE(AddCompositePattern(ctx, "C:\\OLD\\", 1000, 0, grid));
+  ASSERT_TRUE(AddCompositePattern(ctx_, "C:\\OLDPAT\\", 1000, 0, grid));
 
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 2, 1}, {3, 5, 1000}, {6, 7, 4001}}));
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 2, 1}, {3, 5, 1000}, {6, 7, 4001}}));
   const std::vector<DataRecord> after = {
       before[0], before[1], D(0, 0, 0, 2, 1), D(10, 20, 30, 40, 0), D(10, 52, 30, 72, 0),
       before[2], before[3]};
-  EXPECT_EQ(Pat("KSPAT.DAT"), EncodeDataRecords(after));
-  EXPECT_TRUE(dir.Exists("OLD/SIPCNTL.DAT"));
-  EXPECT_TRUE(dir.Exists("OLD/SIPAT.DAT"));
-  EXPECT_EQ(dir.ReadFile("OLD/SIPAT.DAT"), "");
-  EXPECT_FALSE(dir.Exists("OLD/MAPCNTL.DAT"));  // not named by the grid
-  EXPECT_FALSE(PatExists("KSPAT.CMT"));
-  EXPECT_FALSE(PatExists("KSPCNTL.NEW"));
-  EXPECT_FALSE(PatExists("KSPAT.NEW"));
+  EXPECT_EQ(Get("PAT/KSPAT.DAT"), EncodeDataRecords(after));
+  EXPECT_TRUE(Exists("OLDPAT/SIPCNTL.DAT"));
+  EXPECT_TRUE(Exists("OLDPAT/SIPAT.DAT"));
+  EXPECT_EQ(Get("OLDPAT/SIPAT.DAT"), "");
+  EXPECT_FALSE(Exists("OLDPAT/MAPCNTL.DAT"));  // not named by the grid
+  EXPECT_FALSE(Exists("PAT/KSPAT.CMT"));
+  EXPECT_FALSE(Exists("PAT/KSPCNTL.NEW"));
+  EXPECT_FALSE(Exists("PAT/KSPAT.NEW"));
 }
 
 TEST_F(AddCompositePatternTest, DamagedControlFileIsAFailureAndChangesNothing) {
   const std::string control = ControlBytes({{1, 500, 4001}});
-  WritePat("KSPCNTL.DAT", control);
-  WritePat("KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 0, 1)}));
-  const Status st = AddCompositePattern(ctx, "C:\\OLD\\", 1000, 0, OldPatternGrid{});
+  Put("PAT/KSPCNTL.DAT", control);
+  Put("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 0, 1)}));
+  const Status st = AddCompositePattern(ctx_, "C:\\OLDPAT\\", 1000, 0, OldPatternGrid{});
   EXPECT_FALSE(st.ok);
   EXPECT_NE(st.text.find("KSPCNTL.DAT"), std::string::npos);
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), control);
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), control);
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
+#include "platform/texts.h"
 #include "records/field_stream.h"
 #include "records/format.h"
+#include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
-#include "tables/pattern_fixture.h"
+#include "tables/pattern_bytes.h"
 #include "tables/pattern_folder.h"
 #include "tables/soil_pattern.h"
 
@@ -26,6 +29,7 @@ using testing::ControlBytes;
 using testing::D;
 using testing::FaultyHostFs;
 using testing::FsCall;
+using testing::FsOp;
 using testing::IsMutating;
 using testing::OldControl;
 using testing::OldData;
@@ -48,18 +52,18 @@ std::vector<Entry> Entries(const std::string& bytes) {
   return out;
 }
 
-class CrashTest : public testing::PatternFolderTest {
+class CrashTest : public testing::BoreholeFixture {
  protected:
   void SetUpFolder() {
-    for (const std::string& name : dir.Names("PAT")) std::remove((dir / ("PAT/" + name)).c_str());
-    WritePat("KISHITU.TXT", "0001,A,,,,0012\r\n0002,B,,,,1000\r\n");
-    WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4001\r\n");
-    WritePat("KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 5, 4001}}));
-    WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 1, 1, 0), D(0, 0, 0, 0, 1),
-                                             D(0, 0, 0, 1, 1), D(4, 4, 4, 4, 0)}));
-    WriteOld("KSPCNTL.DAT", OldControl("1", "3"));
-    WriteOld("KSPAT.DAT", OldData("0", "0", "0", "2", "1") + OldData("1", "2", "3", "4", "0") +
-                              OldData("5", "6", "7", "8", "0"));
+    for (const std::string& name : Names("PAT")) Remove("PAT/" + name);
+    Put("PAT/KISHITU.TXT", "0001,A,,,,0012\r\n0002,B,,,,1000\r\n");
+    Put("PAT/XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4001\r\n");
+    Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 5, 4001}}));
+    Put("PAT/KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 1, 1), D(1, 1, 1, 1, 0), D(0, 0, 0, 0, 1),
+                                            D(0, 0, 0, 1, 1), D(4, 4, 4, 4, 0)}));
+    Put("OLDPAT/KSPCNTL.DAT", OldControl("1", "3"));
+    Put("OLDPAT/KSPAT.DAT", OldData("0", "0", "0", "2", "1") + OldData("1", "2", "3", "4", "0") +
+                                OldData("5", "6", "7", "8", "0"));
   }
 
   static OldPatternGrid Grid() {
@@ -73,7 +77,18 @@ class CrashTest : public testing::PatternFolderTest {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot Take() const {
-    return {Pat("KISHITU.TXT"), Pat("XKISHITU.TXT"), Pat("KSPCNTL.DAT"), Pat("KSPAT.DAT")};
+    return {Get("PAT/KISHITU.TXT"), Get("PAT/XKISHITU.TXT"), Get("PAT/KSPCNTL.DAT"),
+            Get("PAT/KSPAT.DAT")};
+  }
+
+  // The folder as set up, and as a registration of NEW (code 1001) leaves it.
+  std::pair<Snapshot, Snapshot> BeforeAndAfterRegistration() {
+    SetUpFolder();
+    const Snapshot before = Take();
+    std::string code;
+    EXPECT_TRUE(ResolveSoilPattern(ctx_, "NEW", code, 0, Grid()));
+    EXPECT_EQ(code, "1001");
+    return {before, Take()};
   }
 
   // What the next holder of the lock finds: recovered, with no working file
@@ -81,22 +96,22 @@ class CrashTest : public testing::PatternFolderTest {
   // tables pointing at a pattern of the control file; no code given twice.
   ::testing::AssertionResult Consistent() {
     Context next;
-    Prepare(next);
+    PointAt(next);
     {
       FolderLock lock;
       Status st = LockPatternFolder(next, next.PatternFolder, lock);
       if (!st) return ::testing::AssertionFailure() << "recovery: " << st.text;
     }
-    for (const std::string& name : dir.Names("PAT")) {
+    for (const std::string& name : Names("PAT")) {
       if (name != "KISHITU.TXT" && name != "XKISHITU.TXT" && name != "KSPCNTL.DAT" &&
           name != "KSPAT.DAT" && name != "PATTERN.LCK") {
         return ::testing::AssertionFailure() << "left behind: " << name;
       }
     }
-    const std::vector<ControlRecord> control = ParseControlRecords(Pat("KSPCNTL.DAT"));
-    const std::vector<DataRecord> data = ParseDataRecords(Pat("KSPAT.DAT"));
-    if (Pat("KSPCNTL.DAT").size() % kControlRecordSize != 0 ||
-        Pat("KSPAT.DAT").size() % kDataRecordSize != 0) {
+    const std::vector<ControlRecord> control = ParseControlRecords(Get("PAT/KSPCNTL.DAT"));
+    const std::vector<DataRecord> data = ParseDataRecords(Get("PAT/KSPAT.DAT"));
+    if (Get("PAT/KSPCNTL.DAT").size() % kControlRecordSize != 0 ||
+        Get("PAT/KSPAT.DAT").size() % kDataRecordSize != 0) {
       return ::testing::AssertionFailure() << "torn pattern file";
     }
     std::set<int> numbers;
@@ -116,7 +131,7 @@ class CrashTest : public testing::PatternFolderTest {
       return ::testing::AssertionFailure() << "data records beyond the last pattern";
     }
     std::set<std::string> codes, names;
-    const std::vector<Entry> registered = Entries(Pat("XKISHITU.TXT"));
+    const std::vector<Entry> registered = Entries(Get("PAT/XKISHITU.TXT"));
     for (const Entry& e : registered) {
       if (!codes.insert(e.code).second)
         return ::testing::AssertionFailure() << "code twice " << e.code;
@@ -127,7 +142,7 @@ class CrashTest : public testing::PatternFolderTest {
       }
     }
     std::set<std::string> kishitu_names;
-    for (const Entry& e : Entries(Pat("KISHITU.TXT"))) {
+    for (const Entry& e : Entries(Get("PAT/KISHITU.TXT"))) {
       if (!kishitu_names.insert(e.name).second) {
         return ::testing::AssertionFailure() << "KISHITU.TXT name twice " << e.name;
       }
@@ -142,15 +157,10 @@ class CrashTest : public testing::PatternFolderTest {
 // A fault-injecting file system stands for a process killed after its kth
 // change of the disk: that change and every later one never happen.
 TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
-  SetUpFolder();
-  const Snapshot before = Take();
-  std::string code;
-  ASSERT_TRUE(ResolveSoilPattern(ctx, "NEW", code, 0, Grid()));
-  const Snapshot after = Take();
-  ASSERT_EQ(code, "1001");
+  const auto [before, after] = BeforeAndAfterRegistration();
   ASSERT_NE(before.control, after.control);
 
-  int outcomes_seen[4] = {};
+  int outcomes_seen[2] = {};
   for (uint64_t k = 0;; ++k) {
     SetUpFolder();
     FaultyHostFs fs;
@@ -160,33 +170,79 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
       return ++changes > k ? -EIO : 0;
     });
     Context killed;
-    Prepare(killed);
+    PointAt(killed);
     killed.Fs = &fs;
     std::string got = "none";
     const bool finished = ResolveSoilPattern(killed, "NEW", got, 0, Grid()).ok;
     ASSERT_TRUE(Consistent()) << "killed after change " << k;
     const Snapshot s = Take();
-    // Each file is as it was or as it is after the registration, and the later
-    // files change only after the earlier ones.
-    const bool ks_new = s.control == after.control && s.data == after.data;
-    ASSERT_TRUE(ks_new || (s.control == before.control && s.data == before.data)) << k;
-    ASSERT_TRUE(s.xkishitu == before.xkishitu || (s.xkishitu == after.xkishitu && ks_new)) << k;
-    ASSERT_TRUE(s.kishitu == before.kishitu ||
-                (s.kishitu == after.kishitu && s.xkishitu == after.xkishitu))
-        << k;
-    outcomes_seen[ks_new + (s.xkishitu == after.xkishitu) + (s.kishitu == after.kishitu)]++;
+    // The four files change together: all as they were, or all as after the
+    // registration (a commit decided before the kill is completed by the next
+    // holder of the lock).
+    ASSERT_TRUE(s == before || s == after) << k;
+    outcomes_seen[s == after]++;
     // A registration after the kill completes the folder.
     std::string again;
-    ASSERT_TRUE(ResolveSoilPattern(ctx, "NEW", again, 0, Grid()));
+    ASSERT_TRUE(ResolveSoilPattern(ctx_, "NEW", again, 0, Grid()));
     ASSERT_TRUE(Consistent());
+    EXPECT_EQ(Take(), after) << k;
+    EXPECT_EQ(again, "1001") << k;
     if (finished) {
       ASSERT_EQ(s, after);
       break;
     }
     ASSERT_LT(k, 200u);
   }
-  // Kills fell before, between and after every step of the registration.
-  for (int steps = 0; steps <= 3; ++steps) EXPECT_GT(outcomes_seen[steps], 0) << steps;
+  // Kills fell before and after the commit was decided.
+  EXPECT_GT(outcomes_seen[0], 0);
+  EXPECT_GT(outcomes_seen[1], 0);
+}
+
+// A folder sync that fails after a rename of the commit of a registration:
+// the registration stops with a failure that names the file replaced but not
+// durably, the commit marker stays, and the next holder of the lock completes
+// the commit.
+TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
+  const auto [before, after] = BeforeAndAfterRegistration();
+
+  struct Case {
+    std::string renamed;  // the file after whose rename the folder sync fails
+    std::string named;    // the file that the failure names
+    bool tables_new;      // what the tables hold right after the failure
+  };
+  const Case cases[] = {
+      {"PATTERN.CMT", "PATTERN.CMT", false},  // the marker in place, no table renamed yet
+      {"KISHITU.TXT", "KSPCNTL.DAT", true},   // every table renamed, the folder not synced
+  };
+  for (const Case& c : cases) {
+    SetUpFolder();
+    FaultyHostFs fs;
+    std::string last_renamed;
+    bool failed = false;
+    fs.SetHook([&](const FsCall& call) {
+      if (call.op == FsOp::kRename) last_renamed = call.path2;
+      if (call.op != FsOp::kSyncFolder || failed || !last_renamed.ends_with("/" + c.renamed)) {
+        return 0;
+      }
+      failed = true;
+      return -EIO;
+    });
+    Context faulty;
+    PointAt(faulty);
+    faulty.Fs = &fs;
+    std::string got = "none";
+    const Status st = ResolveSoilPattern(faulty, "NEW", got, 0, Grid());
+    ASSERT_TRUE(failed) << c.renamed;
+    EXPECT_FALSE(st) << c.renamed;
+    EXPECT_EQ(st.text.rfind(Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\" + c.named, 0), 0u)
+        << c.renamed << ": " << st.text;
+    EXPECT_EQ(got, "none") << c.renamed;
+    EXPECT_TRUE(Exists("PAT/PATTERN.CMT")) << c.renamed;
+    EXPECT_EQ(Take() == after, c.tables_new) << c.renamed;
+    EXPECT_EQ(Take() == before, !c.tables_new) << c.renamed;
+    ASSERT_TRUE(Consistent()) << c.renamed;
+    EXPECT_EQ(Take(), after) << c.renamed;
+  }
 }
 
 // Runs fn in a child process that ends with exit code 0 on success.
@@ -205,7 +261,7 @@ TEST_F(CrashTest, ProcessesKilledAtRandom) {
   for (int round = 0; round < 12; ++round) {
     const pid_t pid = Spawn([&] {
       Context c;
-      Prepare(c);
+      PointAt(c);
       for (int i = 0; i < 8; ++i) {
         std::string code;
         if (!ResolveSoilPattern(c, "R" + std::to_string(round) + "-" + std::to_string(i), code, 0,
@@ -231,7 +287,7 @@ TEST_F(CrashTest, ConcurrentRegistrationsLoseNothing) {
   for (int p = 0; p < 3; ++p) {
     children.push_back(Spawn([&, p] {
       Context c;
-      Prepare(c);
+      PointAt(c);
       std::map<std::string, std::string> seen;
       for (int i = 6 * p; i < 6 * p + 12; ++i) {
         std::string code;
@@ -252,15 +308,15 @@ TEST_F(CrashTest, ConcurrentRegistrationsLoseNothing) {
   }
   ASSERT_TRUE(Consistent());
   std::set<std::string> registered;
-  for (const Entry& e : Entries(Pat("XKISHITU.TXT"))) registered.insert(e.name);
+  for (const Entry& e : Entries(Get("PAT/XKISHITU.TXT"))) registered.insert(e.name);
   std::set<std::string> in_kishitu;
-  for (const Entry& e : Entries(Pat("KISHITU.TXT"))) in_kishitu.insert(e.name);
+  for (const Entry& e : Entries(Get("PAT/KISHITU.TXT"))) in_kishitu.insert(e.name);
   for (int i = 0; i < 24; ++i) {
     EXPECT_TRUE(registered.count("C" + std::to_string(i))) << i;
     EXPECT_TRUE(in_kishitu.count("C" + std::to_string(i))) << i;
   }
   EXPECT_EQ(registered.size(), 24u + 2u);
-  EXPECT_EQ(ParseControlRecords(Pat("KSPCNTL.DAT")).size(), 3u + 24u);
+  EXPECT_EQ(ParseControlRecords(Get("PAT/KSPCNTL.DAT")).size(), 3u + 24u);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tables/pattern_fixture.h"
+#include "support/borehole_fixture.h"
+#include "tables/pattern_bytes.h"
 #include "tables/pattern_folder.h"
 #include "tables/pattern_table.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 using testing::ControlBytes;
 using testing::D;
-using testing::J;
 using testing::OldControl;
 using testing::OldData;
+using testing::Sj;
 
 TEST(ComposeRegistrationTest, CodeAndPlaceOfTheNewRecord) {
   struct Case {
@@ -64,13 +65,13 @@ TEST(WithLineAppendedTest, NeverJoinsTheLastRecord) {
   EXPECT_EQ(WithLineAppended("\r\n \r\n", "L"), "L\r\n");
 }
 
-class ResolveTest : public testing::PatternFolderTest {
+class ResolveTest : public testing::BoreholeFixture {
  protected:
   // Resolves description with the given grid; fails the test on a failure.
   std::string Resolve(const std::string& description, int16_t alternation = 0,
                       OldPatternGrid grid = OldPatternGrid{}) {
     std::string code = "keep";
-    const Status st = ResolveSoilPattern(ctx, description, code, alternation, grid);
+    const Status st = ResolveSoilPattern(ctx_, description, code, alternation, grid);
     EXPECT_TRUE(st.ok) << st.text;
     return code;
   }
@@ -78,139 +79,140 @@ class ResolveTest : public testing::PatternFolderTest {
 
 TEST_F(ResolveTest, BlankDescriptionTouchesNothing) {
   std::string code = "0042";
-  ASSERT_TRUE(ResolveSoilPattern(ctx, "   ", code, 0, OldPatternGrid{}));
+  ASSERT_TRUE(ResolveSoilPattern(ctx_, "   ", code, 0, OldPatternGrid{}));
   EXPECT_EQ(code, "0042");
-  EXPECT_TRUE(dir.Names("PAT").empty());
+  EXPECT_TRUE(Names("PAT").empty());
 }
 
 TEST_F(ResolveTest, FoundInKishitu) {
-  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n0003,AB,,,,0003\r\n");
+  Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n0003,AB,,,,0003\r\n");
   EXPECT_EQ(Resolve(" AB "), "0002");
   EXPECT_EQ(Resolve("A"), "0001");
-  EXPECT_TRUE(dir.Names("PAT") == std::vector<std::string>{"KISHITU.TXT"});
+  EXPECT_TRUE(Names("PAT") == std::vector<std::string>{"KISHITU.TXT"});
 }
 
 TEST_F(ResolveTest, FoundInXKishituOnlyIsCopiedAsRead) {
-  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n\x1A");
-  WritePat("XKISHITU.TXT", "1000,NAME,    ,    ,    ,1000\r\n");
+  Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n\x1A");
+  Put("PAT/XKISHITU.TXT", "1000,NAME,    ,    ,    ,1000\r\n");
   EXPECT_EQ(Resolve("NAME"), "1000");
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
-  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,NAME,    ,    ,    ,1000\r\n");
-  EXPECT_FALSE(PatExists("KSPCNTL.DAT"));  // no pattern is built
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+  EXPECT_EQ(Get("PAT/XKISHITU.TXT"), "1000,NAME,    ,    ,    ,1000\r\n");
+  EXPECT_FALSE(Exists("PAT/KSPCNTL.DAT"));  // no pattern is built
   // From now on it is a name of KISHITU.TXT.
   EXPECT_EQ(Resolve("NAME"), "1000");
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
 }
 
 // KISHITU.TXT ending with blank lines: the name copied from XKISHITU.TXT is
 // found there by the next lookup, and is not appended again and again.
 TEST_F(ResolveTest, NameCopiedAfterFinalBlankLinesIsFoundAgain) {
-  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n\r\n  \r\n");
-  WritePat("XKISHITU.TXT", "1000,NAME,    ,    ,    ,1000\r\n");
+  Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n\r\n  \r\n");
+  Put("PAT/XKISHITU.TXT", "1000,NAME,    ,    ,    ,1000\r\n");
   EXPECT_EQ(Resolve("NAME"), "1000");
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
   EXPECT_EQ(Resolve("NAME"), "1000");
   EXPECT_EQ(Resolve("A"), "0001");
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n1000,NAME,,,,1000\r\n");
 }
 
 TEST_F(ResolveTest, RegistrationWritesBothTablesAndThePattern) {
-  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n0002,AB,,,,0002");
-  WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4000\r\n");
+  Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n0002,AB,,,,0002");
+  Put("PAT/XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4000\r\n");
   // KS patterns 12, 1000 and 4001: N = 1001.
-  WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 3, 4001}}));
-  WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1)}));
-  WriteOld("KSPCNTL.DAT", OldControl("1", "3"));
-  WriteOld("KSPAT.DAT", OldData("0", "0", "0", "1", "1") + OldData("1", "2", "3", "4", "0"));
+  Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 3, 4001}}));
+  Put("PAT/KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1)}));
+  Put("OLDPAT/KSPCNTL.DAT", OldControl("1", "3"));
+  Put("OLDPAT/KSPAT.DAT", OldData("0", "0", "0", "1", "1") + OldData("1", "2", "3", "4", "0"));
   OldPatternGrid grid{};
   grid[2][0] = 3;
-  const std::string abc = J(u8"ABC砂");
+  const std::string abc = Sj(u8"ABC砂");
 
   EXPECT_EQ(Resolve(abc, 0, grid), "1001");
   const std::string record = "1001," + abc + ",    ,    ,    ,1001\r\n";
-  EXPECT_EQ(Pat("XKISHITU.TXT"),
+  EXPECT_EQ(Get("PAT/XKISHITU.TXT"),
             "1000,X,    ,    ,    ,1000\r\n" + record + "4000,Y,    ,    ,    ,4000\r\n");
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n" + record);
-  EXPECT_EQ(Pat("KSPCNTL.DAT"),
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n0002,AB,,,,0002\r\n" + record);
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"),
             ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 5, 1001}, {6, 6, 4001}}));
-  EXPECT_EQ(Pat("KSPAT.DAT"),
+  EXPECT_EQ(Get("PAT/KSPAT.DAT"),
             EncodeDataRecords({D(0, 0, 0, 0, 1), D(0, 0, 0, 0, 1), D(0, 0, 0, 2, 1),
                                D(1, 2, 3, 4, 0), D(1, 34, 3, 36, 0), D(0, 0, 0, 0, 1)}));
-  EXPECT_FALSE(PatExists("XKISHITU.TMP"));
+  EXPECT_FALSE(Exists("PAT/XKISHITU.TMP"));
 
   // The next registration gets the next code and pattern number; the first is
   // now found in KISHITU.TXT.
   EXPECT_EQ(Resolve("Q"), "1002");
   EXPECT_EQ(Resolve(abc, 0, grid), "1001");
-  EXPECT_EQ(Pat("KSPCNTL.DAT"),
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"),
             ControlBytes({{1, 1, 12}, {2, 2, 1000}, {3, 5, 1001}, {6, 5, 1002}, {6, 6, 4001}}));
-  EXPECT_NE(Pat("KISHITU.TXT").find("1002,Q,    ,    ,    ,1002\r\n"), std::string::npos);
+  EXPECT_NE(Get("PAT/KISHITU.TXT").find("1002,Q,    ,    ,    ,1002\r\n"), std::string::npos);
 }
 
 TEST_F(ResolveTest, FreshFolderGetsItsTablesCreated) {
   EXPECT_EQ(Resolve("S"), "1000");
   EXPECT_EQ(Resolve("T"), "1001");
-  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,S,    ,    ,    ,1000\r\n1001,T,    ,    ,    ,1001\r\n");
-  EXPECT_EQ(Pat("KISHITU.TXT"), Pat("XKISHITU.TXT"));
+  EXPECT_EQ(Get("PAT/XKISHITU.TXT"),
+            "1000,S,    ,    ,    ,1000\r\n1001,T,    ,    ,    ,1001\r\n");
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), Get("PAT/XKISHITU.TXT"));
   // Two empty patterns: their numbers still count, so no number is given twice.
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 0, 1000}, {1, 0, 1001}}));
-  EXPECT_EQ(Pat("KSPAT.DAT"), "");
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 0, 1000}, {1, 0, 1001}}));
+  EXPECT_EQ(Get("PAT/KSPAT.DAT"), "");
 }
 
 TEST_F(ResolveTest, TablesChangedByOthersAreSeen) {
-  WritePat("KISHITU.TXT", "0001,AAAA,,,,0001\r\n");
+  Put("PAT/KISHITU.TXT", "0001,AAAA,,,,0001\r\n");
   EXPECT_EQ(Resolve("AAAA"), "0001");
   // Another program rewrites the file in place with the same length.
-  WritePat("KISHITU.TXT", "0002,AAAA,,,,0001\r\n");
+  Put("PAT/KISHITU.TXT", "0002,AAAA,,,,0001\r\n");
   EXPECT_EQ(Resolve("AAAA"), "0002");
   // Another process registers a description meanwhile.
   EXPECT_EQ(Resolve("B"), "1000");
-  WritePat("XKISHITU.TXT", Pat("XKISHITU.TXT") + "1001,C,    ,    ,    ,1001\r\n");
-  WritePat("KISHITU.TXT", Pat("KISHITU.TXT") + "1001,C,    ,    ,    ,1001\r\n");
-  WritePat("KSPCNTL.DAT", Pat("KSPCNTL.DAT") + ControlBytes({{1, 0, 1001}}));
+  Put("PAT/XKISHITU.TXT", Get("PAT/XKISHITU.TXT") + "1001,C,    ,    ,    ,1001\r\n");
+  Put("PAT/KISHITU.TXT", Get("PAT/KISHITU.TXT") + "1001,C,    ,    ,    ,1001\r\n");
+  Put("PAT/KSPCNTL.DAT", Get("PAT/KSPCNTL.DAT") + ControlBytes({{1, 0, 1001}}));
   EXPECT_EQ(Resolve("C"), "1001");
   EXPECT_EQ(Resolve("E"), "1002");
-  EXPECT_NE(Pat("KSPCNTL.DAT").find(ControlBytes({{1, 0, 1002}})), std::string::npos);
+  EXPECT_NE(Get("PAT/KSPCNTL.DAT").find(ControlBytes({{1, 0, 1002}})), std::string::npos);
 }
 
 TEST_F(ResolveTest, WriteFailureIsReturned) {
-  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n");
-  dir.MakeFolder("PAT/XKISHITU.TXT");  // a folder where the table should be
+  Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n");
+  MakeFolder("PAT/XKISHITU.TXT");  // a folder where the table should be
   std::string code = "keep";
-  const Status st = ResolveSoilPattern(ctx, "NEW", code, 0, OldPatternGrid{});
+  const Status st = ResolveSoilPattern(ctx_, "NEW", code, 0, OldPatternGrid{});
   EXPECT_FALSE(st.ok);
   EXPECT_EQ(code, "keep");
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n");
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n");
 }
 
 TEST_F(ResolveTest, ANameOfXKishituOnlyIsAddedToKishitu) {
-  WritePat("KISHITU.TXT", "0001,A,,,,0001\r\n");
-  WritePat("XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n");
+  Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n");
+  Put("PAT/XKISHITU.TXT", "1000,X,    ,    ,    ,1000\r\n");
   EXPECT_EQ(Resolve("A"), "0001");
   EXPECT_EQ(Resolve("X"), "1000");
   // The row as its fields read: the blanks around them are gone.
-  EXPECT_EQ(Pat("KISHITU.TXT"), "0001,A,,,,0001\r\n1000,X,,,,1000\r\n");
-  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
-  EXPECT_FALSE(PatExists("KSPCNTL.DAT"));  // no pattern is built for a known name
-  EXPECT_EQ(Resolve("  "), "keep");        // a blank description leaves the code
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n1000,X,,,,1000\r\n");
+  EXPECT_EQ(Get("PAT/XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
+  EXPECT_FALSE(Exists("PAT/KSPCNTL.DAT"));  // no pattern is built for a known name
+  EXPECT_EQ(Resolve("  "), "keep");         // a blank description leaves the code
 }
 
 TEST_F(ResolveTest, OldWorkingCopyLeftByAKillIsPutRight) {
   // The old program deleted XKISHITU.TXT and was killed before the rename.
-  WritePat("XKISHITU.TMP", "1000,X,    ,    ,    ,1000\r\n");
+  Put("PAT/XKISHITU.TMP", "1000,X,    ,    ,    ,1000\r\n");
   EXPECT_EQ(Resolve("X"), "1000");
-  EXPECT_FALSE(PatExists("XKISHITU.TMP"));
-  EXPECT_EQ(Pat("XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
+  EXPECT_FALSE(Exists("PAT/XKISHITU.TMP"));
+  EXPECT_EQ(Get("PAT/XKISHITU.TXT"), "1000,X,    ,    ,    ,1000\r\n");
 }
 
-class RecoveryTest : public testing::PatternFolderTest {
+class RecoveryTest : public testing::BoreholeFixture {
  protected:
   void WriteCommitInProgress(bool marked) {
-    WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}}));
-    WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
-    WritePat("KSPCNTL.NEW", ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
-    WritePat("KSPAT.NEW", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
-    if (marked) WritePat("KSPAT.CMT", "");
+    Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 1, 12}}));
+    Put("PAT/KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+    Put("PAT/KSPCNTL.NEW", ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
+    Put("PAT/KSPAT.NEW", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+    if (marked) Put("PAT/KSPAT.CMT", "");
   }
 };
 
@@ -218,23 +220,23 @@ TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
   for (bool marked : {true, false}) {
     WriteCommitInProgress(marked);
     // Killed after the first rename of a marked commit: only one file is left.
-    if (marked) std::rename((dir / "PAT/KSPCNTL.NEW").c_str(), (dir / "PAT/KSPCNTL.DAT").c_str());
-    WritePat(".KSPAT.DAT.99999.tmp", "torn");
-    WritePat(".notes.1.tmp", "someone else's");
+    if (marked) Rename("PAT/KSPCNTL.NEW", "PAT/KSPCNTL.DAT");
+    Put("PAT/.KSPAT.DAT.99999.tmp", "torn");
+    Put("PAT/.notes.1.tmp", "someone else's");
     FolderLock lock;
-    ASSERT_TRUE(LockPatternFolder(ctx, ctx.PatternFolder, lock));
-    EXPECT_EQ(Pat("KSPCNTL.DAT"),
+    ASSERT_TRUE(LockPatternFolder(ctx_, ctx_.PatternFolder, lock));
+    EXPECT_EQ(Get("PAT/KSPCNTL.DAT"),
               marked ? ControlBytes({{1, 1, 12}, {2, 1, 1000}}) : ControlBytes({{1, 1, 12}}));
-    EXPECT_EQ(dir.Names("PAT"), (std::vector<std::string>{".notes.1.tmp", "KSPAT.DAT",
-                                                          "KSPCNTL.DAT", "PATTERN.LCK"}));
+    EXPECT_EQ(Names("PAT"), (std::vector<std::string>{".notes.1.tmp", "KSPAT.DAT", "KSPCNTL.DAT",
+                                                      "PATTERN.LCK"}));
   }
 }
 
 TEST_F(RecoveryTest, LoadingCompletesAMarkedCommitFirst) {
   WriteCommitInProgress(true);
-  LoadPatternTables(ctx, ctx.PatternFolder);
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
-  EXPECT_FALSE(PatExists("KSPAT.CMT"));
+  LoadPatternTables(ctx_, ctx_.PatternFolder);
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
+  EXPECT_FALSE(Exists("PAT/KSPAT.CMT"));
 }
 
 }  // namespace

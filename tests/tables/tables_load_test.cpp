@@ -1,7 +1,8 @@
 // Loading the soil-name tables and the pattern tables at start-up.
 #include <gtest/gtest.h>
 
-#include "tables/pattern_fixture.h"
+#include "support/borehole_fixture.h"
+#include "tables/pattern_bytes.h"
 #include "tables/pattern_table.h"
 #include "tables/soil_tables.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using testing::ControlBytes;
 using testing::D;
-using testing::J;
+using testing::Sj;
 
 TEST(ReadWholeNumberFieldTest, Cases) {
   struct Case {
@@ -32,7 +33,7 @@ TEST(ReadWholeNumberFieldTest, Cases) {
   }
 }
 
-class SoilTablesTest : public testing::PatternFolderTest {
+class SoilTablesTest : public testing::BoreholeFixture {
  protected:
   static std::string Rows(int count, int first_code = 1) {
     std::string out;
@@ -45,25 +46,25 @@ class SoilTablesTest : public testing::PatternFolderTest {
 };
 
 TEST_F(SoilTablesTest, OldTablesLoadInOrderWithTheirColumns) {
-  WriteOld("KISHITU.TXT", "1,\"砂\",x,y,z,12.5\r\n2,礫, , , ,13.5\r\n1,砂,,,,\r\n");
-  WriteOld("SHITU.TXT", "5,シルト質,,,,3\r\n");
-  WriteOld("MAJIRI.TXT", "");
-  WriteOld("KONNYU.TXT", "9,貝殻,a,b,c,d\r\n");
-  LoadOldSoilTables(ctx, "C:\\OLD\\");
-  ASSERT_EQ(ctx.OldKishituTable.size(), 3u);
+  Put("OLDPAT/KISHITU.TXT", "1,\"砂\",x,y,z,12.5\r\n2,礫, , , ,13.5\r\n1,砂,,,,\r\n");
+  Put("OLDPAT/SHITU.TXT", "5,シルト質,,,,3\r\n");
+  Put("OLDPAT/MAJIRI.TXT", "");
+  Put("OLDPAT/KONNYU.TXT", "9,貝殻,a,b,c,d\r\n");
+  LoadOldSoilTables(ctx_, "C:\\OLDPAT\\");
+  ASSERT_EQ(ctx_.OldKishituTable.size(), 3u);
   // Old pattern numbers: 12.5 gives 12, 13.5 gives 14, empty gives 0; duplicate
   // codes are both kept in file order.
-  EXPECT_EQ(ctx.OldKishituTable[0].code, 1);
-  EXPECT_EQ(ctx.OldKishituTable[0].pattern, 12);
-  EXPECT_EQ(ctx.OldKishituTable[1].pattern, 14);
-  EXPECT_EQ(ctx.OldKishituTable[2].code, 1);
-  EXPECT_EQ(ctx.OldKishituTable[2].pattern, 0);
-  EXPECT_EQ(ctx.OldKishituTable[0].name, ctx.OldKishituTable[2].name);
-  ASSERT_EQ(ctx.OldShituTable.size(), 1u);
-  EXPECT_EQ(ctx.OldShituTable[0].pattern, 3);
-  EXPECT_TRUE(ctx.OldMajiriTable.empty());  // an empty file: count 0, the next still loads
-  ASSERT_EQ(ctx.OldKonnyuTable.size(), 1u);
-  EXPECT_EQ(ctx.OldKonnyuTable[0].code, 9);
+  EXPECT_EQ(ctx_.OldKishituTable[0].code, 1);
+  EXPECT_EQ(ctx_.OldKishituTable[0].pattern, 12);
+  EXPECT_EQ(ctx_.OldKishituTable[1].pattern, 14);
+  EXPECT_EQ(ctx_.OldKishituTable[2].code, 1);
+  EXPECT_EQ(ctx_.OldKishituTable[2].pattern, 0);
+  EXPECT_EQ(ctx_.OldKishituTable[0].name, ctx_.OldKishituTable[2].name);
+  ASSERT_EQ(ctx_.OldShituTable.size(), 1u);
+  EXPECT_EQ(ctx_.OldShituTable[0].pattern, 3);
+  EXPECT_TRUE(ctx_.OldMajiriTable.empty());  // an empty file: count 0, the next still loads
+  ASSERT_EQ(ctx_.OldKonnyuTable.size(), 1u);
+  EXPECT_EQ(ctx_.OldKonnyuTable[0].code, 9);
 }
 
 TEST_F(SoilTablesTest, AFailingFileEndsTheCall) {
@@ -80,82 +81,82 @@ TEST_F(SoilTablesTest, AFailingFileEndsTheCall) {
            {"1,a,,,,1\r\n\x1A", 2, 1, 1},          // nor is an end-of-file byte
            {"1,a,,,,1", 2, 1, 1},                  // no final line end
        }) {
-    dir.WriteFile("OLD/KISHITU.TXT", "1,a,,,,1\r\n2,b,,,,2\r\n");
+    Put("OLDPAT/KISHITU.TXT", "1,a,,,,1\r\n2,b,,,,2\r\n");
     if (c.shitu == "-") {
-      std::remove((dir / "OLD/SHITU.TXT").c_str());
+      Remove("OLDPAT/SHITU.TXT");
     } else {
-      dir.WriteFile("OLD/SHITU.TXT", c.shitu);
+      Put("OLDPAT/SHITU.TXT", c.shitu);
     }
-    dir.WriteFile("OLD/MAJIRI.TXT", "");
-    dir.WriteFile("OLD/KONNYU.TXT", "1,k,,,,\r\n");
-    LoadOldSoilTables(ctx, "C:\\OLD\\");
-    EXPECT_EQ(ctx.OldKishituTable.size(), c.kishitu_rows) << c.shitu;
-    EXPECT_EQ(ctx.OldShituTable.size(), c.shitu_rows) << c.shitu;
-    EXPECT_EQ(ctx.OldKonnyuTable.size(), c.konnyu_rows) << c.shitu;
+    Put("OLDPAT/MAJIRI.TXT", "");
+    Put("OLDPAT/KONNYU.TXT", "1,k,,,,\r\n");
+    LoadOldSoilTables(ctx_, "C:\\OLDPAT\\");
+    EXPECT_EQ(ctx_.OldKishituTable.size(), c.kishitu_rows) << c.shitu;
+    EXPECT_EQ(ctx_.OldShituTable.size(), c.shitu_rows) << c.shitu;
+    EXPECT_EQ(ctx_.OldKonnyuTable.size(), c.konnyu_rows) << c.shitu;
   }
 }
 
 TEST_F(SoilTablesTest, NoRowLimit) {
-  WriteOld("KISHITU.TXT", Rows(1001));
-  WriteOld("SHITU.TXT", Rows(201));
-  WriteOld("MAJIRI.TXT", Rows(200));
-  WriteOld("KONNYU.TXT", Rows(250));
-  LoadOldSoilTables(ctx, "C:\\OLD\\");
-  EXPECT_EQ(ctx.OldKishituTable.size(), 1001u);
-  EXPECT_EQ(ctx.OldShituTable.size(), 201u);
-  EXPECT_EQ(ctx.OldMajiriTable.size(), 200u);
-  ASSERT_EQ(ctx.OldKonnyuTable.size(), 250u);
-  EXPECT_EQ(ctx.OldKonnyuTable[249].code, 250);
+  Put("OLDPAT/KISHITU.TXT", Rows(1001));
+  Put("OLDPAT/SHITU.TXT", Rows(201));
+  Put("OLDPAT/MAJIRI.TXT", Rows(200));
+  Put("OLDPAT/KONNYU.TXT", Rows(250));
+  LoadOldSoilTables(ctx_, "C:\\OLDPAT\\");
+  EXPECT_EQ(ctx_.OldKishituTable.size(), 1001u);
+  EXPECT_EQ(ctx_.OldShituTable.size(), 201u);
+  EXPECT_EQ(ctx_.OldMajiriTable.size(), 200u);
+  ASSERT_EQ(ctx_.OldKonnyuTable.size(), 250u);
+  EXPECT_EQ(ctx_.OldKonnyuTable[249].code, 250);
 }
 
 TEST_F(SoilTablesTest, NewTablesAfterRegistrations) {
   // Registered records carry four blanks in field 5: they read as 0.
-  WritePat("KISHITU.TXT",
-           J(u8"0001,砂,  ,  ,10,0001\r\n1000,砂混じり粘土,    ,    ,    ,1000\r\n"));
-  WritePat("KONNYU.TXT", J(u8"1,貝殻,,,0,0\r\n2,木片,,,,\r\n\r\n"));
-  LoadSoilTables(ctx, "C:\\PAT\\");
-  ASSERT_EQ(ctx.KonnyuTable.size(), 2u);
-  EXPECT_EQ(ctx.KonnyuTable[1].code, 2);
-  EXPECT_EQ(ctx.KonnyuTable[1].name, J(u8"木片"));
+  Put("PAT/KISHITU.TXT",
+      Sj(u8"0001,砂,  ,  ,10,0001\r\n1000,砂混じり粘土,    ,    ,    ,1000\r\n"));
+  Put("PAT/KONNYU.TXT", Sj(u8"1,貝殻,,,0,0\r\n2,木片,,,,\r\n\r\n"));
+  LoadSoilTables(ctx_, "C:\\PAT\\");
+  ASSERT_EQ(ctx_.KonnyuTable.size(), 2u);
+  EXPECT_EQ(ctx_.KonnyuTable[1].code, 2);
+  EXPECT_EQ(ctx_.KonnyuTable[1].name, Sj(u8"木片"));
 
   // A field of KISHITU.TXT that is no number, or a missing KISHITU.TXT, leaves
   // the inclusion table empty.
-  WritePat("KISHITU.TXT", "0001,砂,,,x,0001\r\n");
-  LoadSoilTables(ctx, "C:\\PAT\\");
-  EXPECT_TRUE(ctx.KonnyuTable.empty());
-  std::remove((dir / "PAT/KISHITU.TXT").c_str());
-  LoadSoilTables(ctx, "C:\\PAT\\");
-  EXPECT_TRUE(ctx.KonnyuTable.empty());
+  Put("PAT/KISHITU.TXT", "0001,砂,,,x,0001\r\n");
+  LoadSoilTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(ctx_.KonnyuTable.empty());
+  Remove("PAT/KISHITU.TXT");
+  LoadSoilTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(ctx_.KonnyuTable.empty());
 }
 
-class PatternTablesTest : public testing::PatternFolderTest {};
+class PatternTablesTest : public testing::BoreholeFixture {};
 
 TEST_F(PatternTablesTest, MissingFilesAreCreatedEmptyAndLoadNothing) {
-  WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 5}}));
-  LoadPatternTables(ctx, "C:\\PAT\\");
-  EXPECT_TRUE(PatExists("KSPAT.DAT"));
-  EXPECT_EQ(Pat("KSPAT.DAT"), "");
-  EXPECT_TRUE(PatExists("KOPAT.DAT"));
-  EXPECT_TRUE(PatExists("KOPCNTL.DAT"));
-  EXPECT_FALSE(PatExists("PATTERN.LCK"));  // no lock is needed to load
+  Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 1, 5}}));
+  LoadPatternTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(Exists("PAT/KSPAT.DAT"));
+  EXPECT_EQ(Get("PAT/KSPAT.DAT"), "");
+  EXPECT_TRUE(Exists("PAT/KOPAT.DAT"));
+  EXPECT_TRUE(Exists("PAT/KOPCNTL.DAT"));
+  EXPECT_FALSE(Exists("PAT/PATTERN.LCK"));  // no lock is needed to load
 }
 
 TEST_F(PatternTablesTest, FilesThatExistAreLeftAsTheyAre) {
-  WritePat("KSPCNTL.DAT", ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
-  WritePat("KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+  Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
+  Put("PAT/KSPAT.DAT", EncodeDataRecords({D(0, 0, 0, 0, 1)}));
   // A control file with a partial record at its end: whole records only.
-  WritePat("KOPCNTL.DAT", ControlBytes({{1, 1, 7}}) + "xx");
-  WritePat("KOPAT.DAT", std::string(15, '\0'));
-  LoadPatternTables(ctx, "C:\\PAT\\");
-  EXPECT_EQ(Pat("KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
-  EXPECT_EQ(Pat("KSPAT.DAT"), EncodeDataRecords({D(0, 0, 0, 0, 1)}));
-  EXPECT_EQ(Pat("KOPCNTL.DAT"), ControlBytes({{1, 1, 7}}) + "xx");
-  EXPECT_EQ(Pat("KOPAT.DAT"), std::string(15, '\0'));
+  Put("PAT/KOPCNTL.DAT", ControlBytes({{1, 1, 7}}) + "xx");
+  Put("PAT/KOPAT.DAT", std::string(15, '\0'));
+  LoadPatternTables(ctx_, "C:\\PAT\\");
+  EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
+  EXPECT_EQ(Get("PAT/KSPAT.DAT"), EncodeDataRecords({D(0, 0, 0, 0, 1)}));
+  EXPECT_EQ(Get("PAT/KOPCNTL.DAT"), ControlBytes({{1, 1, 7}}) + "xx");
+  EXPECT_EQ(Get("PAT/KOPAT.DAT"), std::string(15, '\0'));
 }
 
 TEST_F(PatternTablesTest, MissingFolderIsNotCreated) {
-  LoadPatternTables(ctx, "C:\\NONE\\");
-  EXPECT_FALSE(dir.Exists("NONE"));
+  LoadPatternTables(ctx_, "C:\\NONE\\");
+  EXPECT_FALSE(Exists("NONE"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "app/window/folder_list.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/window/window_text.h"
@@ -127,10 +129,40 @@ void FolderList::Refresh() {
 
 void FolderList::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
-    OpenRow(currentRow());
+    const int row = currentRow();
+    if (row < static_cast<int>(rows_.size()) && rows_[row] == path_) {
+      emit Chosen();
+    } else {
+      OpenRow(row);
+    }
     return;
   }
   QListWidget::keyPressEvent(event);
+}
+
+QString FolderList::ToolTipOfRow(int row) const {
+  const QListWidgetItem* shown = item(row);
+  if (shown == nullptr) return QString();
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QRect rect = visualItemRect(shown);
+  const int needed = itemDelegate()->sizeHint(option, indexFromItem(shown)).width();
+  const bool cut = rect.left() < 0 || rect.left() + needed > viewport()->width();
+  return cut ? shown->text() : QString();
+}
+
+bool FolderList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipOfRow(row(itemAt(help->pos())));
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, viewport());
+    }
+    return true;
+  }
+  return QListWidget::viewportEvent(event);
 }
 
 void FolderList::OpenRow(int row) {

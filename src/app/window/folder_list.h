@@ -1,7 +1,8 @@
 #pragma once
 // A classic folder list: the open folder's ancestors from the drive root down,
 // each under an open-folder icon and indented one step more than the last, then
-// the sub-folders of the open folder. A double-click or Enter opens a folder.
+// the sub-folders of the open folder. A double-click or Enter opens a folder;
+// Enter on the folder that is open already signals Chosen().
 
 #include <QListWidget>
 #include <string>
@@ -27,12 +28,18 @@ class FolderList : public QListWidget {
   // The open folder: no final "\" except at a drive root (C:\). Empty before
   // the first SetPath.
   const std::string& Path() const { return path_; }
+  // The tool tip of a row: its whole name when the list's width cuts it off
+  // (also when the list is scrolled sideways); empty otherwise.
+  QString ToolTipOfRow(int row) const;
 
  signals:
   void Changed();
+  // Enter on the open folder: the user has chosen it.
+  void Chosen();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void OpenRow(int row);

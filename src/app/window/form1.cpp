@@ -196,6 +196,13 @@ Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*t
     text1_shown_ = ToDisplay(text1_path_);
     text1_->setText(text1_shown_);
   });
+  // Return moves on: from the source picker's open folder to the destination
+  // box, and from there it presses Execute.
+  connect(dir2_, &FolderList::Chosen, this, [this] {
+    text1_->setFocus(Qt::TabFocusReason);
+    text1_->selectAll();
+  });
+  connect(text1_, &QLineEdit::returnPressed, command1_, &QPushButton::click);
   connect(command1_, &QPushButton::clicked, this, &Form1::Execute);
   connect(command2_, &QPushButton::clicked, this, &Form1::close);
 
@@ -251,6 +258,8 @@ void Form1::Execute() {
   // The run may have made folders: the lists show them.
   dir2_->Refresh();
   dir1_->Refresh();
+  drive2_->RefreshReadiness();
+  drive1_->RefreshReadiness();
 }
 
 std::string Form1::FolderOfDrive(char letter) const {

@@ -32,9 +32,10 @@ int OptionFault(const QString& text, int code) {
   // No box where nobody could answer it (a platform without a screen).
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return code;
-  QMessageBox box(QMessageBox::Critical, ver4::ToDisplay(ver4::texts::kAppTitle), text,
+  QMessageBox box(QMessageBox::Critical, ver4::ToDisplay(ver4::texts::kAppTitle), QString(),
                   QMessageBox::Ok);
   box.setFont(ver4::WindowFont());
+  ver4::SetBoxText(box, text);
   box.exec();
   return code;
 }

@@ -46,7 +46,7 @@ Answer QtUserInterface::ShowMessageBox(const std::string& text,
   // Before the window is shown (start-up) the box stands alone.
   QMessageBox box(form_.isVisible() ? &form_ : nullptr);
   box.setFont(WindowFont());
-  box.setText(ToDisplay(text));
+  SetBoxText(box, ToDisplay(text));
   if (!title) {
     box.setWindowTitle(ToDisplay(texts::kAppTitle));
   } else if (title->empty()) {

@@ -1,8 +1,11 @@
 #include "app/window/window_text.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 
 #include "platform/cp932.h"
 
@@ -33,6 +36,155 @@ std::string FromDisplay(const QString& text) {
     i += n;
   }
   return out;
+}
+
+namespace {
+
+bool IsBlank(QChar c) {
+  return c == u' ' || c == QChar(0x3000);
+}
+bool IsOpening(QChar c) {
+  return QStringView(u"「『（【〔［｛〈《([{").contains(c);
+}
+bool IsClosing(QChar c) {
+  return QStringView(u"」』）】〕］｝〉》)]}").contains(c);
+}
+// What ends a clause: a break may follow.
+bool EndsClause(QChar c) {
+  return QStringView(u"。、，．！？!?").contains(c) || IsClosing(c);
+}
+// What never begins a line: closing punctuation, small kana, the prolonged
+// sound mark, the middle dot, colons and commas, blanks.
+bool NeverBeginsLine(QChar c) {
+  return EndsClause(c) || IsBlank(c) || c.isLowSurrogate() ||
+         QStringView(u"ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ・：；:;,.").contains(c);
+}
+bool IsHiragana(QChar c) {
+  return c.unicode() >= 0x3041 && c.unicode() <= 0x309F;
+}
+// What begins a phrase after a hiragana (the particle or ending of the last
+// one): a kanji, a katakana, a full-width or ASCII letter or digit.
+bool BeginsPhrase(QChar c) {
+  const char16_t u = c.unicode();
+  const bool kanji = (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF);
+  const bool katakana = u >= 0x30A1 && u <= 0x30FA;
+  const bool full_width = u >= 0xFF10 && u <= 0xFF5A;
+  const bool ascii = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+  return (kanji || katakana || full_width || ascii) && !NeverBeginsLine(c);
+}
+
+bool IsKanji(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || u == 0x3005;
+}
+bool IsKatakana(QChar c) {
+  return c.unicode() >= 0x30A1 && c.unicode() <= 0x30FE;
+}
+
+// Whether a line may break between before and after: level 0 between clauses
+// (blanks, punctuation, brackets, path separators), level 1 also between
+// phrases, level 2 also where a katakana word meets a kanji one or ASCII meets
+// Japanese, level 3 also between any two characters that kinsoku allows.
+bool MayBreak(QChar before, QChar after, int level) {
+  if (NeverBeginsLine(after) || IsOpening(before)) return false;
+  if (IsBlank(before) || EndsClause(before) || IsOpening(after)) return true;
+  if ((before == u'\\' || before == u'/') && after != u'\\' && after != u'/') return true;
+  if (level >= 1 && IsHiragana(before) && BeginsPhrase(after)) return true;
+  if (level >= 2 &&
+      ((IsKatakana(before) && IsKanji(after)) || (IsKanji(before) && IsKatakana(after)) ||
+       ((before.unicode() < 0x80) != (after.unicode() < 0x80)))) {
+    return true;
+  }
+  return level >= 3 && !before.isHighSurrogate();
+}
+
+QString TrimmedRight(const QString& s) {
+  qsizetype end = s.size();
+  while (end > 0 && IsBlank(s.at(end - 1))) --end;
+  return s.left(end);
+}
+
+class LineFiller {
+ public:
+  LineFiller(const QFontMetrics& metrics, int width) : metrics_(metrics), width_(width) {}
+
+  // Appends piece, breaking it at the coarsest level that makes it fit.
+  void Add(const QString& piece, int level) {
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < piece.size(); ++i) {
+      if (MayBreak(piece.at(i - 1), piece.at(i), level)) {
+        parts << piece.mid(start, i - start);
+        start = i;
+      }
+    }
+    parts << piece.mid(start);
+    for (const QString& part : parts) {
+      if (Fits(line_ + part)) {
+        line_ += part;
+      } else if (Fits(part)) {
+        // A coarser break is better than filling the line with finer pieces.
+        EndLine();
+        line_ = part;
+      } else if (level < 2) {
+        Add(part, level + 1);
+      } else if (level == 2) {
+        // A run that no line holds is cut between characters, from a line of its own.
+        EndLine();
+        Add(part, 3);
+      } else {
+        EndLine();  // one character wider than a line
+        line_ = part;
+      }
+    }
+  }
+  void EndLine() {
+    const QString line = TrimmedRight(line_);
+    if (!line.isEmpty()) lines_ << line;
+    line_.clear();
+  }
+  QStringList Lines() {
+    EndLine();
+    return lines_;
+  }
+
+ private:
+  bool Fits(const QString& s) const {
+    return metrics_.horizontalAdvance(TrimmedRight(s)) <= width_;
+  }
+
+  const QFontMetrics& metrics_;
+  int width_;
+  QString line_;
+  QStringList lines_;
+};
+
+}  // namespace
+
+QString BreakForBox(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList out;
+  for (const QString& paragraph : text.split(u'\n')) {
+    LineFiller filler(metrics, width);
+    filler.Add(paragraph, 0);
+    const QStringList lines = filler.Lines();
+    out << (lines.isEmpty() ? QStringList{QString()} : lines);
+  }
+  return out.join(u'\n');
+}
+
+void SetBoxText(QMessageBox& box, const QString& text) {
+  // The box widens itself up to half its screen, at most 500 pixels, before it
+  // turns on the word wrap of its label; the label gets that less the icon,
+  // the margins and the spacing between them (about 41 pixels), and a little
+  // to spare.
+  const QWidget* parent = box.parentWidget();
+  QScreen* screen = parent != nullptr ? parent->screen() : box.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  const int screen_width = screen != nullptr ? screen->availableGeometry().width() : 800;
+  const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  const int width = std::min(screen_width / 2, 500) - icon - 56;
+  box.setTextFormat(Qt::PlainText);
+  box.setText(BreakForBox(text, QFontMetrics(box.font()), std::max(width, 120)));
 }
 
 QFont WindowFont() {

@@ -3,6 +3,8 @@
 // (QString), and the look shared by every part of the window.
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -18,6 +20,22 @@ QString ToDisplay(std::u8string_view text);
 // form becomes "?", which no path may hold, so a path typed with one is refused
 // by the path check instead of being altered silently into another folder.
 std::string FromDisplay(const QString& text);
+
+// The text of a message box broken into lines of at most width pixels in
+// metrics, only where Japanese text may break: at blanks, after 。、！？ and
+// closing brackets, before opening brackets, after the "\" or "/" of a path,
+// and, where a clause is wider than a line, between a hiragana and the kanji,
+// katakana or digit that begins the next phrase; where a phrase is wider than
+// a line, where its katakana word meets a kanji one. Never inside a katakana
+// word or a number with its counter (ドライブ, １文字): only a run wider than a
+// line by itself is cut between characters, and never before a small kana,
+// "ー" or closing punctuation. The text's own line ends stay; blanks at a
+// break go.
+QString BreakForBox(const QString& text, const QFontMetrics& metrics, int width);
+
+// Gives box its text, broken by BreakForBox for the width that the box's label
+// has on its screen, so that the box's own word wrap never breaks a line.
+void SetBoxText(QMessageBox& box, const QString& text);
 
 // The font of every text of the window and of its message boxes: a Japanese
 // gothic whose full-width characters are one em wide, at the pixel size that

@@ -1,6 +1,7 @@
-// Code-described records: N11.TXT, N3.TXT (with its companion N3_1.txt) and
-// N13.TXT carry numeric codes per depth; the new lines spell them out with the
-// names of the code tables l10.txt and L4.txt of the pattern-data folder.
+// Steps 3, 4 and 17: code-described records. N11.TXT, N3.TXT (with its
+// companion N3_1.txt) and N13.TXT carry numeric codes per depth; their new
+// files X11.txt, X3.txt and R13.txt spell them out with the names of the code
+// tables l10.txt and L4.txt of the pattern-data folder.
 
 #include <array>
 #include <cmath>
@@ -13,15 +14,11 @@
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "records/field_stream.h"
 #include "records/format.h"
-#include "records/record_file.h"
 
 namespace ver4 {
 
 namespace {
-
-constexpr int kSlot = 0;
 
 // A code group made exactly six characters long: blanks appended, the first six
 // characters kept.
@@ -50,111 +47,45 @@ std::array<double, 3> HierarchyKeys(double x) {
   return {hundreds, tens, full};
 }
 
-// Deletes the converted old file once its new file has been written.
-Status Finish(Context& ctx, OutputFile& out, const std::string& old_path) {
-  CloseRecordFile(ctx);
-  if (Status s = out.Close(); !s) return s;
-  return DeleteFile(ctx, old_path);
-}
-
 }  // namespace
 
 Status ConvertN11(Context& ctx, const std::string& folder) {
-  const std::string old_path = InFolder(folder, "N11.TXT");
-  if (OpenRecordFile(ctx, old_path) != 0) return Status::Ok();
-  RecordFileCloser closer(ctx);
-  int32_t sequence = 0;
-  OutputFile out;
-  if (Status s = out.Create(ctx, InFolder(folder, "X11.txt")); !s) return s;
   CodeTable table(ctx.PatternFolder + "l10.txt");
-
-  for (;;) {
-    ReadRecord(ctx, 4, kSlot);
-    if (ctx.RecordPositions[kSlot] == kEndMark) break;
-    const FieldBufferType& f = ctx.FieldBuffer;
+  RecordStep step(folder, "N11.TXT", "X11.txt", 4);
+  return ConvertRecords(ctx, step, [&](OutputFile& out) {
     if (Status s = table.Load(ctx); !s) return s;
-
+    const FieldBufferType& f = ctx.FieldBuffer;
     std::string description;
     for (double key : HierarchyKeys(ValueOfText(f[3]))) description += table.LastMatchName(key);
-
-    ++sequence;
-    out.Write(LineHead(sequence, f[2]));
-    out.Write(ZeroPadded(TrimLeft(f[3]), 3));
-    out.Write(",");
-    out.Write(description);
-    out.Write(",");
-    out.Write(f[4]);
-    out.WriteLineEnd();
-  }
-  return Finish(ctx, out, old_path);
+    WriteJoined(out, {ZeroPadded(TrimLeft(f[3]), 3), description, f[4]});
+    return Status::Ok();
+  });
 }
 
 Status ConvertN3(Context& ctx, const std::string& folder) {
-  const std::string old_path = InFolder(folder, "N3.TXT");
-  if (OpenRecordFile(ctx, old_path) != 0) return Status::Ok();
-  RecordFileCloser closer(ctx);
-  int32_t sequence = 0;
-  OutputFile out;
-  if (Status s = out.Create(ctx, InFolder(folder, "X3.txt")); !s) return s;
-  CompanionFile companion;
-  if (Status s = companion.Open(ctx, InFolder(folder, "N3_1.txt")); !s) return s;
   CodeTable table(ctx.PatternFolder + "L4.txt");
-
-  for (;;) {
-    ReadRecord(ctx, 4, kSlot);
-    if (ctx.RecordPositions[kSlot] == kEndMark) break;
-    const FieldBufferType& f = ctx.FieldBuffer;
-
-    std::string companion_text;
-    if (companion.Present()) {
-      companion.ReadNext(3);
-      companion_text = companion.Field(3);
-    }
+  CompanionFile companion(InFolder(folder, "N3_1.txt"), 3);
+  RecordStep step(folder, "N3.TXT", "X3.txt", 4);
+  step.companions = {&companion};
+  return ConvertRecords(ctx, step, [&](OutputFile& out) {
     if (Status s = table.Load(ctx); !s) return s;
-    const std::string first = SixCharacters(f[3]);
-    const std::string second = SixCharacters(f[4]);
-
-    ++sequence;
-    out.Write(LineHead(sequence, f[2]));
-    out.Write(first);
-    out.Write(",");
-    out.Write(GroupNames(table, first));
-    out.Write(",");
-    out.Write(second);
-    out.Write(",");
-    out.Write(GroupNames(table, second));
-    out.Write(",");
-    out.Write(companion_text);
-    out.WriteLineEnd();
-  }
-  if (Status s = Finish(ctx, out, old_path); !s) return s;
-  return companion.Finish(ctx);
+    const std::string first = SixCharacters(ctx.FieldBuffer[3]);
+    const std::string second = SixCharacters(ctx.FieldBuffer[4]);
+    WriteJoined(out, {first, GroupNames(table, first), second, GroupNames(table, second),
+                      companion.Field(3)});
+    return Status::Ok();
+  });
 }
 
 Status ConvertN13(Context& ctx, const std::string& folder) {
-  const std::string old_path = InFolder(folder, "N13.TXT");
-  if (OpenRecordFile(ctx, old_path) != 0) return Status::Ok();
-  RecordFileCloser closer(ctx);
-  int32_t sequence = 0;
-  OutputFile out;
-  if (Status s = out.Create(ctx, InFolder(folder, "R13.txt")); !s) return s;
   CodeTable table(ctx.PatternFolder + "L4.txt");
-
-  for (;;) {
-    ReadRecord(ctx, 3, kSlot);
-    if (ctx.RecordPositions[kSlot] == kEndMark) break;
-    const FieldBufferType& f = ctx.FieldBuffer;
+  RecordStep step(folder, "N13.TXT", "R13.txt", 3);
+  return ConvertRecords(ctx, step, [&](OutputFile& out) {
     if (Status s = table.Load(ctx); !s) return s;
-    const std::string group = SixCharacters(f[3]);
-
-    ++sequence;
-    out.Write(LineHead(sequence, f[2]));
-    out.Write(group);
-    out.Write(",");
-    out.Write(GroupNames(table, group));
-    out.WriteLineEnd();
-  }
-  return Finish(ctx, out, old_path);
+    const std::string group = SixCharacters(ctx.FieldBuffer[3]);
+    WriteJoined(out, {group, GroupNames(table, group)});
+    return Status::Ok();
+  });
 }
 
 }  // namespace ver4

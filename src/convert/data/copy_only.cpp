@@ -1,8 +1,9 @@
+// Step 22: the one family that is copied, not converted: G100.TXT to K100.TXT.
+
 #include "context.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/files.h"
-#include "records/record_file.h"
 
 namespace ver4 {
 
@@ -10,8 +11,7 @@ namespace ver4 {
 // or changed in between.
 Status CopyG100ToK100(Context& ctx, const std::string& folder) {
   const std::string g100 = InFolder(folder, "G100.TXT");
-  if (OpenRecordFile(ctx, g100) != 0) return Status::Ok();
-  CloseRecordFile(ctx);
+  if (!OldFilePresent(ctx, g100)) return Status::Ok();
   Status copied = CopyFile(ctx, g100, InFolder(folder, "K100.TXT"));
   if (!copied) return copied;
   return DeleteFile(ctx, g100);

@@ -1,7 +1,7 @@
-// The layer step: the soil layers of N1A.TXT become X1.txt, with each soil
-// spelled out in words and given the pattern code of that description; then the
-// inclusions of N4.TXT become X4.txt, with the codes of the inclusion table of
-// the pattern-data folder.
+// Steps 1 and 2, the layer step: the soil layers of N1A.TXT become X1.txt,
+// with each soil spelled out in words and given the pattern code of that
+// description; then the inclusions of N4.TXT become X4.txt, with the codes of
+// the inclusion table of the pattern-data folder.
 
 #include "convert/data/layers.h"
 
@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kLayerFields = 8;
 constexpr int kInclusionFields = 4;
-constexpr int kSlot = 0;
 
 // Grid components of the parts of a soil.
 constexpr int kQuality = 1;
@@ -73,21 +72,11 @@ const SoilNameRow* FirstRowWithName(const SoilNameTable& table, const std::strin
 
 // N4.TXT to X4.txt. A missing or empty N4.TXT ends the layer step.
 Status ConvertInclusions(Context& ctx, const std::string& folder) {
-  const std::string old_path = InFolder(folder, "N4.TXT");
-  if (OpenRecordFile(ctx, old_path) != 0) return Status::Ok();
-  RecordFileCloser closer(ctx);
-
-  int32_t sequence = 0;
-  OutputFile out;
-  if (Status s = out.Create(ctx, InFolder(folder, "X4.txt")); !s) return s;
-
-  for (;;) {
-    ReadRecord(ctx, kInclusionFields, kSlot);
-    if (ctx.RecordPositions[kSlot] == kEndMark) break;
-    const FieldBufferType& f = ctx.FieldBuffer;
-
+  RecordStep step(folder, "N4.TXT", "X4.txt", kInclusionFields);
+  return ConvertRecords(ctx, step, [&](OutputFile& out) {
     std::string name;
-    if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, ValueOfText(f[4]))) {
+    const double old_code = ValueOfText(ctx.FieldBuffer[4]);
+    if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, old_code)) {
       name = old_row->name;
     }
     // An empty name is looked up too: a row with an empty name gives its code.
@@ -95,19 +84,10 @@ Status ConvertInclusions(Context& ctx, const std::string& folder) {
     if (const SoilNameRow* row = FirstRowWithName(ctx.KonnyuTable, name)) {
       code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
     }
-
-    ++sequence;
-    out.Write(LineHead(sequence, f[2]));  // its comma opens ",       ,"
-    out.Write("       ,");
-    out.Write(code);
-    out.Write(",");
-    out.Write(name);
-    out.WriteLineEnd();
-  }
-
-  CloseRecordFile(ctx);
-  if (Status s = out.Close(); !s) return s;
-  return DeleteFile(ctx, old_path);
+    // The line head's comma opens an empty field of seven blanks.
+    WriteJoined(out, {"       ", code, name});
+    return Status::Ok();
+  });
 }
 
 }  // namespace
@@ -134,44 +114,22 @@ LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields) {
 Status ConvertLayers(Context& ctx, const std::string& folder) {
   // X1.txt is created before N1A.TXT is opened: the conversion command only
   // starts a run on a folder that holds a non-empty N1A.TXT.
-  OutputFile out;
-  if (Status s = out.Create(ctx, InFolder(folder, "X1.txt")); !s) return s;
-  int32_t sequence = 0;
-
-  const std::string old_path = InFolder(folder, "N1A.TXT");
-  const bool opened = OpenRecordFile(ctx, old_path) == 0;
-  {
-    RecordFileCloser closer(ctx);
+  RecordStep step(folder, "N1A.TXT", "X1.txt", kLayerFields);
+  step.new_file_first = true;
+  Status layers = ConvertRecords(ctx, step, [&](OutputFile& out) {
+    const LayerSoil soil = DescribeLayerSoil(ctx, ctx.FieldBuffer);
+    // A layer without a description has no soil to draw: it gets an empty
+    // pattern code rather than the pattern of the layer before it.
     std::string pattern_code;
-    for (;;) {
-      ReadRecord(ctx, kLayerFields, kSlot);
-      if (ctx.RecordPositions[kSlot] == kEndMark) break;
-
-      const std::string depth = ctx.FieldBuffer[2];
-      const LayerSoil soil = DescribeLayerSoil(ctx, ctx.FieldBuffer);
-      // A layer without a description has no soil to draw: it gets an empty
-      // pattern code rather than the pattern of the layer before it.
-      pattern_code.clear();
-      if (!Trim(soil.description).empty()) {
-        Status s =
-            ResolveSoilPattern(ctx, soil.description, pattern_code, soil.alternation, soil.grid);
-        if (!s) return s;
-      }
-
-      ++sequence;
-      out.Write(LineHead(sequence, depth));
-      out.Write(pattern_code);
-      out.Write(",");
-      out.Write(soil.description);
-      out.WriteLineEnd();
+    if (!Trim(soil.description).empty()) {
+      Status s =
+          ResolveSoilPattern(ctx, soil.description, pattern_code, soil.alternation, soil.grid);
+      if (!s) return s;
     }
-  }
-  if (Status s = out.Close(); !s) return s;
-  // A missing or empty N1A.TXT has already been removed by OpenRecordFile.
-  if (opened) {
-    if (Status s = DeleteFile(ctx, old_path); !s) return s;
-  }
-
+    WriteJoined(out, {pattern_code, soil.description});
+    return Status::Ok();
+  });
+  if (!layers) return layers;
   return ConvertInclusions(ctx, folder);
 }
 

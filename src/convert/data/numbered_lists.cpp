@@ -1,20 +1,20 @@
-// Numbered text lists: N12.TXT and G101.TXT hold free texts keyed by depth, a
-// long text running on over records whose depth is blank. Each becomes a list
-// of whole entries, numbered from 1, in X12.TXT and X120.TXT.
+// Steps 5 and 6, numbered text lists: N12.TXT and G101.TXT hold free texts
+// keyed by depth, a long text running on over records whose depth is blank.
+// Each becomes a list of whole entries, numbered from 1, in X12.TXT and
+// X120.TXT.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "context.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "records/field_stream.h"
 #include "records/format.h"
 #include "records/helpers.h"
-#include "records/record_file.h"
 
 namespace ver4 {
 
@@ -38,24 +38,12 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
   out.WriteLineEnd();
 }
 
-// One record of the list: depth and text (field 1 is not used). Fields that the
-// end of the list cuts off are empty.
-void ReadListRecord(FieldStream& stream, std::string& depth, std::string& text) {
-  std::string unused;
-  depth.clear();
-  text.clear();
-  stream.Next(unused);
-  stream.Next(depth);
-  stream.Next(text);
-}
-
 // Steps 5 and 6: the old list becomes the new one through the working file,
 // which is then deleted with the old list.
 Status ConvertListStep(Context& ctx, const std::string& folder, std::string_view base_name,
                        std::string_view old_name, std::string_view new_name) {
   const std::string old_path = InFolder(folder, old_name);
-  if (OpenRecordFile(ctx, old_path) != 0) return Status::Ok();
-  CloseRecordFile(ctx);
+  if (!OldFilePresent(ctx, old_path)) return Status::Ok();
 
   if (Status s = ConvertNumberedList(ctx, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
@@ -70,20 +58,20 @@ Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_
   const std::string list_path = InFolder(folder, std::string(base_name) + ".txt");
   if (FileSize(ctx, list_path) < 1) return Status::Ok();
 
-  std::string bytes;
-  if (Status s = ReadWholeFile(ctx, list_path, bytes); !s) return s;
+  // Records of three fields: not used, depth, text. Fields that the end of the
+  // list cuts off are empty.
+  std::vector<Record> records;
+  if (Status s = ReadWholeRecords(ctx, list_path, 3, records); !s) return s;
   OutputFile out;
   if (Status s = out.Create(ctx, InFolder(folder, std::string(base_name) + ".tmp")); !s) return s;
 
-  FieldStream stream(bytes);
-  std::string depth;
-  std::string text;
-  // The first record always begins an entry; a blank depth there counts as 0.
-  ReadListRecord(stream, depth, text);
-  Entry pending{1, SingleOfText(depth), text};
-
-  while (!stream.AtEnd()) {
-    ReadListRecord(stream, depth, text);
+  // The first record always begins an entry, even one of a list that holds no
+  // data; a blank depth there counts as 0.
+  if (records.empty()) records.emplace_back(3);
+  Entry pending{1, SingleOfText(records[0][1]), records[0][2]};
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const std::string& depth = records[r][1];
+    const std::string& text = records[r][2];
     if (Trim(depth).empty()) {
       pending.text += text;  // the text of the entry runs on
       continue;

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "context.h"
 #include "convert/data/code_table.h"
@@ -35,26 +34,15 @@ double Key(const std::string& six) {
 Status ConvertPairedCodes(Context& ctx, const std::string& folder, const std::string& base,
                           const std::string& table, int table_fields, int name_field) {
   CodeTable names(ctx.PatternFolder + table, table_fields, name_field);
-  RecordStep step;
-  step.old_path = InFolder(folder, base + ".TXT");
-  step.new_path = InFolder(folder, "R" + base.substr(1) + ".txt");
-  step.field_count = 4;
-  step.convert = [&](int32_t sequence, std::string& line) -> Status {
+  RecordStep step(folder, base + ".TXT", "R" + base.substr(1) + ".txt", 4);
+  return ConvertRecords(ctx, step, [&](OutputFile& out) {
     if (Status read = names.Load(ctx); !read) return read;
     const std::string first = SixCharacters(ctx.FieldBuffer[3]);
     const std::string second = SixCharacters(ctx.FieldBuffer[4]);
-    line += LineHead(sequence, ctx.FieldBuffer[2]);
-    line += CodeText(first);
-    line += ',';
-    line += names.LastMatchName(Key(first));
-    line += ',';
-    line += CodeText(second);
-    line += ',';
-    line += names.LastMatchName(Key(second));
-    line += "\r\n";
+    WriteJoined(out, {CodeText(first), names.LastMatchName(Key(first)), CodeText(second),
+                      names.LastMatchName(Key(second))});
     return Status::Ok();
-  };
-  return ConvertRecords(ctx, step);
+  });
 }
 
 }  // namespace

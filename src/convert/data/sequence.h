@@ -1,6 +1,8 @@
 #pragma once
 // The data-file conversion sequence: 23 old file families visited in a fixed
-// order, each converted into its new file in the folder and then deleted.
+// order, each converted into its new file in the folder and then deleted. The
+// table of sequence.cpp is the index of the families: each entry names the old
+// and new files and the file of src/convert/data that holds the converter.
 
 #include <string>
 
@@ -14,19 +16,5 @@ struct Context;
 // A failure (a missing code table, a file that cannot be written) ends the
 // sequence and is returned; the caller shows it.
 Status ConvertDataFiles(Context& ctx, const std::string& folder);
-
-// The step functions of the families. Each returns Ok when its family was
-// converted or was absent.
-using StepFunction = Status (*)(Context& ctx, const std::string& folder);
-
-struct SequenceStep {
-  int number;
-  const char* old_files;  // for reading the code; ASCII names
-  StepFunction run;       // nullptr: this step is not built yet
-};
-
-// The 23 steps, in order.
-const SequenceStep* SequenceSteps();
-int SequenceStepCount();
 
 }  // namespace ver4

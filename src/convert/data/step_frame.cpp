@@ -5,8 +5,14 @@
 #include "platform/texts.h"
 #include "records/field_stream.h"
 #include "records/format.h"
+#include "records/record_file.h"
 
 namespace ver4 {
+
+namespace {
+// The slot of RecordPositions that the reading loop of a step uses.
+constexpr int kStepSlot = 1;
+}  // namespace
 
 std::string InFolder(const std::string& folder, std::string_view name) {
   std::string path = folder;
@@ -19,53 +25,131 @@ std::string LineHead(int32_t sequence, std::string_view depth) {
   return RightAligned(NumberText(sequence), 3) + "," + RightAligned(depth, 7) + ",";
 }
 
+void WriteJoined(OutputFile& out, std::span<const std::string> fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out.Write(",");
+    out.Write(fields[i]);
+  }
+}
+
 Status MissingTableFailure(std::string_view table_path) {
   return Status::Fail(Cp932Text(texts::kMissingTable) + std::string(table_path));
 }
 
-Status CompanionFile::Open(Context& ctx, const std::string& path) {
+std::vector<Record> SplitRecords(std::string_view bytes, int field_count) {
+  std::vector<Record> records;
+  FieldStream stream(bytes);
+  while (!stream.AtEnd()) {
+    const std::size_t before = stream.Offset();
+    Record record(static_cast<std::size_t>(field_count));
+    for (std::string& field : record) stream.Next(field);
+    // A stream that did not move would never end; it cannot, but never hang on it.
+    if (stream.Offset() == before) break;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+Status ReadWholeRecords(Context& ctx, const std::string& path, int field_count,
+                        std::vector<Record>& records) {
+  std::string bytes;
+  if (Status read = ReadWholeFile(ctx, path, bytes); !read) return read;
+  records = SplitRecords(bytes, field_count);
+  return Status::Ok();
+}
+
+Status CompanionFile::Open(Context& ctx) {
   present_ = false;
-  path_ = path;
-  bytes_.clear();
-  offset_ = 0;
-  for (std::string& field : fields_) field.clear();
-  if (FileLength(ctx, path) <= 0) {
+  records_.clear();
+  next_ = 0;
+  current_ = nullptr;
+  if (FileLength(ctx, path_) <= 0) {
     // Missing or empty: an empty file of that name goes, and the step runs
     // without it.
-    if (FileExists(ctx, path)) return DeleteFile(ctx, path);
+    if (FileExists(ctx, path_)) return DeleteFile(ctx, path_);
     return Status::Ok();
   }
-  Status read = ReadWholeFile(ctx, path, bytes_);
-  if (!read) return read;
-  data_end_ = FieldStream::DataEnd(bytes_);
-  after_comma_ = false;
+  if (Status read = ReadWholeRecords(ctx, path_, field_count_, records_); !read) return read;
   present_ = true;
   return Status::Ok();
 }
 
-void CompanionFile::ReadNext(int field_count) {
-  if (field_count > 100) field_count = 100;
-  for (int i = 1; i <= field_count; ++i) fields_[i].clear();
-  if (!present_) return;
-  FieldStream stream(bytes_, offset_, data_end_, after_comma_);
-  if (stream.AtEnd()) return;
-  for (int i = 1; i <= field_count; ++i) {
-    if (!stream.Next(fields_[i])) fields_[i].clear();
-  }
-  offset_ = stream.Offset();
-  after_comma_ = stream.AfterComma();
+void CompanionFile::ReadNext() {
+  current_ = next_ < records_.size() ? &records_[next_++] : nullptr;
 }
 
 const std::string& CompanionFile::Field(int i) const {
   static const std::string kEmpty;
-  if (i < 1 || i > 100) return kEmpty;
-  return fields_[i];
+  if (current_ == nullptr || i < 1 || i > static_cast<int>(current_->size())) return kEmpty;
+  return (*current_)[static_cast<std::size_t>(i - 1)];
 }
 
 Status CompanionFile::Finish(Context& ctx) {
   if (!present_) return Status::Ok();
   present_ = false;
   return DeleteFile(ctx, path_);
+}
+
+bool OldFilePresent(Context& ctx, const std::string& path) {
+  if (OpenRecordFile(ctx, path) != 0) return false;
+  CloseRecordFile(ctx);
+  return true;
+}
+
+Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverter& convert) {
+  OutputFile out;
+  if (step.new_file_first) {
+    if (Status created = out.Create(ctx, step.new_path); !created) return created;
+  }
+  const bool opened = OpenRecordFile(ctx, step.old_path) == 0;
+  if (!opened) return step.new_file_first ? out.Close() : Status::Ok();
+  RecordFileCloser closer(ctx);
+  if (!step.new_file_first) {
+    if (Status created = out.Create(ctx, step.new_path); !created) return created;
+  }
+  for (CompanionFile* companion : step.companions) {
+    if (Status ready = companion->Open(ctx); !ready) return ready;
+  }
+  int32_t sequence = 0;
+  for (;;) {
+    ReadRecord(ctx, step.field_count, kStepSlot);
+    if (ctx.RecordPositions[kStepSlot] == kEndMark) break;
+    for (CompanionFile* companion : step.companions) companion->ReadNext();
+    ++sequence;
+    out.Write(LineHead(sequence, ctx.FieldBuffer[2]));
+    if (Status converted = convert(out); !converted) return converted;
+    out.WriteLineEnd();
+  }
+  CloseRecordFile(ctx);
+  if (Status written = out.Close(); !written) return written;
+  if (step.before_delete) {
+    if (Status ready = step.before_delete(); !ready) return ready;
+  }
+  if (Status deleted = DeleteFile(ctx, step.old_path); !deleted) return deleted;
+  for (CompanionFile* companion : step.companions) {
+    if (Status done = companion->Finish(ctx); !done) return done;
+  }
+  return Status::Ok();
+}
+
+Status MeasureOldFiles(Context& ctx, std::vector<WholeOldFile>& files, bool& any_content) {
+  any_content = false;
+  for (WholeOldFile& file : files) {
+    if (Status created = CreateIfMissing(ctx, file.path); !created) return created;
+    file.length = FileLength(ctx, file.path);
+    if (file.length < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + file.path);
+    any_content = any_content || file.HasContent();
+  }
+  if (any_content) return Status::Ok();
+  return DeleteOldFiles(ctx, files, false);
+}
+
+Status DeleteOldFiles(Context& ctx, const std::vector<WholeOldFile>& files, bool with_content) {
+  for (const WholeOldFile& file : files) {
+    if (file.HasContent() != with_content) continue;
+    if (Status deleted = DeleteFile(ctx, file.path); !deleted) return deleted;
+  }
+  return Status::Ok();
 }
 
 }  // namespace ver4

@@ -1,16 +1,27 @@
 #pragma once
-// What the converting steps share: the file names of the folder, the line head,
-// companion files and the failure for a missing code table.
+// The frame that every step of the data-file sequence goes through: the file
+// names of the folder, the line head, the whole-file record reader, companion
+// files, the record-by-record step, the length test of the steps that read
+// their old files whole, and the join of a line's fields.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/status.h"
 
 namespace ver4 {
 
 struct Context;
+class OutputFile;
+
+// One record: its fields in order, fields[k - 1] being field k.
+using Record = std::vector<std::string>;
 
 // folder + "\" + name.
 std::string InFolder(const std::string& folder, std::string_view name);
@@ -20,32 +31,114 @@ std::string InFolder(const std::string& folder, std::string_view name);
 // characters, ",".
 std::string LineHead(int32_t sequence, std::string_view depth);
 
+// Writes fields joined by "," (no comma after the last one, no line end).
+void WriteJoined(OutputFile& out, std::span<const std::string> fields);
+inline void WriteJoined(OutputFile& out, std::initializer_list<std::string> fields) {
+  WriteJoined(out, std::span<const std::string>(fields.begin(), fields.size()));
+}
+
 // The failure of a code table of PatternFolder that is missing when a
 // converter needs it; it names the table.
 Status MissingTableFailure(std::string_view table_path);
 
-// An optional second old file read in step with a main one. Open tests it by
-// its length: missing or empty, an empty file of that name is removed and every
-// field it would give is the empty text.
+// Splits bytes into records of field_count fields each by the record syntax,
+// from the first field to the end of the data. A last record cut short by the
+// end of the file has empty texts in the fields it lacks.
+std::vector<Record> SplitRecords(std::string_view bytes, int field_count);
+
+// Reads the file at path whole and splits it into records of field_count
+// fields. Fails when the file cannot be read.
+Status ReadWholeRecords(Context& ctx, const std::string& path, int field_count,
+                        std::vector<Record>& records);
+
+// Orders depths ascending; the impossible NaN would go last, so that sorting
+// never meets an inconsistent order.
+inline bool DepthLess(float a, float b) {
+  if (a != a) return false;
+  if (b != b) return true;
+  return a < b;
+}
+
+// An optional second old file read in step with a main one, one record of
+// field_count fields per main record. Open tests it by its length: missing or
+// empty, an empty file of that name is removed and every field it would give
+// is the empty text.
 class CompanionFile {
  public:
-  Status Open(Context& ctx, const std::string& path);
-  // Reads the next record of field_count fields into field(1..field_count);
-  // a companion with fewer records than its main file gives empty fields.
-  void ReadNext(int field_count);
+  CompanionFile(std::string path, int field_count)
+      : path_(std::move(path)), field_count_(field_count) {}
+
+  Status Open(Context& ctx);
+  // Takes the next record; a companion with fewer records than its main file
+  // gives empty fields.
+  void ReadNext();
   const std::string& Field(int i) const;  // 1-based
   // Deletes the companion when it was read.
   Status Finish(Context& ctx);
   bool Present() const { return present_; }
 
  private:
-  bool present_ = false;
   std::string path_;
-  std::string bytes_;
-  std::size_t offset_ = 0;
-  std::size_t data_end_ = 0;  // where the companion's data end, found once at Open
-  bool after_comma_ = false;
-  std::string fields_[101];
+  int field_count_;
+  bool present_ = false;
+  std::vector<Record> records_;
+  std::size_t next_ = 0;
+  const Record* current_ = nullptr;
 };
+
+// Whether the old file at path is there to be converted by a step that does
+// not read it record by record: OpenRecordFile tests it (removing an empty
+// file), and the record file is closed again at once.
+bool OldFilePresent(Context& ctx, const std::string& path);
+
+// One converting step read record by record:
+//  1. OpenRecordFile on old_path; when it is missing or empty the step ends
+//     here, creating nothing;
+//  2. new_path created, then the companions opened;
+//  3. ReadRecord with field_count fields until the end mark; for each record
+//     one record of every companion is taken, the line head written (the
+//     sequence number from 1 and field 2 as the depth), convert writes the
+//     family's fields from FieldBuffer and the companions, and the line end
+//     follows;
+//  4. the record file closed and the new file written, before_delete run, the
+//     old file deleted, then every companion that was read.
+// A failure of convert, of a hook or of a write ends the step there: the old
+// file stays in place and the new file is not written.
+// With new_file_first (the layer step) the new file is created before the old
+// file is opened, and an old file that is missing or empty leaves it empty.
+struct RecordStep {
+  // old_name and new_name are files of folder.
+  RecordStep(const std::string& folder, std::string_view old_name, std::string_view new_name,
+             int fields)
+      : old_path(InFolder(folder, old_name)),
+        new_path(InFolder(folder, new_name)),
+        field_count(fields) {}
+
+  std::string old_path;
+  std::string new_path;
+  int field_count = 0;
+  std::vector<CompanionFile*> companions;
+  std::function<Status()> before_delete;
+  bool new_file_first = false;
+};
+using RecordConverter = std::function<Status(OutputFile& out)>;
+Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverter& convert);
+
+// An old file of a step that reads its old files whole, with its length.
+struct WholeOldFile {
+  std::string path;
+  int64_t length = 0;
+  bool HasContent() const { return length != 0; }
+};
+
+// The length test of the steps that read their old files whole: every file is
+// measured, a missing one created empty (the old open for reading and writing
+// did so). When none has content, all are deleted and any_content is false:
+// the step has nothing to convert. Fails only when a path cannot be created or
+// measured (for instance a folder of that name).
+Status MeasureOldFiles(Context& ctx, std::vector<WholeOldFile>& files, bool& any_content);
+
+// Deletes the files that have content (with_content) or those that have none.
+Status DeleteOldFiles(Context& ctx, const std::vector<WholeOldFile>& files, bool with_content);
 
 }  // namespace ver4

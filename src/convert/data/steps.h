@@ -1,5 +1,7 @@
 #pragma once
-// The step functions of the conversion sequence, one family per source file.
+// The step functions of the conversion sequence, grouped by the file of
+// src/convert/data that holds them: one file per kind of old records. The table
+// of sequence.cpp lists every family with its old and new files and that file.
 
 #include <string>
 #include <string_view>
@@ -9,6 +11,10 @@
 namespace ver4 {
 
 struct Context;
+
+// A step converts its family in folder (a path without a final "\") and
+// returns Ok when the family was converted or was absent.
+using StepFunction = Status (*)(Context& ctx, const std::string& folder);
 
 // Step 22 (copy_only.cpp): G100.TXT copied whole to K100.TXT.
 Status CopyG100ToK100(Context& ctx, const std::string& folder);
@@ -45,10 +51,13 @@ Status ConvertMitudo(Context& ctx, const std::string& folder);
 Status ConvertG72(Context& ctx, const std::string& folder);
 Status ConvertG9033(Context& ctx, const std::string& folder);
 
-// Steps 18 to 21 (depth_merge.cpp): they find their files through TargetFolder;
-// the folder argument is the same path.
+// Steps 18 to 21 read their old files whole and test them by length, creating
+// a missing one; they run whatever the earlier steps found.
+// Step 18 (flag_records.cpp): N6.txt and G40.txt merged by depth into X6.txt.
 Status ConvertToX6(Context& ctx, const std::string& folder);
+// Step 19 (interval_records.cpp): N7.txt to X7.txt.
 Status ConvertToX7(Context& ctx, const std::string& folder);
+// Steps 20 and 21 (depth_tables.cpp): one row per depth in L200.txt and L201.txt.
 Status ConvertToL200(Context& ctx, const std::string& folder);
 Status ConvertToL201(Context& ctx, const std::string& folder);
 

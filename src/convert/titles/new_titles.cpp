@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "records/field_stream.h"
 #include "records/format.h"
-#include "tables/pattern_folder.h"
+#include "tables/pattern_session.h"
 #include "tables/soil_pattern.h"
 
 namespace ver4 {
@@ -32,28 +32,22 @@ Status WriteSheet(Context& ctx, std::string_view name, const std::vector<std::st
   return out.Close();
 }
 
-// What a code table says of a name: whether the table exists, its bytes, the
-// record of the name (its code as read) and the largest code seen.
+// What a code table says of a name: whether the table exists, the record of
+// the name (its code as read) and the largest code seen.
 struct TableScan {
   bool missing = false;
-  std::string bytes;
   bool matched = false;
   std::string code;
   double largest = -999;  // below every code
 };
 
-// Reads the table and looks for the record of wanted (a name without blanks at
-// its ends), comparing the table's names trimmed or as read.
-Status ScanTable(Context& ctx, const std::string& path, bool trim_table_names,
-                 const std::string& wanted, TableScan& scan) {
-  scan = TableScan{};
-  const ResolvedPath where = ResolvePath(ctx, path);
-  if (where.problem == PathProblem::kNone && where.kind == EntryKind::kMissing) {
-    scan.missing = true;
-    return Status::Ok();
-  }
-  if (Status read = ReadWholeFile(ctx, path, scan.bytes); !read) return read;
-  FieldStream fields(scan.bytes);
+// Looks for the record of wanted (a name without blanks at its ends) in the
+// table, comparing the table's names trimmed or as read.
+TableScan ScanTable(const CodeTableFile& table, bool trim_table_names, const std::string& wanted) {
+  TableScan scan;
+  scan.missing = table.missing;
+  if (table.missing) return scan;
+  FieldStream fields(table.bytes);
   std::string code, entry;
   while (!fields.AtEnd()) {
     fields.Next(code);
@@ -66,7 +60,7 @@ Status ScanTable(Context& ctx, const std::string& path, bool trim_table_names,
       break;
     }
   }
-  return Status::Ok();
+  return scan;
 }
 
 // A name that the table lacks is added while its largest code is below 99.
@@ -92,28 +86,37 @@ bool RecordValueOfName(const std::string& name, std::string& value) {
 // name), adding the name under the next code when the table lacks it. Sets
 // line to the code as the table writes it, or to fallback when there is none.
 // A table that is missing gives the fallback and is not created. An addition
-// is made under the lock of the pattern-data folder, on the table as it is
-// then, so that conversions running at the same time never give a code twice.
+// is made in the pattern-folder session, on the table as the session holds it,
+// so that conversions running at the same time never give a code twice.
 Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
                   const std::string& name, std::string_view fallback, std::string& line) {
   line = std::string(fallback);
-  const std::string path = ctx.PatternFolder + std::string(table);
   const std::string wanted = Trim(name);
   TableScan scan;
-  if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
-
-  FolderLock lock;
-  if (TakesNewCode(scan, wanted)) {
-    if (Status s = LockPatternFolder(ctx, ctx.PatternFolder, lock); !s) return s;
-    if (Status s = ScanTable(ctx, path, trim_table_names, wanted, scan); !s) return s;
+  if (!ctx.Session.Active()) {
+    // Outside a session a name that the table holds, or one that it will not
+    // take, needs no lock.
+    CodeTableFile file;
+    if (Status s = ReadCodeTableFile(ctx, ctx.PatternFolder + std::string(table), file); !s) {
+      return s;
+    }
+    scan = ScanTable(file, trim_table_names, wanted);
   }
-  std::string value;
-  if (TakesNewCode(scan, wanted) && RecordValueOfName(wanted, value)) {
-    // The first name of a table without codes gets 1.
-    scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
-    // The record goes on a line of its own, right after the last record.
-    const std::string bytes = WithLineAppended(scan.bytes, scan.code + "," + value);
-    if (Status s = ReplaceFileSafely(ctx, path, bytes); !s) return s;
+  if (ctx.Session.Active() || TakesNewCode(scan, wanted)) {
+    Status s = InPatternSession(ctx, [&](PatternSession& session) {
+      const CodeTableFile* file = nullptr;
+      if (Status read = session.CodeTable(ctx, table, file); !read) return read;
+      scan = ScanTable(*file, trim_table_names, wanted);
+      std::string value;
+      if (TakesNewCode(scan, wanted) && RecordValueOfName(wanted, value)) {
+        // The first name of a table without codes gets 1.
+        scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
+        // The record goes on a line of its own, right after the last record.
+        session.ChangeCodeTable(table, WithLineAppended(file->bytes, scan.code + "," + value));
+      }
+      return Status::Ok();
+    });
+    if (!s) return s;
   }
   if (!scan.code.empty()) line = scan.code;
   return Status::Ok();

@@ -1,20 +1,17 @@
 // What the converting steps share: line head, file names, companion files,
-// the missing-table failure, and the fixed order of the sequence.
+// the missing-table failure, and the presence test of the copy-only step.
 
 #include "convert/data/step_frame.h"
 
 #include <gtest/gtest.h>
 
 #include "context.h"
-#include "convert/data/sequence.h"
 #include "convert/data/steps.h"
 #include "platform/texts.h"
-#include "support/temp_workspace.h"
+#include "support/borehole_fixture.h"
 
 namespace ver4 {
 namespace {
-
-using testing::TempWorkspace;
 
 TEST(LineHeadTest, NumberAndDepthRightAligned) {
   struct Case {
@@ -46,78 +43,62 @@ TEST(MissingTableTest, NamesTheTable) {
   EXPECT_EQ(s.text, Cp932Text(texts::kMissingTable) + "C:\\PAT\\L4.txt");
 }
 
-class CompanionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ws.MakeFolder("c");
-    ctx.Drives.Set('C', ws.Path("c"));
-  }
-  TempWorkspace ws;
-  Context ctx;
-};
+using CompanionTest = testing::BoreholeFixture;
 
 TEST_F(CompanionTest, ReadInStepThenDeleted) {
-  ws.Write("c/N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
-  CompanionFile companion;
-  ASSERT_TRUE(companion.Open(ctx, "C:\\n3_1.TXT"));
+  Put("N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
+  CompanionFile companion("C:\\n3_1.TXT", 3);
+  ASSERT_TRUE(companion.Open(ctx_));
   EXPECT_TRUE(companion.Present());
-  companion.ReadNext(3);
+  companion.ReadNext();
   EXPECT_EQ(companion.Field(2), "1.00");
   EXPECT_EQ(companion.Field(3), "a, b");
-  companion.ReadNext(3);
+  companion.ReadNext();
   EXPECT_EQ(companion.Field(3), "c");
   // Fewer records than the main file: the further fields are empty.
-  companion.ReadNext(3);
+  companion.ReadNext();
   EXPECT_EQ(companion.Field(1), "");
   EXPECT_EQ(companion.Field(3), "");
-  EXPECT_TRUE(companion.Finish(ctx));
-  EXPECT_FALSE(ws.Exists("c/N3_1.txt"));
+  EXPECT_TRUE(companion.Finish(ctx_));
+  EXPECT_FALSE(Exists("N3_1.txt"));
 }
 
 TEST_F(CompanionTest, MissingOrEmptyGivesEmptyFields) {
-  ws.Write("c/G41A.txt", "");
-  CompanionFile empty;
-  ASSERT_TRUE(empty.Open(ctx, "C:\\G41A.txt"));
+  Put("G41A.txt", "");
+  CompanionFile empty("C:\\G41A.txt", 6);
+  ASSERT_TRUE(empty.Open(ctx_));
   EXPECT_FALSE(empty.Present());
-  EXPECT_FALSE(ws.Exists("c/G41A.txt"));  // the empty file is removed
-  empty.ReadNext(6);
+  EXPECT_FALSE(Exists("G41A.txt"));  // the empty file is removed
+  empty.ReadNext();
   EXPECT_EQ(empty.Field(6), "");
-  EXPECT_TRUE(empty.Finish(ctx));
+  EXPECT_TRUE(empty.Finish(ctx_));
 
-  CompanionFile missing;
-  ASSERT_TRUE(missing.Open(ctx, "C:\\G41B.txt"));
+  CompanionFile missing("C:\\G41B.txt", 4);
+  ASSERT_TRUE(missing.Open(ctx_));
   EXPECT_FALSE(missing.Present());
-  missing.ReadNext(4);
+  missing.ReadNext();
   EXPECT_EQ(missing.Field(3), "");
-  EXPECT_TRUE(missing.Finish(ctx));
-  EXPECT_FALSE(ws.Exists("c/G41B.txt"));
+  EXPECT_TRUE(missing.Finish(ctx_));
+  EXPECT_FALSE(Exists("G41B.txt"));
 }
 
 TEST_F(CompanionTest, CopyOnlyStepCarriesG100OverByteForByte) {
   const std::string bytes("\x00\x01\r\n\x1a,\"\xff\x95\x5C", 10);
-  ws.Write("c/B/g100.txt", bytes);
-  ws.Write("c/B/K100.TXT", "older");
-  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
-  EXPECT_EQ(ws.Read("c/B/K100.TXT"), bytes);
-  EXPECT_FALSE(ws.Exists("c/B/g100.txt"));
-  EXPECT_FALSE(ctx.RecordFile.open);
+  Put("B/g100.txt", bytes);
+  Put("B/K100.TXT", "older");
+  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  EXPECT_EQ(Get("B/K100.TXT"), bytes);
+  EXPECT_FALSE(Exists("B/g100.txt"));
+  EXPECT_FALSE(ctx_.RecordFile.open);
 }
 
 TEST_F(CompanionTest, CopyOnlyStepPassesOverMissingOrEmptyG100) {
-  ws.MakeFolder("c/B");
-  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
-  EXPECT_TRUE(ws.Snapshot("c/B").empty());
-  ws.Write("c/B/G100.TXT", "");
-  ASSERT_TRUE(CopyG100ToK100(ctx, "C:\\B"));
-  EXPECT_TRUE(ws.Snapshot("c/B").empty());  // the empty file is gone, no K100.TXT
-}
-
-TEST(SequenceTest, TwentyThreeStepsInTheirOrder) {
-  ASSERT_EQ(SequenceStepCount(), 23);
-  const SequenceStep* steps = SequenceSteps();
-  for (int i = 0; i < 23; ++i) EXPECT_EQ(steps[i].number, i + 1);
-  EXPECT_EQ(steps[21].run, &CopyG100ToK100);
-  EXPECT_STREQ(steps[21].old_files, "G100.TXT -> K100.TXT");
+  MakeFolder("B");
+  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  EXPECT_TRUE(Snapshot("B").empty());
+  Put("B/G100.TXT", "");
+  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  EXPECT_TRUE(Snapshot("B").empty());  // the empty file is gone, no K100.TXT
 }
 
 }  // namespace

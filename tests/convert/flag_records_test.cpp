@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "convert/data/steps.h"
-#include "convert/depth_fixture.h"
+#include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
 
-using depth_test::DepthFolderTest;
-using depth_test::Joined;
-using depth_test::kNine;
-using depth_test::Lines;
+using testing::Joined;
+using testing::Lines;
 
-using X6Test = DepthFolderTest;
+using X6Test = testing::BoreholeFixture;
+
+const std::string kNine(9, ' ');  // the mark of an item a line does not have
 
 // A code table of records "row,name".
 std::string NameTable(const std::vector<std::string>& names) {
@@ -92,7 +91,7 @@ TEST_F(X6TablesTest, MergesBothFilesByDepthWithItemColumns) {
 
 TEST_F(X6TablesTest, OnlyG40WithContentNeedsNoL9) {
   PutTables();
-  std::remove(Host("OLDPAT/L9.txt").c_str());
+  Remove("OLDPAT/L9.txt");
   Put("DATA/G40.txt", Lines({"1,B1,2,0.25,0,1,1,1", "2,B2,5,0.75,0,1,1,0"}));
 
   ASSERT_TRUE(ConvertToX6(ctx_, folder_));
@@ -223,7 +222,7 @@ TEST_F(X6TablesTest, BothFilesMissingOrEmptyWriteNothing) {
 
 TEST_F(X6TablesTest, NoOldPatternFolderLeavesTheOldFiles) {
   PutTables();
-  std::remove(Host("SYS/Dozozi.ini").c_str());
+  Remove("SYS/Dozozi.ini");
   const std::string n6 = Lines({"1,A,1,0.00,0,0,0,1"});
   Put("DATA/N6.txt", n6);
   ctx_.OldPatternFolder = "C:\\OLDPAT\\";
@@ -249,7 +248,7 @@ TEST_F(X6TablesTest, MissingTableNeededByTheDataFailsTheRun) {
         Case{"PAT/L100.txt", "DATA/N6.txt"}, Case{"PAT/L23.txt", "DATA/G40.txt"}}) {
     SCOPED_TRACE(c.table);
     PutTables();
-    std::remove(Host(c.table).c_str());
+    Remove(c.table);
     const std::string data = Lines({"1,A,1,0.00,0,0,0,1"});
     Put(c.old_file, data);
 
@@ -260,8 +259,8 @@ TEST_F(X6TablesTest, MissingTableNeededByTheDataFailsTheRun) {
     EXPECT_NE(status.text.find(name), std::string::npos) << status.text;
     EXPECT_EQ(Get(c.old_file), data);
     EXPECT_FALSE(Exists("DATA/X6.txt"));
-    std::remove(Host("DATA/N6.txt").c_str());
-    std::remove(Host("DATA/G40.txt").c_str());
+    Remove("DATA/N6.txt");
+    Remove("DATA/G40.txt");
   }
 }
 
@@ -271,14 +270,7 @@ TEST_F(X6TablesTest, FailedWriteOfX6KeepsTheOldFiles) {
   const std::string g40 = Lines({"1,B,2,1.00,0,0,0,1"});
   Put("DATA/N6.txt", n6);
   Put("DATA/G40.txt", g40);
-  testing::FaultyHostFs fs;
-  fs.DiskFullAfter(10);
-  ctx_.Fs = &fs;
-
-  const Status status = ConvertToX6(ctx_, folder_);
-
-  ctx_.Fs = &RealHostFs();
-  EXPECT_FALSE(status);
+  EXPECT_FALSE(OnFullDisk(&ConvertToX6, 10));
   EXPECT_EQ(Get("DATA/N6.txt"), n6);
   EXPECT_EQ(Get("DATA/G40.txt"), g40);
 }

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "context.h"
-#include "convert/data/depth_merge.h"
+#include "convert/data/code_table.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/files.h"
@@ -40,42 +39,34 @@ std::string IntervalText(float top, float bottom) {
 }  // namespace
 
 Status ConvertToX7(Context& ctx, const std::string& folder) {
-  const std::string path = InFolder(folder, "N7.txt");
-  int64_t length = 0;
-  Status measured = MeasureCreatingFile(ctx, path, length);
-  if (!measured) return measured;
-  if (length == 0) return DeleteFile(ctx, path);
+  std::vector<WholeOldFile> old = {{InFolder(folder, "N7.txt")}};
+  bool any_content = false;
+  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+    return measured;
+  }
 
   ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
   if (ctx.OldPatternFolder.empty()) return Status::Ok();
 
-  std::string bytes;
-  Status read = ReadWholeFile(ctx, path, bytes);
-  if (!read) return read;
-  const std::vector<std::vector<std::string>> records = SplitRecords(bytes, kFieldCount);
+  std::vector<Record> records;
+  if (Status read = ReadWholeRecords(ctx, old[0].path, kFieldCount, records); !read) return read;
 
   // L8.txt: the name of each code, the first row of a code counting.
-  std::map<double, std::string> code_names;
+  CodeTable code_names(ctx.OldPatternFolder + "L8.txt", 3, 2);
   if (!records.empty()) {
-    std::vector<std::vector<std::string>> table;
-    Status loaded = ReadCodeTable(ctx, ctx.OldPatternFolder + "L8.txt", 3, table);
-    if (!loaded) return loaded;
-    for (const std::vector<std::string>& row : table) {
-      code_names.emplace(ValueOfText(row[0]), row[1]);
-    }
+    if (Status loaded = code_names.Load(ctx); !loaded) return loaded;
   }
 
   // The code columns: the first ten codes of L8.txt found in the file, in
   // ascending code. A code that L8.txt lacks gets no column.
   std::vector<CodeColumn> columns;
-  for (const std::vector<std::string>& fields : records) {
+  for (const Record& fields : records) {
     if (columns.size() == kCodeColumns) break;
     const double code = ValueOfText(fields[2]);
-    auto known = code_names.find(code);
-    if (known == code_names.end()) continue;
+    if (!code_names.Holds(code)) continue;
     const bool listed = std::any_of(columns.begin(), columns.end(),
                                     [code](const CodeColumn& c) { return c.code == code; });
-    if (!listed) columns.push_back({code, known->second});
+    if (!listed) columns.push_back({code, code_names.FirstMatchName(code)});
   }
   std::sort(columns.begin(), columns.end(),
             [](const CodeColumn& x, const CodeColumn& y) { return x.code < y.code; });
@@ -85,7 +76,7 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
-  for (const std::vector<std::string>& f : records) {
+  for (const Record& f : records) {
     for (std::string& field : line) field.clear();
     ++line_number;
     const float top = SingleOfText(f[3]);
@@ -110,15 +101,11 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
       line[47 + 2 * c] = f[6];
       break;
     }
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (i > 0) out.Write(",");
-      out.Write(line[i]);
-    }
+    WriteJoined(out, line);
     out.WriteLineEnd();
   }
-  Status closed = out.Close();
-  if (!closed) return closed;
-  return DeleteFile(ctx, path);
+  if (Status closed = out.Close(); !closed) return closed;
+  return DeleteOldFiles(ctx, old, true);
 }
 
 }  // namespace ver4

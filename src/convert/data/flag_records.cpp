@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "context.h"
-#include "convert/data/depth_merge.h"
+#include "convert/data/code_table.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
@@ -28,22 +27,19 @@ constexpr int kFieldCount = 8;
 
 // One old flag record: fields 1 to 8 as read, the depth converted once.
 struct FlagRecord {
-  std::vector<std::string> fields;  // 0-based: fields[k - 1] is field k
+  Record fields;
   float depth = 0;
   int file = 0;  // 0: N6.txt, 1: G40.txt
 };
 
-struct OldFlagFile {
-  const char* name;
-  const char* flag_table;  // its table of flag names in OldPatternFolder
-  std::string path;
-  int64_t length = 0;
-  std::vector<FlagRecord> records;
-};
+// The old files in their order, and the table of flag names of each in
+// OldPatternFolder.
+constexpr const char* kOldFiles[] = {"N6.txt", "G40.txt"};
+constexpr const char* kFlagTables[] = {"L9.txt", "L22.txt"};
 
 // Names of flags 1 to 15 from the first 15 records of a flag table; the rows a
 // shorter table lacks have empty names.
-std::array<std::string, kFlagCount> FlagNames(const std::vector<std::vector<std::string>>& table) {
+std::array<std::string, kFlagCount> FlagNames(const std::vector<Record>& table) {
   std::array<std::string, kFlagCount> names;
   for (std::size_t k = 0; k < names.size() && k < table.size(); ++k) names[k] = table[k][1];
   return names;
@@ -81,82 +77,64 @@ std::vector<int> ItemsOfRecord(const std::string& flag_text,
 }  // namespace
 
 Status ConvertToX6(Context& ctx, const std::string& folder) {
-  std::array<OldFlagFile, 2> old = {OldFlagFile{"N6.txt", "L9.txt", {}, 0, {}},
-                                    OldFlagFile{"G40.txt", "L22.txt", {}, 0, {}}};
-  for (OldFlagFile& file : old) {
-    file.path = InFolder(folder, file.name);
-    Status measured = MeasureCreatingFile(ctx, file.path, file.length);
-    if (!measured) return measured;
-  }
-  if (old[0].length + old[1].length == 0) {
-    for (const OldFlagFile& file : old) {
-      Status deleted = DeleteFile(ctx, file.path);
-      if (!deleted) return deleted;
-    }
-    return Status::Ok();
+  std::vector<WholeOldFile> old;
+  for (const char* name : kOldFiles) old.push_back({InFolder(folder, name)});
+  bool any_content = false;
+  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+    return measured;
   }
 
   ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
   if (ctx.OldPatternFolder.empty()) return Status::Ok();
 
   // The records of the files with content, in file order.
+  std::array<std::vector<FlagRecord>, 2> records;
   bool any_record = false;
   for (int f = 0; f < 2; ++f) {
-    OldFlagFile& file = old[f];
-    if (file.length == 0) continue;
-    std::string bytes;
-    Status read = ReadWholeFile(ctx, file.path, bytes);
-    if (!read) return read;
-    for (std::vector<std::string>& fields : SplitRecords(bytes, kFieldCount)) {
+    if (!old[f].HasContent()) continue;
+    std::vector<Record> read;
+    if (Status s = ReadWholeRecords(ctx, old[f].path, kFieldCount, read); !s) return s;
+    for (Record& fields : read) {
       FlagRecord record;
       record.depth = SingleOfText(fields[3]);
       record.fields = std::move(fields);
       record.file = f;
-      file.records.push_back(std::move(record));
+      records[f].push_back(std::move(record));
     }
-    any_record = any_record || !file.records.empty();
+    any_record = any_record || !records[f].empty();
   }
 
   // The tables that the records present need; a missing one ends the run
   // before any old file is touched.
   std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
   std::vector<std::string> item_names;
-  std::map<double, std::string> code_names;  // L23.txt: the first row of each code
+  CodeTable code_names(ctx.PatternFolder + "L23.txt", 4, 2);
   if (any_record) {
-    std::vector<std::vector<std::string>> items;
+    std::vector<Record> items;
     Status loaded = ReadCodeTable(ctx, ctx.PatternFolder + "L100.txt", 2, items);
     if (!loaded) return loaded;
-    for (const std::vector<std::string>& row : items) item_names.push_back(row[1]);
+    for (const Record& row : items) item_names.push_back(row[1]);
 
     for (int f = 0; f < 2; ++f) {
-      if (old[f].records.empty()) continue;
-      std::vector<std::vector<std::string>> table;
-      loaded = ReadCodeTable(ctx, ctx.OldPatternFolder + old[f].flag_table, 2, table);
+      if (records[f].empty()) continue;
+      std::vector<Record> table;
+      loaded = ReadCodeTable(ctx, ctx.OldPatternFolder + kFlagTables[f], 2, table);
       if (!loaded) return loaded;
       const std::array<std::string, kFlagCount> names = FlagNames(table);
       for (int k = 0; k < kFlagCount; ++k) item_of_flag[f][k] = ItemOfFlag(item_names, names[k]);
     }
 
-    std::vector<std::vector<std::string>> codes;
-    loaded = ReadCodeTable(ctx, ctx.PatternFolder + "L23.txt", 4, codes);
-    if (!loaded) return loaded;
-    for (const std::vector<std::string>& row : codes) {
-      code_names.emplace(ValueOfText(row[0]), row[1]);
-    }
+    if (Status s = code_names.Load(ctx); !s) return s;
   }
 
-  for (const OldFlagFile& file : old) {
-    if (file.length != 0) continue;
-    Status deleted = DeleteFile(ctx, file.path);
-    if (!deleted) return deleted;
-  }
+  if (Status deleted = DeleteOldFiles(ctx, old, false); !deleted) return deleted;
 
   // The item columns: the first 20 items found (N6.txt before G40.txt, records
   // in file order, flags from 1 to 15), in ascending item number.
   std::vector<FlagRecord*> all;
   std::vector<std::vector<int>> items_of;
-  for (OldFlagFile& file : old) {
-    for (FlagRecord& record : file.records) all.push_back(&record);
+  for (std::vector<FlagRecord>& file : records) {
+    for (FlagRecord& record : file) all.push_back(&record);
   }
   std::vector<int> columns;
   for (const FlagRecord* record : all) {
@@ -187,13 +165,12 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   std::vector<std::string> line(68);
   for (std::size_t index : order) {
     const FlagRecord& record = *all[index];
-    const std::vector<std::string>& f = record.fields;
+    const Record& f = record.fields;
     ++line_number;
     line[0] = RightAligned(NumberText(line_number), 3);
     line[1] = f[1];
     line[2] = f[2];
-    auto name = code_names.find(ValueOfText(f[2]));
-    line[3] = name == code_names.end() ? std::string() : name->second;
+    line[3] = code_names.FirstMatchName(ValueOfText(f[2]));
     line[4] = FormatFixed2(7, record.depth);
     line[5] = FormatFixed2(7, SingleOfText(f[4]));
     line[6] = RightAligned(NumberText(SingleOfText(f[5])), 3);
@@ -212,21 +189,11 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
         line[48 + j] = std::string(9, ' ');
       }
     }
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (i > 0) out.Write(",");
-      out.Write(line[i]);
-    }
+    WriteJoined(out, line);
     out.WriteLineEnd();
   }
-  Status closed = out.Close();
-  if (!closed) return closed;
-
-  for (const OldFlagFile& file : old) {
-    if (file.length == 0) continue;
-    Status deleted = DeleteFile(ctx, file.path);
-    if (!deleted) return deleted;
-  }
-  return Status::Ok();
+  if (Status closed = out.Close(); !closed) return closed;
+  return DeleteOldFiles(ctx, old, true);
 }
 
 }  // namespace ver4

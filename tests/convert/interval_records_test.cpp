@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "convert/data/steps.h"
-#include "convert/depth_fixture.h"
+#include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 
 namespace ver4 {
 namespace {
 
-using depth_test::DepthFolderTest;
-using depth_test::Joined;
-using depth_test::Lines;
+using testing::Joined;
+using testing::Lines;
 
-using X7Test = DepthFolderTest;
+using X7Test = testing::BoreholeFixture;
 
 struct Column {
   int c;  // 1 to 10
@@ -132,14 +131,7 @@ TEST_F(X7Test, FailedWriteOfX7KeepsN7) {
   Put("OLDPAT/L8.txt", Lines({"3,THREE,x"}));
   const std::string n7 = Lines({"1,T1,3,1.00,1.50,a,b"});
   Put("DATA/N7.txt", n7);
-  testing::FaultyHostFs fs;
-  fs.DiskFullAfter(10);
-  ctx_.Fs = &fs;
-
-  const Status status = ConvertToX7(ctx_, folder_);
-
-  ctx_.Fs = &RealHostFs();
-  EXPECT_FALSE(status);
+  EXPECT_FALSE(OnFullDisk(&ConvertToX7, 10));
   EXPECT_EQ(Get("DATA/N7.txt"), n7);
 }
 

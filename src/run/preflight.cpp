@@ -1,0 +1,570 @@
+#include "run/preflight.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "context.h"
+#include "convert/data/code_table.h"
+#include "convert/data/depth_tables.h"
+#include "convert/data/layers.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/forwarding_host_fs.h"
+#include "platform/host_path.h"
+#include "platform/texts.h"
+#include "records/format.h"
+#include "records/record_file.h"
+#include "settings/settings.h"
+#include "tables/composite_pattern.h"
+#include "tables/pattern_files.h"
+#include "tables/pattern_folder.h"
+#include "tables/text_table.h"
+
+namespace ver4 {
+namespace {
+
+const std::string& Text(std::u8string_view text) {
+  return Cp932Text(text);
+}
+
+// The host file system seen by the checks: every read goes through, every
+// change is refused as on a read-only medium.
+class ReadOnlyHostFs final : public ForwardingHostFs {
+ public:
+  using ForwardingHostFs::ForwardingHostFs;
+
+  int Open(const std::string& path, int flags, int mode) override {
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0) return -EROFS;
+    return inner_.Open(path, flags, mode);
+  }
+  int64_t Write(int, const void*, std::size_t) override { return -EROFS; }
+  int Sync(int) override { return -EROFS; }
+  int Rename(const std::string&, const std::string&) override { return -EROFS; }
+  int Remove(const std::string&) override { return -EROFS; }
+  int MakeFolder(const std::string&) override { return -EROFS; }
+  int RemoveFolder(const std::string&) override { return -EROFS; }
+  int Link(const std::string&, const std::string&) override { return -EROFS; }
+  int SyncFolder(const std::string&) override { return -EROFS; }
+  int Lock(int) override { return -EROFS; }
+  int CopyMode(const std::string&, int) override { return -EROFS; }
+};
+
+// A host path (UTF-8) shown in a message.
+std::string ShownHost(const std::string& host) {
+  return Utf8ToCp932ForDisplay(host);
+}
+
+// " （what）".
+std::string Note(const std::string& what) {
+  return Text(texts::kNoteBefore) + what + Text(texts::kNoteAfter);
+}
+
+// The canonical form of a host path whose last names may not exist yet: the
+// deepest existing folder on its way resolved, the rest as written. found is
+// that folder's canonical path.
+bool CanonicalOf(HostFs& fs, std::string host, std::string& out, std::string* found = nullptr) {
+  std::string rest;
+  for (;;) {
+    std::string real;
+    if (fs.CanonicalPath(host, real) == 0) {
+      if (found != nullptr) *found = real;
+      out = rest.empty() ? real : JoinHostPath(real, rest);
+      return true;
+    }
+    if (host.empty() || host == "/" || host == ".") return false;
+    rest = rest.empty() ? HostBaseName(host) : HostBaseName(host) + "/" + rest;
+    host = HostParent(host);
+  }
+}
+
+// True when a is b or lies inside it.
+bool Within(const std::string& a, const std::string& b) {
+  if (a == b || b == "/") return true;
+  return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/';
+}
+
+// Everything the checks share.
+struct Checks {
+  Checks(Context& run, const std::string& s, const std::string& d)
+      : ctx(run), fs(*run.Fs), source(s), destination(d) {
+    scratch.Drives = run.Drives;
+    scratch.CurrentDrive = run.CurrentDrive;
+    scratch.SystemDir = run.SystemDir;
+    scratch.Fs = &fs;
+    scratch.PatternFolder = run.PatternFolder;
+  }
+
+  Context& ctx;
+  ReadOnlyHostFs fs;
+  // The checks read through this context of their own, so that the run's
+  // record file and FieldBuffer keep exactly what the run left there.
+  Context scratch;
+  std::string source, destination;  // normalized, ending with "\"
+  bool destination_exists = false;
+  std::string old_folder;                // OldPatternFolder as the converters will read it
+  std::set<std::string> checked_tables;  // code tables already found to load
+  std::set<std::string> changed_tables;  // file names in PatternFolder
+  std::vector<std::string> unconverted;  // old files left as they are, no old folder
+  bool layers_name_soils = false;        // some layer record holds a soil code
+  bool old_folder_checked = false;
+};
+
+// The file of that name that the converters will find: the source's plain
+// file, else the destination's; nullopt when neither holds one.
+std::optional<std::string> DataFile(Checks& c, std::string_view name) {
+  const std::string in_source = c.source + std::string(name);
+  if (FileExists(c.scratch, in_source)) return in_source;
+  if (c.destination_exists) {
+    const std::string in_destination = c.destination + std::string(name);
+    if (FileExists(c.scratch, in_destination)) return in_destination;
+  }
+  return std::nullopt;
+}
+
+// The length of the data file of that name, 0 when there is none.
+int64_t DataLength(Checks& c, std::string_view name, std::string* path = nullptr) {
+  std::optional<std::string> found = DataFile(c, name);
+  if (!found) return 0;
+  if (path != nullptr) *path = *found;
+  const int64_t length = FileLength(c.scratch, *found);
+  return length < 0 ? 0 : length;
+}
+
+// The name of a data file as it stands in its folder.
+std::string NameInFolder(Checks& c, const std::string& path, std::string_view fallback) {
+  const ResolvedPath r = ResolvePath(c.scratch, path);
+  if (r.problem == PathProblem::kNone) {
+    if (auto name = Utf8ToCp932(HostBaseName(r.host))) return *name;
+  }
+  return std::string(fallback);
+}
+
+// True when some record of the data file, read as the converter reads it with
+// field_count fields, satisfies wanted (any record when wanted is empty).
+bool AnyRecord(Checks& c, const std::string& path, int field_count,
+               const std::function<bool(const FieldBufferType&)>& wanted = nullptr) {
+  if (FileLength(c.scratch, path) <= 0) return false;
+  if (OpenRecordFile(c.scratch, path) != 0) return false;
+  RecordFileCloser closer(c.scratch);
+  for (;;) {
+    ReadRecord(c.scratch, field_count, 0);
+    if (c.scratch.RecordPositions[0] == kEndMark) return false;
+    if (!wanted || wanted(c.scratch.FieldBuffer)) return true;
+  }
+}
+
+// A code table the data will need: it must exist and read.
+Status NeedTable(Checks& c, const std::string& path) {
+  if (c.checked_tables.contains(path)) return Status::Ok();
+  std::vector<std::vector<std::string>> rows;
+  Status loaded = ReadCodeTable(c.scratch, path, 2, rows);
+  if (loaded) c.checked_tables.insert(path);
+  return loaded;
+}
+
+// A folder of a settings file: its drive mapped and ready, the folder there.
+Status CheckSettingFolder(Checks& c, const std::string& folder, std::u8string_view role,
+                          SettingsFile file, ResolvedPath& r) {
+  r = ResolvePath(c.scratch, folder);
+  const std::string settings_file =
+      ShownHost(JoinHostPath(c.ctx.SystemDir, SettingsFileName(file)));
+  const std::string drive_map = ShownHost(JoinHostPath(c.ctx.SystemDir, kDriveMapFileName));
+  if (r.problem == PathProblem::kNoSuchDrive) {
+    return Status::Fail(Text(role) + Text(texts::kRoleDriveUnmapped) + folder + Note(drive_map));
+  }
+  if (r.problem == PathProblem::kNotReady) {
+    return Status::Fail(Text(role) + Text(texts::kDriveTargetMissing) + folder + Note(drive_map));
+  }
+  if (r.problem != PathProblem::kNone || r.kind != EntryKind::kFolder) {
+    return Status::Fail(Text(role) + Text(texts::kSettingFolderMissing) + folder +
+                        Note(settings_file));
+  }
+  return Status::Ok();
+}
+
+Status CheckPatternFolder(Checks& c) {
+  ResolvedPath r;
+  Status s = CheckSettingFolder(c, c.ctx.PatternFolder, texts::kPatternFolderRole,
+                                SettingsFile::kPatternFolder, r);
+  if (!s) return s;
+  const std::string settings_file =
+      ShownHost(JoinHostPath(c.ctx.SystemDir, SettingsFileName(SettingsFile::kPatternFolder)));
+  if (!c.fs.IsWritable(r.host)) {
+    return Status::Fail(Text(texts::kPatternFolderRole) + Text(texts::kFolderNotWritable) +
+                        c.ctx.PatternFolder + Note(settings_file));
+  }
+  // The lock file stays beside the tables; one that is no writable file
+  // would stop the first registration.
+  const std::string lock_host = JoinHostPath(r.host, kLockFileName);
+  const EntryKind lock = c.fs.Kind(lock_host);
+  if (lock != EntryKind::kMissing && (lock != EntryKind::kFile || !c.fs.IsWritable(lock_host))) {
+    return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder +
+                        FailureReason(lock == EntryKind::kFile ? -EACCES : -EISDIR));
+  }
+  return Status::Ok();
+}
+
+// The old pattern-data folder, checked once when a table of it is needed.
+Status CheckOldPatternFolder(Checks& c) {
+  if (c.old_folder_checked) return Status::Ok();
+  ResolvedPath r;
+  Status s = CheckSettingFolder(c, c.old_folder, texts::kOldPatternFolderRole,
+                                SettingsFile::kOldPatternFolder, r);
+  if (s) c.old_folder_checked = true;
+  return s;
+}
+
+// The folders of the run, apart from each other.
+Status CheckFoldersApart(Checks& c) {
+  struct Place {
+    std::u8string_view role;
+    std::string shown;
+    std::string canonical;
+  };
+  std::vector<Place> places;
+  auto add = [&](std::u8string_view role, const std::string& folder, bool may_be_missing) {
+    const ResolvedPath r = ResolvePath(c.scratch, folder);
+    if (r.problem != PathProblem::kNone) return;
+    if (!may_be_missing && r.kind != EntryKind::kFolder) return;
+    std::string canonical;
+    if (CanonicalOf(c.fs, r.host, canonical)) places.push_back({role, folder, canonical});
+  };
+  add(texts::kSourceRole, c.source, false);
+  add(texts::kDestinationRole, c.destination, true);
+  add(texts::kPatternFolderRole, c.ctx.PatternFolder, false);
+  if (!c.old_folder.empty()) add(texts::kOldPatternFolderRole, c.old_folder, false);
+  if (!c.ctx.SystemDir.empty()) {
+    std::string canonical;
+    if (CanonicalOf(c.fs, c.ctx.SystemDir, canonical)) {
+      places.push_back({texts::kSystemDirRole, ShownHost(c.ctx.SystemDir), canonical});
+    }
+  }
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    for (std::size_t j = i + 1; j < places.size(); ++j) {
+      const Place& a = places[i];
+      const Place& b = places[j];
+      if (Within(a.canonical, b.canonical) || Within(b.canonical, a.canonical)) {
+        return Status::Fail(Text(texts::kFoldersOverlap) + Text(a.role) + " " + a.shown +
+                            Text(texts::kNameClashAnd) + Text(b.role) + " " + b.shown);
+      }
+    }
+  }
+  return Status::Ok();
+}
+
+// Step 1: the layer records. Predicts, as the registrations will find them,
+// which descriptions KISHITU.TXT lacks: one that XKISHITU.TXT holds changes
+// KISHITU.TXT; a new one changes both tables and the KS pattern files, whose
+// insertion must find them sound.
+Status CheckLayers(Checks& c) {
+  const std::string n1a = c.source + "N1A.TXT";
+  if (FileLength(c.scratch, n1a) <= 0 || OpenRecordFile(c.scratch, n1a) != 0) return Status::Ok();
+  RecordFileCloser closer(c.scratch);
+  const std::string& folder = c.ctx.PatternFolder;
+  TextTable kishitu, xkishitu;
+  bool kishitu_read = false, xkishitu_read = false;
+  bool adds = false, registers = false;
+  std::set<std::string> added;
+  for (;;) {
+    ReadRecord(c.scratch, 8, 0);
+    if (c.scratch.RecordPositions[0] == kEndMark) break;
+    const FieldBufferType& f = c.scratch.FieldBuffer;
+    for (int i = 3; i <= 8; ++i) {
+      if (ValueOfText(f[i]) != 0) c.layers_name_soils = true;
+    }
+    const std::string s = Trim(DescribeLayerSoil(c.ctx, f).description);
+    if (s.empty() || added.contains(s)) continue;
+    if (!kishitu_read) {
+      Status read = ReadTextTable(c.scratch, folder + std::string(kKishituName), kishitu);
+      if (!read) return read;
+      kishitu_read = true;
+    }
+    if (kishitu.FindName(s) != nullptr) continue;
+    if (!xkishitu_read) {
+      Status read = ReadTextTable(c.scratch, folder + std::string(kXKishituName), xkishitu);
+      if (!read) return read;
+      xkishitu_read = true;
+    }
+    (xkishitu.FindName(s) != nullptr ? adds : registers) = true;
+    added.insert(s);
+  }
+  if (adds || registers) c.changed_tables.insert(std::string(kKishituName));
+  if (!registers) return Status::Ok();
+  for (std::string_view name : {kXKishituName, kKsControlName, kKsDataName}) {
+    c.changed_tables.insert(std::string(name));
+  }
+
+  // The KS files as the insertion reads them; each insertion after the first
+  // moves only what the first found sound, so the first one decides.
+  std::string control_bytes, data_bytes;
+  const std::string control_path = folder + std::string(kKsControlName);
+  const std::string data_path = folder + std::string(kKsDataName);
+  if (FileExists(c.scratch, control_path)) {
+    Status read = ReadWholeFile(c.scratch, control_path, control_bytes);
+    if (!read) return read;
+  }
+  if (FileExists(c.scratch, data_path)) {
+    Status read = ReadWholeFile(c.scratch, data_path, data_bytes);
+    if (!read) return read;
+  }
+  std::vector<ControlRecord> control = ParseControlRecords(control_bytes);
+  std::vector<DataRecord> data = ParseDataRecords(data_bytes);
+  const int16_t n = NewPatternNumber(PatternNumbers(control));
+  if (!InsertPattern(control, data, n, {})) {
+    return Status::Fail(Text(texts::kDamagedPatternFile) + control_path);
+  }
+
+  // The old patterns the composite patterns are drawn from: a missing file
+  // holds none, one that is there must read.
+  const std::string old_folder = ReadOldPatternFolderSetting(c.scratch);
+  if (old_folder.empty()) return Status::Ok();
+  for (const char* name :
+       {"SIPCNTL.DAT", "SIPAT.DAT", "KSPCNTL.DAT", "KSPAT.DAT", "MAPCNTL.DAT", "MAPAT.DAT"}) {
+    const std::string path = old_folder + name;
+    if (!FileExists(c.scratch, path)) continue;
+    std::string bytes;
+    Status read = ReadWholeFile(c.scratch, path, bytes);
+    if (!read) return read;
+  }
+  return Status::Ok();
+}
+
+// Steps 3, 4, 8 to 13, 16 and 17: a code table of PatternFolder that the
+// first record needs (for G72.TXT the first record with a code).
+Status CheckCodedFamilies(Checks& c) {
+  struct Family {
+    const char* old_file;
+    int fields;
+    const char* table;
+    bool only_coded;  // G72.TXT: only a record with a code in field 5 reads it
+  };
+  static const Family kFamilies[] = {
+      {"N11.TXT", 4, "l10.txt", false}, {"N3.TXT", 4, "L4.txt", false},
+      {"G30.TXT", 4, "L19.txt", false}, {"G31.TXT", 4, "L13.txt", false},
+      {"G34.TXT", 4, "L16.txt", false}, {"G35.TXT", 4, "L17.txt", false},
+      {"G32.TXT", 4, "L14.txt", false}, {"G33.TXT", 4, "L15.txt", false},
+      {"G72.TXT", 6, "L18b.txt", true}, {"N13.TXT", 3, "L4.txt", false},
+  };
+  for (const Family& family : kFamilies) {
+    std::optional<std::string> path = DataFile(c, family.old_file);
+    if (!path) continue;
+    const bool needed =
+        family.only_coded
+            ? AnyRecord(c, *path, family.fields,
+                        [](const FieldBufferType& f) { return ValueOfText(f[5]) != 0; })
+            : AnyRecord(c, *path, family.fields);
+    if (!needed) continue;
+    if (Status s = NeedTable(c, c.ctx.PatternFolder + family.table); !s) return s;
+  }
+  return Status::Ok();
+}
+
+// Steps 18 and 19: the flag records of N6.txt and G40.txt, the interval
+// records of N7.txt. Without an old pattern-data folder they stay as they are.
+Status CheckFlagsAndIntervals(Checks& c) {
+  struct OldFile {
+    const char* name;
+    int fields;
+    const char* table;  // of OldPatternFolder
+  };
+  static const OldFile kFlags[] = {{"N6.txt", 8, "L9.txt"}, {"G40.txt", 8, "L22.txt"}};
+  static const OldFile kIntervals = {"N7.txt", 7, "L8.txt"};
+
+  auto records_of = [&](const std::string& path, int fields, bool& any) -> Status {
+    std::string bytes;
+    Status read = ReadWholeFile(c.scratch, path, bytes);
+    if (!read) return read;
+    any = !SplitRecords(bytes, fields).empty();
+    return Status::Ok();
+  };
+
+  std::string paths[2];
+  bool present[2] = {DataLength(c, kFlags[0].name, &paths[0]) > 0,
+                     DataLength(c, kFlags[1].name, &paths[1]) > 0};
+  if (present[0] || present[1]) {
+    if (c.old_folder.empty()) {
+      for (int f = 0; f < 2; ++f) {
+        if (present[f]) c.unconverted.push_back(NameInFolder(c, paths[f], kFlags[f].name));
+      }
+    } else {
+      bool any[2] = {false, false};
+      for (int f = 0; f < 2; ++f) {
+        if (!present[f]) continue;
+        if (Status s = records_of(paths[f], kFlags[f].fields, any[f]); !s) return s;
+      }
+      if (any[0] || any[1]) {
+        if (Status s = NeedTable(c, c.ctx.PatternFolder + "L100.txt"); !s) return s;
+        for (int f = 0; f < 2; ++f) {
+          if (!any[f]) continue;
+          if (Status s = CheckOldPatternFolder(c); !s) return s;
+          if (Status s = NeedTable(c, c.old_folder + kFlags[f].table); !s) return s;
+        }
+        if (Status s = NeedTable(c, c.ctx.PatternFolder + "L23.txt"); !s) return s;
+      }
+    }
+  }
+
+  std::string path;
+  if (DataLength(c, kIntervals.name, &path) > 0) {
+    if (c.old_folder.empty()) {
+      c.unconverted.push_back(NameInFolder(c, path, kIntervals.name));
+    } else {
+      bool any = false;
+      if (Status s = records_of(path, kIntervals.fields, any); !s) return s;
+      if (any) {
+        if (Status s = CheckOldPatternFolder(c); !s) return s;
+        if (Status s = NeedTable(c, c.old_folder + kIntervals.table); !s) return s;
+      }
+    }
+  }
+  return Status::Ok();
+}
+
+// Steps 20 and 21: no old file of a merged depth table may hold a depth twice.
+Status CheckDepthTables(Checks& c) {
+  for (const char* name : {"G9053.txt", "G9054.txt", "G9055.txt", "G9051.txt", "G90511.txt"}) {
+    std::string path;
+    if (DataLength(c, name, &path) == 0) continue;
+    std::string bytes;
+    Status read = ReadWholeFile(c.scratch, path, bytes);
+    if (!read) return read;
+    const std::vector<DepthRecord> records = SortedDepthRecords(bytes);
+    if (const DepthRecord* repeated = RepeatedDepth(records)) {
+      return RepeatedDepthFailure(path, *repeated);
+    }
+  }
+  return Status::Ok();
+}
+
+// The tables the run will change: each a file that can be written (one whose
+// write permission is taken away was frozen on purpose).
+Status CheckChangedTables(Checks& c, uint64_t& bytes) {
+  bytes = 0;
+  for (const std::string& name : c.changed_tables) {
+    const std::string path = c.ctx.PatternFolder + name;
+    const ResolvedPath r = ResolvePath(c.scratch, path);
+    if (r.problem != PathProblem::kNone) return r.status;
+    if (r.kind == EntryKind::kMissing) continue;
+    if (r.kind != EntryKind::kFile) {
+      return Status::Fail(Text(texts::kCannotWrite) + path + FailureReason(-EISDIR));
+    }
+    if (!c.fs.IsWritable(r.host)) return Status::Fail(Text(texts::kReadOnlyTable) + path);
+    const int64_t size = c.fs.Size(r.host);
+    if (size > 0) bytes += static_cast<uint64_t>(size);
+  }
+  return Status::Ok();
+}
+
+// An existing destination must take the new files.
+Status CheckDestinationWritable(Checks& c) {
+  const ResolvedPath r = ResolvePath(c.scratch, c.destination);
+  if (c.destination_exists && !c.fs.IsWritable(r.host)) {
+    return Status::Fail(Text(texts::kDestinationRole) + Text(texts::kFolderNotWritable) +
+                        c.destination.substr(0, c.destination.size() - 1));
+  }
+  return Status::Ok();
+}
+
+std::string Kilobytes(uint64_t bytes) {
+  return std::to_string((bytes + 1023) / 1024);
+}
+
+// Room for the copy and its conversion beside the destination, and for the
+// tables that will change beside them.
+Status CheckFreeSpace(Checks& c, uint64_t changed_table_bytes) {
+  const ResolvedPath source = ResolvePath(c.scratch, c.source);
+  const ResolvedPath destination = ResolvePath(c.scratch, c.destination);
+  if (source.problem != PathProblem::kNone || destination.problem != PathProblem::kNone) {
+    return Status::Ok();
+  }
+  uint64_t source_bytes = 0;
+  std::vector<FolderEntry> files;
+  if (ListPlainFiles(c.scratch, c.source, files)) {
+    for (const FolderEntry& file : files) {
+      const int64_t size = c.fs.Size(JoinHostPath(source.host, file.host_name));
+      if (size > 0) source_bytes += static_cast<uint64_t>(size);
+    }
+  }
+  struct Need {
+    std::string shown;
+    std::string host;  // an existing folder of that file system
+    uint64_t bytes;
+  };
+  std::vector<Need> needs;
+  std::string canonical, existing;
+  if (CanonicalOf(c.fs, destination.host, canonical, &existing)) {
+    needs.push_back({c.destination.substr(0, c.destination.size() - 1), existing,
+                     kCopySpaceFactor * source_bytes + kDestinationSpareBytes});
+  }
+  if (!c.changed_tables.empty()) {
+    const ResolvedPath pattern = ResolvePath(c.scratch, c.ctx.PatternFolder);
+    if (pattern.problem == PathProblem::kNone) {
+      needs.push_back({c.ctx.PatternFolder, pattern.host,
+                       kTableSpaceFactor * changed_table_bytes + kPatternSpareBytes});
+    }
+  }
+  // Folders on one file system share its free space.
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    uint64_t bytes = needs[i].bytes;
+    uint64_t dev_i = 0, ino = 0;
+    if (c.fs.Identity(needs[i].host, dev_i, ino) == 0) {
+      for (std::size_t j = 0; j < needs.size(); ++j) {
+        uint64_t dev_j = 0;
+        if (j != i && c.fs.Identity(needs[j].host, dev_j, ino) == 0 && dev_j == dev_i) {
+          bytes += needs[j].bytes;
+        }
+      }
+    }
+    uint64_t free_bytes = 0;
+    if (c.fs.FreeSpace(needs[i].host, free_bytes) != 0) continue;  // nothing known
+    if (free_bytes < bytes) {
+      return Status::Fail(Text(texts::kNotEnoughSpace) + needs[i].shown +
+                          Text(texts::kSpaceNeeded) + Kilobytes(bytes) + Text(texts::kSpaceFree) +
+                          Kilobytes(free_bytes) + Text(texts::kSpaceEnd));
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
+                    PreflightResult& result) {
+  result = PreflightResult{};
+  Checks c(ctx, source, destination);
+  // The converters read Dozozi.ini again when they need the old folder.
+  c.old_folder = ReadOldPatternFolderSetting(c.scratch);
+  const ResolvedPath d = ResolvePath(c.scratch, destination);
+  c.destination_exists = d.problem == PathProblem::kNone && d.kind == EntryKind::kFolder;
+
+  if (Status s = CheckPatternFolder(c); !s) return s;
+  if (Status s = CheckFoldersApart(c); !s) return s;
+  if (Status s = CheckDestinationWritable(c); !s) return s;
+  // The data, in the order of the conversion sequence.
+  if (Status s = CheckLayers(c); !s) return s;
+  if (Status s = CheckCodedFamilies(c); !s) return s;
+  if (Status s = CheckFlagsAndIntervals(c); !s) return s;
+  if (Status s = CheckDepthTables(c); !s) return s;
+  uint64_t changed_table_bytes = 0;
+  if (Status s = CheckChangedTables(c, changed_table_bytes); !s) return s;
+  if (Status s = CheckFreeSpace(c, changed_table_bytes); !s) return s;
+
+  if (!c.unconverted.empty()) {
+    std::string names;
+    for (const std::string& name : c.unconverted) names += (names.empty() ? "" : " ") + name;
+    result.warnings.push_back(Text(texts::kLeftUnconverted) + names);
+  }
+  if (c.layers_name_soils && ctx.OldKishituTable.empty() && ctx.OldShituTable.empty() &&
+      ctx.OldMajiriTable.empty()) {
+    result.warnings.push_back(Text(texts::kNoSoilNames));
+  }
+  return Status::Ok();
+}
+
+}  // namespace ver4

@@ -1,0 +1,54 @@
+#pragma once
+// The checks of a conversion run that come after the path refusals and before
+// the run writes anything: whatever would make the run fail once it has begun
+// to write is found here, so that a refusal leaves the destination and both
+// pattern-data folders as they were.
+//
+// What is checked: the pattern-data folders of the settings (their drives in
+// the drive map, the folders there, the new one writable with its lock file);
+// that the source, the destination, both pattern-data folders and the system
+// directory are apart (none is, holds or lies inside another); every code table
+// and pattern file that the data present will need, that it exists and reads;
+// the tables of the pattern-data folder that the layer registrations will
+// change, that each can be written; a depth held twice within one old file of
+// the merged depth tables; an existing destination that cannot be written; free
+// space for the copy and its conversion.
+//
+// The data present is what the converters will find: the plain files of the
+// source folder, and of the destination for the names the source lacks.
+// Nothing is written while the checks run, not even the files that an old open
+// for reading and writing would leave behind: they read through a file system
+// that refuses every change.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace ver4 {
+
+struct Context;
+
+// Free space the checks ask for: the destination's file system holds the copy
+// of the source's plain files and what the converters write beside it (the
+// new files can be larger than the old ones), with room to spare; the pattern
+// data's file system holds a second copy of each table that will change.
+inline constexpr uint64_t kCopySpaceFactor = 3;
+inline constexpr uint64_t kDestinationSpareBytes = 4u << 20;
+inline constexpr uint64_t kTableSpaceFactor = 2;
+inline constexpr uint64_t kPatternSpareBytes = 1u << 20;
+
+struct PreflightResult {
+  // Warnings for a run that goes on (code page 932 lines): the old files that
+  // stay unconverted without an old pattern-data folder, soil names missing.
+  std::vector<std::string> warnings;
+};
+
+// source and destination are normalized paths (ending with "\"), already past
+// the path refusals. On failure the status text is the refusal, naming what
+// to fix.
+Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
+                    PreflightResult& result);
+
+}  // namespace ver4

@@ -1,0 +1,107 @@
+#pragma once
+// The destination of a run as one transaction: the copy and every converter
+// work in a staging folder, and only a run that has succeeded makes its result
+// the destination's. A failed or killed run leaves the destination as it was;
+// a missing destination stays missing.
+//
+// The staging folder is a hidden folder beside the destination, so that a
+// killed run leaves the destination itself exactly as it was; where no folder
+// beside it will do (a drive root, a parent that cannot be written, a
+// destination that is a file system of its own) it is a hidden folder inside.
+//
+// An existing destination keeps its own folder, so that its permissions, its
+// sub-folders, its hidden files and every file the run does not touch stay as
+// they are: the staging folder is seeded with hard links of its plain files
+// (copies where no link can be made), since the converters also read what the
+// destination held. Every converter writes a file anew rather than into the
+// linked one, so the destination's files never change while the run works. At
+// the end the files the run wrote are moved in and the ones it deleted are
+// removed, under a journal: the journal is written and synced first, and its
+// rename into place decides the commit. The next run into the same
+// destination completes a committed journal and removes a staging folder left
+// without one.
+//
+// A missing destination is staged beside it, and the staging folder is renamed
+// into its place.
+//
+// Runs into one destination wait for each other: the folder that holds it is
+// locked from Begin to the end of the transaction.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_services.h"
+#include "platform/status.h"
+
+namespace ver4 {
+
+// The staging folder of destination NAME beside it: "." NAME and this suffix;
+// inside it: this name. The journal is a file of the staging folder.
+inline constexpr std::string_view kBesideStagingSuffix = ".ver4conv-staging";
+inline constexpr std::string_view kStagingName = ".ver4conv-staging";
+inline constexpr std::string_view kJournalName = ".ver4conv-journal";
+inline constexpr std::string_view kJournalTempName = ".ver4conv-journal.tmp";
+
+class StagedDestination {
+ public:
+  StagedDestination() = default;
+  ~StagedDestination();
+  StagedDestination(const StagedDestination&) = delete;
+  StagedDestination& operator=(const StagedDestination&) = delete;
+
+  // destination is a normalized path (ending with "\") whose levels above it
+  // exist. Takes the lock, clears what an earlier run left behind (completing
+  // a committed journal), creates the staging folder and seeds it.
+  Status Begin(FileServices& ctx, const std::string& destination);
+
+  // The staging folder in drive-letter form, without a final "\": the folder
+  // the converters work in.
+  const std::string& Folder() const { return staging_; }
+
+  // A failure text with each path of the staging folder shown as the
+  // destination's, since that is where the user will look.
+  std::string Shown(std::string text) const;
+
+  // What can fail before the destination changes: decides which files move in
+  // and which go (refusing a folder in the way or a read-only file that would
+  // be replaced), gives a replaced file's permissions to its successor, and
+  // syncs every staged file and the staging folder. Changes nothing of the
+  // destination.
+  Status Prepare(FileServices& ctx);
+
+  // After Prepare: the staged result becomes the destination's. A failure
+  // before the commit point leaves the destination as it was (Discard then
+  // removes the staging folder); one after it is retried once and otherwise
+  // completed by the next run.
+  Status Commit(FileServices& ctx);
+
+  // After a failure before the commit: removes the staging folder.
+  void Discard(FileServices& ctx);
+
+ private:
+  struct Seed {
+    std::string host_name;
+    bool linked = false;  // a hard link whose identity is below
+    uint64_t dev = 0, ino = 0;
+  };
+
+  HostFs* fs_ = nullptr;
+  int lock_fd_ = -1;
+  std::string destination_;  // drive-letter form without a final "\"
+  std::string destination_host_;
+  bool exists_ = false;
+  std::string staging_;
+  std::string staging_host_;
+  std::vector<Seed> seeds_;
+  std::vector<std::string> moves_;    // host names moved in
+  std::vector<std::string> removes_;  // host names removed from the destination
+  bool committed_ = false;
+};
+
+// Removes the given folders (drive-letter paths, outermost first) from the last
+// one on, each only while it is empty: the levels that a failed run created.
+void RemoveCreatedLevels(FileServices& ctx, const std::vector<std::string>& levels);
+
+}  // namespace ver4

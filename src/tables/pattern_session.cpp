@@ -1,0 +1,195 @@
+#include "tables/pattern_session.h"
+
+#include <utility>
+
+#include "platform/cp932.h"
+#include "settings/settings.h"
+#include "tables/pattern_data.h"
+#include "tables/pattern_folder.h"
+
+namespace ver4 {
+namespace {
+
+std::string_view NameOf(SoilTableId id) {
+  return id == SoilTableId::kKishitu ? kKishituName : kXKishituName;
+}
+
+// The whole file at path, or nothing when no file is there.
+Status ReadIfPresent(FileServices& files, const std::string& path, std::string& bytes) {
+  bytes.clear();
+  if (!FileExists(files, path)) return Status::Ok();
+  return ReadWholeFile(files, path, bytes);
+}
+
+}  // namespace
+
+Status ReadCodeTableFile(FileServices& files, const std::string& path, CodeTableFile& table) {
+  table = CodeTableFile{};
+  const ResolvedPath where = ResolvePath(files, path);
+  if (where.problem == PathProblem::kNone && where.kind == EntryKind::kMissing) {
+    table.missing = true;
+    return Status::Ok();
+  }
+  return ReadWholeFile(files, path, table.bytes);
+}
+
+Status PatternSession::Begin(FileServices& files, const std::string& folder,
+                             const LockWaiter& waiter) {
+  Discard();
+  auto lock = std::make_unique<FolderLock>();
+  if (Status st = LockPatternFolder(files, folder, *lock, waiter); !st) return st;
+  folder_ = folder;
+  lock_ = std::move(lock);
+  return Status::Ok();
+}
+
+void PatternSession::Discard() {
+  lock_.reset();
+  folder_.clear();
+  kishitu_ = {};
+  xkishitu_ = {};
+  control_read_ = data_read_ = ks_changed_ = false;
+  control_.clear();
+  data_.clear();
+  code_tables_.clear();
+  code_tables_changed_.clear();
+  old_folder_.reset();
+  old_files_.clear();
+}
+
+Status PatternSession::Commit(FileServices& files) {
+  if (!Active()) return Status::Ok();
+  std::vector<TableChange> changes;
+  if (ks_changed_) {
+    changes.push_back({std::string(kKsControlName), EncodeControlRecords(control_)});
+    changes.push_back({std::string(kKsDataName), EncodeDataRecords(data_)});
+  }
+  for (SoilTableId id : {SoilTableId::kXKishitu, SoilTableId::kKishitu}) {
+    SoilTableState& state = Soil(id);
+    if (state.changed) changes.push_back({std::string(NameOf(id)), std::move(state.table.bytes)});
+  }
+  for (const std::string& key : code_tables_changed_) {
+    CodeTableState& state = code_tables_.at(key);
+    changes.push_back({state.name, std::move(state.file.bytes)});
+  }
+  const Status st = CommitPatternFiles(files, folder_, changes);
+  Discard();
+  return st;
+}
+
+Status PatternSession::SoilTable(FileServices& files, SoilTableId id, const TextTable*& table) {
+  SoilTableState& state = Soil(id);
+  if (!state.read) {
+    if (Status st = ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table); !st) {
+      return st;
+    }
+    state.read = true;
+  }
+  table = &state.table;
+  return Status::Ok();
+}
+
+void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
+  SoilTableState& state = Soil(id);
+  if (state.read) {
+    state.table.Update(std::move(bytes));
+  } else {
+    state.table.Parse(folder_ + std::string(NameOf(id)), true, std::move(bytes));
+  }
+  state.read = true;
+  state.changed = true;
+}
+
+Status PatternSession::KsControl(FileServices& files, std::vector<ControlRecord>*& records) {
+  if (!control_read_) {
+    std::string bytes;
+    if (Status st = ReadIfPresent(files, folder_ + std::string(kKsControlName), bytes); !st) {
+      return st;
+    }
+    control_ = ParseControlRecords(bytes);
+    control_read_ = true;
+  }
+  records = &control_;
+  return Status::Ok();
+}
+
+Status PatternSession::KsData(FileServices& files, std::vector<DataRecord>*& records) {
+  if (!data_read_) {
+    std::string bytes;
+    if (Status st = ReadIfPresent(files, folder_ + std::string(kKsDataName), bytes); !st) {
+      return st;
+    }
+    data_ = ParseDataRecords(bytes);
+    data_read_ = true;
+  }
+  records = &data_;
+  return Status::Ok();
+}
+
+Status PatternSession::CodeTable(FileServices& files, std::string_view name,
+                                 const CodeTableFile*& table) {
+  const std::string key = FoldAsciiCase(name);
+  auto it = code_tables_.find(key);
+  if (it == code_tables_.end()) {
+    CodeTableState state;
+    state.name = std::string(name);
+    if (Status st = ReadCodeTableFile(files, folder_ + state.name, state.file); !st) return st;
+    it = code_tables_.emplace(key, std::move(state)).first;
+  }
+  table = &it->second.file;
+  return Status::Ok();
+}
+
+void PatternSession::ChangeCodeTable(std::string_view name, std::string bytes) {
+  const std::string key = FoldAsciiCase(name);
+  CodeTableState& state = code_tables_[key];
+  if (state.name.empty()) state.name = std::string(name);
+  state.file.missing = false;
+  state.file.bytes = std::move(bytes);
+  if (!state.changed) code_tables_changed_.push_back(key);
+  state.changed = true;
+}
+
+const std::string& PatternSession::OldPatternFolder(FileServices& files) {
+  if (!old_folder_) old_folder_ = ReadOldPatternFolderSetting(files);
+  return *old_folder_;
+}
+
+Status PatternSession::OldPatternFile(FileServices& files, const std::string& path,
+                                      const std::string*& bytes) {
+  auto it = old_files_.find(path);
+  if (it == old_files_.end()) {
+    std::string read;
+    // A file that neither exists nor can be created holds nothing.
+    (void)CreateIfMissing(files, path);  // what came of it, ReadIfPresent tells
+    if (Status st = ReadIfPresent(files, path, read); !st) return st;
+    it = old_files_.emplace(path, std::move(read)).first;
+  }
+  bytes = &it->second;
+  return Status::Ok();
+}
+
+Status BeginPatternSession(PatternData& data, const LockWaiter& waiter) {
+  if (data.Session.Active()) return Status::Ok();
+  return data.Session.Begin(data, data.PatternFolder, waiter);
+}
+
+Status CommitPatternSession(PatternData& data) {
+  return data.Session.Commit(data);
+}
+
+void DiscardPatternSession(PatternData& data) {
+  data.Session.Discard();
+}
+
+Status InPatternSession(PatternData& data, const std::function<Status(PatternSession&)>& work) {
+  if (data.Session.Active()) return work(data.Session);
+  if (Status st = BeginPatternSession(data); !st) return st;
+  if (Status st = work(data.Session); !st) {
+    DiscardPatternSession(data);
+    return st;
+  }
+  return CommitPatternSession(data);
+}
+
+}  // namespace ver4

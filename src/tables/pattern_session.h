@@ -1,0 +1,123 @@
+#pragma once
+// The pattern-folder session of a run. The lock of PatternFolder is taken once,
+// before the first table of the folder is read, and held to the commit at the
+// end of the run; each table that the run changes is read once, when it is
+// first needed; every registration of a soil description and every addition of
+// a name to a title code table is made on the tables in memory, in the order
+// the run makes them; and at the end one commit replaces every changed table
+// together (see pattern_folder.h). A run that fails commits nothing.
+//
+// The registrations and additions work through the session of the run when one
+// is active. Without one (a lookup made on its own) each takes a session of its
+// own, committed at once.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/status.h"
+#include "tables/pattern_files.h"
+#include "tables/text_table.h"
+
+namespace ver4 {
+
+struct PatternData;
+
+// A title code table of the pattern-data folder (L1.txt ...) as read.
+struct CodeTableFile {
+  bool missing = false;  // no file of that name: names are never added
+  std::string bytes;
+};
+
+// Reads a title code table: a file that is not there is missing; anything else
+// that cannot be read (a folder of that name, a clash of names) is a failure.
+Status ReadCodeTableFile(FileServices& files, const std::string& path, CodeTableFile& table);
+
+enum class SoilTableId { kKishitu, kXKishitu };
+
+class PatternSession {
+ public:
+  PatternSession() = default;
+  PatternSession(const PatternSession&) = delete;
+  PatternSession& operator=(const PatternSession&) = delete;
+
+  bool Active() const { return lock_ != nullptr; }
+
+  // Takes the lock of folder (telling waiter of a wait) and recovers what a
+  // killed commit left. Nothing is read yet.
+  Status Begin(FileServices& files, const std::string& folder, const LockWaiter& waiter);
+  // Replaces every changed table in one commit and ends the session, also
+  // after a failure.
+  Status Commit(FileServices& files);
+  // Ends the session, changing nothing.
+  void Discard();
+
+  // KISHITU.TXT or XKISHITU.TXT of the folder, parsed (a missing file is an
+  // empty table), and its replacement.
+  Status SoilTable(FileServices& files, SoilTableId id, const TextTable*& table);
+  void ChangeSoilTable(SoilTableId id, std::string bytes);
+
+  // The records of KSPCNTL.DAT and KSPAT.DAT (a missing file has none), which
+  // the caller changes in place and then marks changed.
+  Status KsControl(FileServices& files, std::vector<ControlRecord>*& records);
+  Status KsData(FileServices& files, std::vector<DataRecord>*& records);
+  void KsChanged() { ks_changed_ = true; }
+
+  // A title code table of the folder by its name (in any letter case), and its
+  // replacement.
+  Status CodeTable(FileServices& files, std::string_view name, const CodeTableFile*& table);
+  void ChangeCodeTable(std::string_view name, std::string bytes);
+
+  // OldPatternFolder as its setting names it, and the bytes of one of its
+  // pattern files (created empty first where missing, as the old open did):
+  // each read at its first use in the session, since no run changes them.
+  const std::string& OldPatternFolder(FileServices& files);
+  Status OldPatternFile(FileServices& files, const std::string& path, const std::string*& bytes);
+
+ private:
+  struct SoilTableState {
+    bool read = false;
+    bool changed = false;
+    TextTable table;
+  };
+  struct CodeTableState {
+    std::string name;  // as first asked for
+    bool changed = false;
+    CodeTableFile file;
+  };
+
+  SoilTableState& Soil(SoilTableId id) {
+    return id == SoilTableId::kKishitu ? kishitu_ : xkishitu_;
+  }
+
+  std::string folder_;
+  std::unique_ptr<FolderLock> lock_;
+  SoilTableState kishitu_, xkishitu_;
+  bool control_read_ = false, data_read_ = false, ks_changed_ = false;
+  std::vector<ControlRecord> control_;
+  std::vector<DataRecord> data_;
+  std::map<std::string, CodeTableState> code_tables_;  // by the name with letters folded
+  std::vector<std::string> code_tables_changed_;       // in the order of their first change
+  std::optional<std::string> old_folder_;
+  std::map<std::string, std::string> old_files_;
+};
+
+// The session of the run that data belongs to: Begin before the first table of
+// PatternFolder is read (the title sheets), Commit once everything converted,
+// Discard after a failure. A waiter is told while another process holds the
+// lock, and may end the wait (Begin then fails).
+Status BeginPatternSession(PatternData& data, const LockWaiter& waiter = {});
+Status CommitPatternSession(PatternData& data);
+void DiscardPatternSession(PatternData& data);
+
+// Runs work in the active session of data or, when none is active, in a
+// session of its own that is committed when work succeeds.
+Status InPatternSession(PatternData& data, const std::function<Status(PatternSession&)>& work);
+
+}  // namespace ver4

@@ -1,0 +1,106 @@
+// A run that registers many soil descriptions and adds names to the title code
+// tables, killed (SIGKILL, no clean-up) just before each of its changes of the
+// disk in turn: the pattern-data folder is afterwards as it was or fully
+// committed, and running the conversion again gives byte for byte what an
+// undisturbed run gives.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "context.h"
+#include "run/registration_workspace.h"
+#include "run/run_conversion.h"
+#include "support/faulty_host_fs.h"
+#include "support/recording_ui.h"
+#include "tables/pattern_folder.h"
+
+namespace ver4 {
+namespace {
+
+using testing::FaultyHostFs;
+using testing::FsCall;
+using testing::RecordingUi;
+using testing::Workspace;
+using Tree = std::map<std::string, std::string>;
+
+// Start-up and the conversion of C:\OLD\B-0 into C:\NEW\B-0 through fs.
+bool Convert(const Workspace& ws, HostFs& fs) {
+  Context ctx;
+  ctx.Drives.Set('C', ws.Path("c"));
+  ctx.SystemDir = ws.Path("c/SYS");
+  ctx.Fs = &fs;
+  RecordingUi ui("C:\\OLD\\B-0", "C:\\NEW\\B-0");
+  ui.AnswerWith(Answer::kYes);
+  return RunStartUp(ctx, ui) && RunConversion(ctx, ui) == RunOutcome::kCompleted;
+}
+
+// The same in a child process killed just before its kill_at-th change of the
+// disk. True when the child was killed.
+bool ConvertKilledAt(const Workspace& ws, uint64_t kill_at) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(30);  // a hang ends the child
+    FaultyHostFs fs;
+    uint64_t changes = 0;
+    fs.SetHook([&](const FsCall& call) {
+      if (testing::IsMutating(call.op, call.flags) && ++changes == kill_at) ::raise(SIGKILL);
+      return 0;
+    });
+    ::_exit(Convert(ws, fs) ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the run failed";
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
+  Workspace reference;
+  testing::LayOutRegistrations(reference, 1);
+  const Tree pattern_before = testing::PatternFolderOf(reference);
+  FaultyHostFs counting;
+  ASSERT_TRUE(Convert(reference, counting));
+  const uint64_t changes = counting.MutatingCalls();
+  const Tree pattern_after = testing::PatternFolderOf(reference);
+  const Tree destination_after = reference.Snapshot("c/NEW");
+  // Registrations of their own and through XKISHITU.TXT, and all three title
+  // code tables grown.
+  for (const char* table :
+       {"KSPCNTL.DAT", "KSPAT.DAT", "XKISHITU.TXT", "KISHITU.TXT", "L1.txt", "L2.txt", "L3.txt"}) {
+    ASSERT_NE(pattern_before.at(table), pattern_after.at(table)) << table;
+  }
+  ASSERT_GT(ParseControlRecords(pattern_after.at("KSPCNTL.DAT")).size(),
+            ParseControlRecords(pattern_before.at("KSPCNTL.DAT")).size() + 10);
+
+  int as_before = 0, committed = 0;
+  for (uint64_t k = 1; k <= changes; ++k) {
+    SCOPED_TRACE("killed before change " + std::to_string(k) + " of " + std::to_string(changes));
+    Workspace ws;
+    testing::LayOutRegistrations(ws, 1);
+    ASSERT_TRUE(ConvertKilledAt(ws, k));
+    {
+      // The next holder of the lock.
+      Context next;
+      next.Drives.Set('C', ws.Path("c"));
+      FolderLock lock;
+      ASSERT_TRUE(LockPatternFolder(next, "C:\\PAT\\", lock));
+    }
+    const Tree pattern = testing::PatternFolderOf(ws);
+    ASSERT_TRUE(pattern == pattern_before || pattern == pattern_after);
+    ++(pattern == pattern_before ? as_before : committed);
+
+    ASSERT_FALSE(ConvertKilledAt(ws, 0));
+    EXPECT_EQ(testing::PatternFolderOf(ws), pattern_after);
+    EXPECT_EQ(ws.Snapshot("c/NEW"), destination_after);
+  }
+  // Kills fell on both sides of the commit.
+  EXPECT_GT(as_before, 0);
+  EXPECT_GT(committed, 0);
+}
+
+}  // namespace
+}  // namespace ver4
