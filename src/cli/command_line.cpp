@@ -13,6 +13,7 @@
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
 #include "run/run_conversion.h"
@@ -188,8 +189,7 @@ Status SettingFolder(Context& ctx, const std::string& argument, std::string& fol
   std::size_t chars = CharCount(drive_path);
   if (chars == 0 || RightChars(drive_path, 1) != "\\") drive_path += "\\";
   if (!FolderExists(ctx, drive_path)) {
-    return Status::Fail(Cp932Text(texts::kFolderMissing) +
-                        Utf8ToCp932(argument).value_or(drive_path));
+    return Status::Fail(Cp932Text(texts::kFolderMissing) + HostPathForDisplay(argument));
   }
   folder = drive_path;
   return Status::Ok();
@@ -248,7 +248,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   for (const Setting& setting : settings) {
     std::string host_path = ctx.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
-      out << Utf8Of(texts::kSettingUnchanged) << host_path << '\n';
+      out << Utf8Of(texts::kSettingUnchanged) << HostPathToUtf8ForDisplay(host_path) << '\n';
       continue;
     }
     Status written = WriteFolderSetting(ctx, setting.file, *setting.folder);
@@ -256,7 +256,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
       PrintStatus(err, written);
       return kExitFailed;
     }
-    out << Utf8Of(texts::kWroteSetting) << host_path << '\n'
+    out << Utf8Of(texts::kWroteSetting) << HostPathToUtf8ForDisplay(host_path) << '\n'
         << "  " << SettingsHeading(setting.file) << '\n'
         << "  " << ForTerminal("\"" + *setting.folder + "\"") << '\n';
   }
