@@ -1,9 +1,7 @@
 #pragma once
-// What the commands of ver4conv share: splitting a command's arguments, and the
-// way a wrong command line and a failure are told (defined with the command
-// line in command_line.cpp).
+// What the commands of the command line share: the split of a command's
+// arguments into options and folders, the usage error, a failure printed.
 
-#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -14,27 +12,28 @@
 
 namespace ver4 {
 
-// Splits the arguments of a command into its options (name -> value, in the
-// order given) and its positional arguments. Options that take a value name it
-// in takes_value; "--" ends the options.
+// Prints the usage error with detail (UTF-8) and the pointer to the help;
+// returns kExitUsage.
+int UsageError(std::ostream& err, const std::string& detail_utf8);
+int UsageError(std::ostream& err, std::u8string_view text, const std::string& argument = "");
+
+// One line on err: the failure's text for the terminal.
+void PrintStatus(std::ostream& err, const Status& status);
+
+// The options (name -> value, in the order given) and the positional
+// arguments of a command.
 struct CommandArgs {
   std::vector<std::pair<std::string, std::string>> options;
   std::vector<std::string> positional;
 };
 
-// Splits args from index first on. False after a usage error (printed to err,
-// with its exit status in exit_code).
+// Splits args from position first on: flags take no value, the names in
+// takes_value take one ("--name value" or "--name=value"); "--" ends the
+// options. An unknown option or a missing value is a usage error: false, with
+// exit_code set and the error printed on err.
 bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
                       const std::vector<std::string>& flags,
                       const std::vector<std::string>& takes_value, CommandArgs& out,
                       std::ostream& err, int& exit_code);
-
-// Prints "ver4conv: <usage error text><detail>" and the pointer to --help to
-// err; returns the exit status of a wrong command line.
-int UsageError(std::ostream& err, const std::string& detail_utf8);
-int UsageError(std::ostream& err, std::u8string_view text, const std::string& argument);
-
-// Prints the text of a failure as one line.
-void PrintStatus(std::ostream& err, const Status& status);
 
 }  // namespace ver4

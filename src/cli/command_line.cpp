@@ -6,10 +6,11 @@
 #include <ostream>
 
 #include "app/options.h"
-#include "app/startup.h"
+#include "cli/batch_command.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/picture_commands.h"
+#include "cli/folder_command.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -20,26 +21,6 @@
 #include "settings/settings.h"
 
 namespace ver4 {
-
-namespace {
-
-constexpr const char* kProgram = "ver4conv";
-
-}  // namespace
-
-int UsageError(std::ostream& err, const std::string& detail_utf8) {
-  err << kProgram << ": " << Utf8Of(texts::kUsageError) << detail_utf8 << '\n'
-      << Utf8Of(texts::kSeeHelp) << '\n';
-  return kExitUsage;
-}
-
-int UsageError(std::ostream& err, std::u8string_view text, const std::string& argument = "") {
-  return UsageError(err, Utf8Of(text) + argument);
-}
-
-void PrintStatus(std::ostream& err, const Status& status) {
-  err << ForTerminal(status.text) << '\n';
-}
 
 namespace {
 
@@ -55,114 +36,16 @@ class WarningLines : public RunObserver {
   std::ostream& err_;
 };
 
-}  // namespace
-
-bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
-                      const std::vector<std::string>& flags,
-                      const std::vector<std::string>& takes_value, CommandArgs& out,
-                      std::ostream& err, int& exit_code) {
-  auto is_one_of = [](const std::string& s, const std::vector<std::string>& list) {
-    for (const std::string& x : list) {
-      if (s == x) return true;
-    }
-    return false;
-  };
-  bool options_end = false;
-  for (std::size_t i = first; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-      out.positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    if (is_one_of(name, flags) && !value) {
-      out.options.emplace_back(name, "");
-    } else if (is_one_of(name, takes_value)) {
-      if (!value) {
-        if (i + 1 >= args.size()) {
-          exit_code = UsageError(err, texts::kOptionNeedsValue, name);
-          return false;
-        }
-        value = args[++i];
-      }
-      out.options.emplace_back(name, *value);
-    } else {
-      exit_code = UsageError(err, texts::kUnknownOption, arg);
-      return false;
-    }
-  }
-  return true;
-}
-
-namespace {
-
 int Convert(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& err, std::istream& in, Terminal terminal) {
-  CommandArgs command;
+  FolderCommand command;
   int exit_code = kExitUsage;
-  if (!SplitCommandArgs(args, 1, {"--yes", "--no"}, {}, command, err, exit_code)) {
+  if (!ParseFolderCommand(args, {}, texts::kConvertArgs, terminal, command, err, exit_code)) {
     return exit_code;
   }
-  bool yes = false, no = false;
-  for (const auto& [name, value] : command.options) {
-    (name == "--yes" ? yes : no) = true;
-  }
-  if (yes && no) return UsageError(err, texts::kYesAndNo);
-  if (command.positional.size() != 2) {
-    if (command.positional.size() > 2) {
-      return UsageError(err, texts::kUnexpectedArgument, command.positional[2]);
-    }
-    return UsageError(err, texts::kConvertArgs);
-  }
-
-  QuestionMode mode = yes                          ? QuestionMode::kAnswerYes
-                      : no                         ? QuestionMode::kAnswerNo
-                      : terminal.stdin_is_terminal ? QuestionMode::kAsk
-                                                   : QuestionMode::kNoByDefault;
-
   Context ctx;
-  Status built = BuildContext(global, ctx);
-  if (!built) {
-    PrintStatus(err, built);
-    return kExitStartUp;
-  }
-  CliUserInterface ui("", "", mode, err, in, terminal.stderr_is_terminal);
-  // The box names the settings file it looked for and the setup command.
-  if (!RunStartUp(ctx, ui)) return kExitStartUp;
-
-  // Both folders as the user named them: translated, and their drives and the
-  // source folder looked at, so that a refusal says what is wrong in the
-  // user's terms before the run judges the paths in its own.
-  const std::string& typed_source = command.positional[0];
-  const std::string& typed_destination = command.positional[1];
-  std::string source, destination;
-  for (auto [typed, box] :
-       {std::pair{&typed_source, &source}, std::pair{&typed_destination, &destination}}) {
-    Status converted = PathBoxText(ctx, *typed, *box);
-    if (!converted) {
-      PrintStatus(err, converted);
-      return kExitRefused;
-    }
-  }
-  Status checked = CheckFolderArgument(ctx, source, typed_source, /*must_exist=*/true);
-  if (checked) checked = CheckFolderArgument(ctx, destination, typed_destination, false);
-  if (!checked) {
-    PrintStatus(err, checked);
-    return kExitRefused;
-  }
-  auto host_of = [](const std::string& typed) {
-    return IsDriveLetterArgument(typed) ? std::string() : typed;
-  };
-  ui.SetPathTexts(source, destination, host_of(typed_source), host_of(typed_destination));
+  CliUserInterface ui("", "", command.mode, err, in, terminal.stderr_is_terminal);
+  if (int status = StartFolderCommand(global, command, ctx, ui, err); status != 0) return status;
 
   WarningLines warnings(err);
   switch (RunConversion(ctx, ui, &warnings)) {
@@ -289,6 +172,7 @@ std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
     return std::nullopt;
   }
   if (command == "convert") return texts::kConvertHelp;
+  if (command == "batch") return texts::kBatchHelp;
   if (command == "setup") return texts::kSetupHelp;
   if (command == "patterns") return texts::kPatternsHelp;
   if (command == "log") return texts::kLogHelp;
@@ -302,8 +186,12 @@ int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostrea
   if (std::optional<std::u8string_view> help = HelpAskedFor(args)) {
     out << Utf8Of(*help);
     if (*help == texts::kCliHelp) {
-      out << '\n' << Utf8Of(texts::kConvertHelp) << '\n' << Utf8Of(texts::kSetupHelp);
-      out << '\n' << Utf8Of(texts::kPatternsHelp) << '\n' << Utf8Of(texts::kLogHelp);
+      out << '\n'
+          << Utf8Of(texts::kConvertHelp) << '\n'
+          << Utf8Of(texts::kBatchHelp) << '\n'
+          << Utf8Of(texts::kSetupHelp) << '\n'
+          << Utf8Of(texts::kPatternsHelp) << '\n'
+          << Utf8Of(texts::kLogHelp);
     }
     return kExitCompleted;
   }
@@ -312,6 +200,7 @@ int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostrea
   if (!extracted) return UsageError(err, ForTerminal(extracted.text));
   if (args.empty()) return UsageError(err, texts::kNoCommand);
   if (args[0] == "convert") return Convert(global, args, out, err, in, terminal);
+  if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal);
   if (args[0] == "setup") return Setup(global, args, out, err);
   if (args[0] == "patterns") return PatternsCommand(global, args, out, err);
   if (args[0] == "log") return LogCommand(global, args, out, err);

@@ -138,8 +138,8 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
   };
   const std::string no_backslash_tail = U(texts::kQuoteThePath) + "\n";
   const std::string whole_help = U(texts::kCliHelp) + "\n" + U(texts::kConvertHelp) + "\n" +
-                                 U(texts::kSetupHelp) + "\n" + U(texts::kPatternsHelp) + "\n" +
-                                 U(texts::kLogHelp);
+                                 U(texts::kBatchHelp) + "\n" + U(texts::kSetupHelp) + "\n" +
+                                 U(texts::kPatternsHelp) + "\n" + U(texts::kLogHelp);
   struct Case {
     std::vector<std::string> args;  // after --system-dir
     std::string cwd;                // folder of the workspace the program runs in ("": its root)
@@ -432,9 +432,9 @@ TEST_F(CliTest, DriveMapProblems) {
 TEST_F(CliTest, HelpExplainsTheCommandsAndTheDriveMap) {
   CliResult r = Cli({"--help"}, false);
   EXPECT_EQ(r.status, 0);
-  for (const char* word :
-       {"convert", "setup", "--yes", "--no", "--drive", "--system-dir", "drives.ini",
-        "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR", "convert --help", "setup --help"}) {
+  for (const char* word : {"convert", "setup", "--yes", "--no", "--drive", "--system-dir",
+                           "drives.ini", "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR",
+                           "convert --help", "batch --help", "setup --help"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   for (const char* word : {"--yes", "--no", "B-1", "../WORK/R"}) {
@@ -442,6 +442,9 @@ TEST_F(CliTest, HelpExplainsTheCommandsAndTheDriveMap) {
   }
   for (const char* word : {"--pattern-folder", "--old-pattern-folder", "Dozozi32.ini"}) {
     EXPECT_NE(Cli({"setup", "--help"}, false).out.find(word), std::string::npos) << word;
+  }
+  for (const char* word : {"--yes", "--no", "N1A.txt"}) {
+    EXPECT_NE(Cli({"batch", "--help"}, false).out.find(word), std::string::npos) << word;
   }
 }
 

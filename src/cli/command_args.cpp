@@ -1,0 +1,78 @@
+#include "cli/command_args.h"
+
+#include <optional>
+#include <ostream>
+
+#include "cli/cli_ui.h"
+#include "cli/command_line.h"
+#include "platform/texts.h"
+
+namespace ver4 {
+
+namespace {
+
+constexpr const char* kProgram = "ver4conv";
+
+}  // namespace
+
+int UsageError(std::ostream& err, const std::string& detail_utf8) {
+  err << kProgram << ": " << Utf8Of(texts::kUsageError) << detail_utf8 << '\n'
+      << Utf8Of(texts::kSeeHelp) << '\n';
+  return kExitUsage;
+}
+
+int UsageError(std::ostream& err, std::u8string_view text, const std::string& argument) {
+  return UsageError(err, Utf8Of(text) + argument);
+}
+
+void PrintStatus(std::ostream& err, const Status& status) {
+  err << ForTerminal(status.text) << '\n';
+}
+
+bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
+                      const std::vector<std::string>& flags,
+                      const std::vector<std::string>& takes_value, CommandArgs& out,
+                      std::ostream& err, int& exit_code) {
+  auto is_one_of = [](const std::string& s, const std::vector<std::string>& list) {
+    for (const std::string& x : list) {
+      if (s == x) return true;
+    }
+    return false;
+  };
+  bool options_end = false;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+      out.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (is_one_of(name, flags) && !value) {
+      out.options.emplace_back(name, "");
+    } else if (is_one_of(name, takes_value)) {
+      if (!value) {
+        if (i + 1 >= args.size()) {
+          exit_code = UsageError(err, texts::kOptionNeedsValue, name);
+          return false;
+        }
+        value = args[++i];
+      }
+      out.options.emplace_back(name, *value);
+    } else {
+      exit_code = UsageError(err, texts::kUnknownOption, arg);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ver4

@@ -1,0 +1,85 @@
+#include "cli/folder_command.h"
+
+#include <ostream>
+
+#include "app/startup.h"
+#include "cli/command_args.h"
+#include "context.h"
+#include "platform/texts.h"
+
+namespace ver4 {
+
+bool ParseFolderCommand(const std::vector<std::string>& args,
+                        const std::vector<std::string>& takes_value,
+                        std::u8string_view missing_folders, Terminal terminal,
+                        FolderCommand& command, std::ostream& err, int& exit_code) {
+  CommandArgs split;
+  exit_code = kExitUsage;
+  if (!SplitCommandArgs(args, 1, {"--yes", "--no"}, takes_value, split, err, exit_code)) {
+    return false;
+  }
+  bool yes = false, no = false;
+  for (auto& [name, value] : split.options) {
+    if (name == "--yes") {
+      yes = true;
+    } else if (name == "--no") {
+      no = true;
+    } else {
+      command.values.emplace_back(name, value);
+    }
+  }
+  if (yes && no) {
+    exit_code = UsageError(err, texts::kYesAndNo);
+    return false;
+  }
+  if (split.positional.size() != 2) {
+    exit_code = split.positional.size() > 2
+                    ? UsageError(err, texts::kUnexpectedArgument, split.positional[2])
+                    : UsageError(err, missing_folders);
+    return false;
+  }
+  command.mode = yes                          ? QuestionMode::kAnswerYes
+                 : no                         ? QuestionMode::kAnswerNo
+                 : terminal.stdin_is_terminal ? QuestionMode::kAsk
+                                              : QuestionMode::kNoByDefault;
+  command.typed_source = split.positional[0];
+  command.typed_destination = split.positional[1];
+  return true;
+}
+
+int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command, Context& ctx,
+                       CliUserInterface& ui, std::ostream& err) {
+  if (Status built = BuildContext(global, ctx); !built) {
+    PrintStatus(err, built);
+    return kExitStartUp;
+  }
+  // The box names the settings file it looked for and the setup command.
+  if (!RunStartUp(ctx, ui)) return kExitStartUp;
+
+  // Both folders as the user named them: translated, and their drives and the
+  // source folder looked at, so that a refusal says what is wrong in the
+  // user's terms before the run judges the paths in its own.
+  const std::string& typed_source = command.typed_source;
+  const std::string& typed_destination = command.typed_destination;
+  std::string source, destination;
+  for (auto [typed, box] :
+       {std::pair{&typed_source, &source}, std::pair{&typed_destination, &destination}}) {
+    if (Status converted = PathBoxText(ctx, *typed, *box); !converted) {
+      PrintStatus(err, converted);
+      return kExitRefused;
+    }
+  }
+  Status checked = CheckFolderArgument(ctx, source, typed_source, /*must_exist=*/true);
+  if (checked) checked = CheckFolderArgument(ctx, destination, typed_destination, false);
+  if (!checked) {
+    PrintStatus(err, checked);
+    return kExitRefused;
+  }
+  auto host_of = [](const std::string& typed) {
+    return IsDriveLetterArgument(typed) ? std::string() : typed;
+  };
+  ui.SetPathTexts(source, destination, host_of(typed_source), host_of(typed_destination));
+  return 0;
+}
+
+}  // namespace ver4

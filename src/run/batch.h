@@ -1,0 +1,62 @@
+#pragma once
+// The batch conversion of an archive: every borehole folder at or below a
+// source root converted into the same relative folder below a destination
+// root, one after the other in the order FindBatchFolders gives, each as the
+// conversion command would convert it in a process of its own.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "run/batch_folders.h"
+#include "run/run_observer.h"
+#include "run/user_interface.h"
+
+namespace ver4 {
+
+struct Context;
+
+enum class FolderStatus {
+  kConverted,
+  kRefused,  // a check refused it (already converted, pre-flight ...), or it could not be walked
+  kFailed,   // its run failed; its destination is as it was
+};
+
+// What became of one folder. messages are the texts of the message boxes its
+// run showed (code page 932), in order; warnings those of a completed run.
+struct FolderOutcome {
+  BatchFolder folder;
+  FolderStatus status = FolderStatus::kConverted;
+  std::vector<std::string> messages;
+  std::vector<std::string> warnings;
+};
+
+struct BatchResult {
+  // Not ok: the batch as a whole was refused (a root path, overlapping roots,
+  // no borehole folder at all) and no folder was looked at; the text says why.
+  Status refused = Status::Ok();
+  // Every folder found, in the order converted, then every folder that could
+  // not take part (refused).
+  std::vector<FolderOutcome> folders;
+  std::size_t converted = 0, refused_count = 0, failed = 0;
+};
+
+// Converts the archive below source_root into destination_root (path box
+// texts: drive-letter paths, each checked as the conversion command checks
+// its paths). ctx has been through start-up; the settings and tables it holds
+// serve every folder, while the state that a process of its own would start
+// afresh (the record file and its buffers, the title grid, the message state)
+// is reset before each. ui answers the destination question, asked once for
+// the whole batch (the first folder whose destination levels are missing),
+// and shows the refusals of the two roots. observer, when given, hears the
+// batch, each folder and the facts of each completed run.
+BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
+                     const std::string& destination_root, RunObserver* observer = nullptr);
+
+// Resets what a fresh process starts a conversion with: the record file is
+// closed and its buffers emptied, the title grid emptied, TargetFolder and
+// MessageShown as start-up leaves them. The settings and the tables stay.
+void ResetForNextRun(Context& ctx);
+
+}  // namespace ver4
