@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/run_facts.h"
 #include "convert/titles/title_grid.h"
 #include "records/record_file.h"
 #include "tables/pattern_data.h"
@@ -22,6 +23,9 @@ struct Context : RecordFiles, PatternData, TitleSheets {
   // and whether the next mouse movement clears the message line.
   std::string TargetFolder;
   int16_t MessageShown = 0;
+  // Where the converters tell the facts of the run in progress (see
+  // run_facts.h); none outside a run or when no one asks.
+  RunFacts* Facts = nullptr;
 };
 
 }  // namespace ver4

@@ -1,10 +1,14 @@
 #include "cli/batch_command.h"
 
+#include <chrono>
+#include <optional>
 #include <ostream>
 
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
+#include "cli/progress_line.h"
+#include "cli/run_report.h"
 #include "context.h"
 #include "platform/texts.h"
 #include "run/batch.h"
@@ -19,7 +23,7 @@ void PrintSummary(const BatchResult& result, std::ostream& out, std::ostream& er
   for (const FolderOutcome& folder : result.folders) {
     const std::string shown = ForTerminal(folder.folder.source);
     if (folder.status == FolderStatus::kConverted) {
-      for (const std::string& warning : folder.warnings) {
+      for (const std::string& warning : folder.record.warnings) {
         err << Utf8Of(texts::kWarning) << shown << ": " << ForTerminal(warning) << '\n';
       }
       continue;
@@ -40,24 +44,44 @@ void PrintSummary(const BatchResult& result, std::ostream& out, std::ostream& er
 
 int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& args,
                     std::ostream& out, std::ostream& err, std::istream& in, Terminal terminal) {
+  const auto started = std::chrono::system_clock::now();
   FolderCommand command;
   int exit_code = kExitUsage;
-  if (!ParseFolderCommand(args, {}, texts::kBatchArgs, terminal, command, err, exit_code)) {
+  if (!ParseFolderCommand(args, {"--report"}, texts::kBatchArgs, terminal, command, err,
+                          exit_code)) {
     return exit_code;
   }
   Context ctx;
   CliUserInterface ui("", "", command.mode, err, in, /*show_progress=*/false);
-  if (int status = StartFolderCommand(global, command, ctx, ui, err); status != 0) return status;
-
-  const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText());
-  if (!result.refused) {
-    PrintStatus(err, result.refused);
-    return kExitRefused;
+  RunReport report("batch", started);
+  std::string refusal;
+  exit_code = StartFolderCommand(global, command, ctx, ui, err, refusal);
+  if (exit_code == kExitStartUp) return exit_code;
+  if (exit_code == kExitRefused) report.SetRefused(refusal);
+  if (exit_code == 0) {
+    report.SetRun(ctx, ui.SourceText(), ui.DestinationText());
+    // Progress only for someone watching; otherwise nothing but the summary.
+    std::optional<ProgressLine> progress;
+    if (terminal.stderr_is_terminal) {
+      progress.emplace(err, terminal.columns);
+      ui.SetBeforeLine([&] { progress->Clear(); });
+    }
+    const BatchResult result =
+        RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(), progress ? &*progress : nullptr);
+    if (progress) progress->Clear();
+    if (!result.refused) {
+      PrintStatus(err, result.refused);
+      report.SetRefused(result.refused.text);
+      exit_code = kExitRefused;
+    } else {
+      PrintSummary(result, out, err);
+      for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
+      exit_code = result.failed > 0          ? kExitFailed
+                  : result.refused_count > 0 ? kExitRefused
+                                             : kExitCompleted;
+    }
   }
-  PrintSummary(result, out, err);
-  if (result.failed > 0) return kExitFailed;
-  if (result.refused_count > 0) return kExitRefused;
-  return kExitCompleted;
+  return WithReport(OptionValue(command, "--report"), report, exit_code, err);
 }
 
 }  // namespace ver4

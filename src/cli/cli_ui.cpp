@@ -29,7 +29,9 @@ Answer CliUserInterface::ShowMessageBox(const std::string& text,
   std::string line;
   if (title && !title->empty()) line = TitleForTerminal(*title) + ": ";
   line += ForTerminal(text);
+  if (before_line_) before_line_();
   if (buttons == Buttons::kOk) {
+    messages_.push_back(text);
     err_ << line << '\n' << std::flush;
     return Answer::kOk;
   }
@@ -94,6 +96,7 @@ void CliUserInterface::ShowWaiting(const std::string& text) {
   // Whether or not anyone watches: a run that seems to hang says why, once.
   if (text == waiting_shown_) return;
   waiting_shown_ = text;
+  if (before_line_) before_line_();
   err_ << ForTerminal(text) << '\n' << std::flush;
 }
 

@@ -4,11 +4,13 @@
 // asked on the terminal (again until the answer is yes or no), and the message
 // line is kept for the caller.
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "run/user_interface.h"
 
@@ -52,8 +54,13 @@ class CliUserInterface : public UserInterface {
     source_host_ = std::move(source_host);
     destination_host_ = std::move(destination_host);
   }
+  // Runs before each line this writes (a progress line erases itself).
+  void SetBeforeLine(std::function<void()> hook) { before_line_ = std::move(hook); }
   // The message line as the run left it (code page 932).
   const std::string& MessageLine() const { return message_line_; }
+  // The texts of the message boxes shown with an OK button, in order (code
+  // page 932), for the run report.
+  const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
   Answer Ask(const std::string& line);
@@ -69,6 +76,8 @@ class CliUserInterface : public UserInterface {
   std::istream& in_;
   bool show_progress_;
   std::string message_line_;
+  std::vector<std::string> messages_;
+  std::function<void()> before_line_;
   std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 

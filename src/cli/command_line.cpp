@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <chrono>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "cli/command_args.h"
 #include "cli/picture_commands.h"
 #include "cli/folder_command.h"
+#include "cli/run_report.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -24,40 +26,52 @@ namespace ver4 {
 
 namespace {
 
-// The warnings of a completed run, one line each on standard error.
-class WarningLines : public RunObserver {
- public:
-  explicit WarningLines(std::ostream& err) : err_(err) {}
-  void Warning(const std::string& text) override {
-    err_ << Utf8Of(texts::kWarning) << ForTerminal(text) << '\n' << std::flush;
-  }
-
- private:
-  std::ostream& err_;
-};
-
 int Convert(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& err, std::istream& in, Terminal terminal) {
+  const auto started = std::chrono::system_clock::now();
   FolderCommand command;
   int exit_code = kExitUsage;
-  if (!ParseFolderCommand(args, {}, texts::kConvertArgs, terminal, command, err, exit_code)) {
+  if (!ParseFolderCommand(args, {"--report"}, texts::kConvertArgs, terminal, command, err,
+                          exit_code)) {
     return exit_code;
   }
   Context ctx;
   CliUserInterface ui("", "", command.mode, err, in, terminal.stderr_is_terminal);
-  if (int status = StartFolderCommand(global, command, ctx, ui, err); status != 0) return status;
-
-  WarningLines warnings(err);
-  switch (RunConversion(ctx, ui, &warnings)) {
-    case RunOutcome::kCompleted:
-      out << ForTerminal(ui.MessageLine()) << '\n';
-      return kExitCompleted;
-    case RunOutcome::kRefused:
-      return kExitRefused;
-    case RunOutcome::kFailed:
-      return kExitFailed;
+  RunReport report("convert", started);
+  std::string refusal;
+  exit_code = StartFolderCommand(global, command, ctx, ui, err, refusal);
+  if (exit_code == kExitRefused) report.SetRefused(refusal);
+  if (exit_code == 0) {
+    FolderOutcome folder;
+    folder.folder.source = ui.SourceText();
+    folder.folder.destination = ui.DestinationText();
+    report.SetRun(ctx, folder.folder.source, folder.folder.destination);
+    RunRecorder recorder(folder.record);
+    const RunOutcome outcome = RunConversion(ctx, ui, &recorder);
+    // The warnings of a completed run, one line each on standard error.
+    for (const std::string& warning : folder.record.warnings) {
+      err << Utf8Of(texts::kWarning) << ForTerminal(warning) << '\n' << std::flush;
+    }
+    switch (outcome) {
+      case RunOutcome::kCompleted:
+        out << ForTerminal(ui.MessageLine()) << '\n';
+        folder.status = FolderStatus::kConverted;
+        exit_code = kExitCompleted;
+        break;
+      case RunOutcome::kRefused:
+        folder.status = FolderStatus::kRefused;
+        exit_code = kExitRefused;
+        break;
+      case RunOutcome::kFailed:
+        folder.status = FolderStatus::kFailed;
+        exit_code = kExitFailed;
+        break;
+    }
+    folder.messages = ui.Messages();
+    report.AddFolder(ctx, folder);
   }
-  return kExitFailed;
+  if (exit_code == kExitStartUp) return exit_code;
+  return WithReport(OptionValue(command, "--report"), report, exit_code, err);
 }
 
 // A folder argument of setup as the settings file holds it: drive-letter form

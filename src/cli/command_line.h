@@ -17,6 +17,7 @@ inline constexpr int kExitUsage = 64;     // the command line itself is wrong
 struct Terminal {
   bool stdin_is_terminal = false;
   bool stderr_is_terminal = false;
+  int columns = 80;  // the width of the terminal of standard error
 };
 
 // Runs ver4conv with args (without the program name). out and err receive

@@ -47,8 +47,16 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
   return true;
 }
 
+std::string OptionValue(const FolderCommand& command, std::string_view name) {
+  std::string value;
+  for (const auto& [option, given] : command.values) {
+    if (option == name) value = given;
+  }
+  return value;
+}
+
 int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command, Context& ctx,
-                       CliUserInterface& ui, std::ostream& err) {
+                       CliUserInterface& ui, std::ostream& err, std::string& refusal) {
   if (Status built = BuildContext(global, ctx); !built) {
     PrintStatus(err, built);
     return kExitStartUp;
@@ -66,6 +74,7 @@ int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command
        {std::pair{&typed_source, &source}, std::pair{&typed_destination, &destination}}) {
     if (Status converted = PathBoxText(ctx, *typed, *box); !converted) {
       PrintStatus(err, converted);
+      refusal = converted.text;
       return kExitRefused;
     }
   }
@@ -73,6 +82,7 @@ int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command
   if (checked) checked = CheckFolderArgument(ctx, destination, typed_destination, false);
   if (!checked) {
     PrintStatus(err, checked);
+    refusal = checked.text;
     return kExitRefused;
   }
   auto host_of = [](const std::string& typed) {

@@ -34,8 +34,12 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
 
 // Builds ctx from the global options, runs start-up through ui and gives ui
 // the two folders as path box texts (with the host paths typed). Returns 0
-// when the command may go on, else its exit status (the reason printed on err).
+// when the command may go on, else its exit status (the reason printed on err;
+// for a refusal of a folder, after start-up, also given in refusal).
 int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command, Context& ctx,
-                       CliUserInterface& ui, std::ostream& err);
+                       CliUserInterface& ui, std::ostream& err, std::string& refusal);
+
+// The value of option name in command (the last one given), or empty.
+std::string OptionValue(const FolderCommand& command, std::string_view name);
 
 }  // namespace ver4

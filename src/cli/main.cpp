@@ -1,5 +1,6 @@
 // ver4conv: the command line of the old-version to version 4 converter.
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
   ver4::Terminal terminal;
   terminal.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
   terminal.stderr_is_terminal = isatty(STDERR_FILENO) == 1;
+  struct winsize size {};
+  if (terminal.stderr_is_terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+      size.ws_col > 0) {
+    terminal.columns = size.ws_col;
+  }
   // Output in the character set of the locale.
   ver4::TerminalCharset charset(ver4::LocaleCodeset());
   if (charset.PassesUtf8()) {

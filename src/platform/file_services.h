@@ -12,6 +12,7 @@
 namespace ver4 {
 
 class FolderListings;
+struct FileTally;
 
 struct FileServices {
   DriveMap Drives;
@@ -21,6 +22,9 @@ struct FileServices {
   // The folder listings of the run in progress (see RunListings), owned by the
   // run; none outside a run, where every resolution looks at the disk afresh.
   FolderListings* Listings = nullptr;
+  // The tally of the step in progress, when a run report asks for one (see
+  // file_tally.h); none otherwise.
+  FileTally* Tally = nullptr;
 };
 
 }  // namespace ver4

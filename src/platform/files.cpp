@@ -16,6 +16,7 @@
 #include "platform/cp932.h"
 #include "platform/file_services.h"
 #include "platform/host_names.h"
+#include "platform/file_tally.h"
 #include "platform/host_path.h"
 #include "platform/texts.h"
 
@@ -674,7 +675,9 @@ ReplaceStatus NotReplaced(Status failure) {
 }  // namespace
 
 Status WriteWholeFile(FileServices& ctx, std::string_view path, std::string_view bytes) {
-  return WriteFile(ctx, path, bytes, O_TRUNC);
+  Status written = WriteFile(ctx, path, bytes, O_TRUNC);
+  if (written && ctx.Tally != nullptr) ctx.Tally->Written(path, ResolvePath(ctx, path).host, bytes);
+  return written;
 }
 
 Status CreateIfMissing(FileServices& ctx, std::string_view path) {
@@ -793,6 +796,7 @@ Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
       CopyHostBytes(*ctx.Fs, rf.host, target, rt.kind != EntryKind::kMissing, to_failed);
   Changed(ctx, target, err, EntryKind::kFile);
   if (err != 0) return Fail(texts::kCannotCopy, to_failed ? to : from, err);
+  if (ctx.Tally != nullptr) ctx.Tally->Copied(from, to, rt.host);
   return Status::Ok();
 }
 
@@ -837,6 +841,7 @@ Status DeleteFile(FileServices& ctx, std::string_view path) {
   const int err = ctx.Fs->Remove(r.host);
   Changed(ctx, r.host, err, EntryKind::kMissing);
   if (err != 0) return Fail(texts::kCannotDelete, path, err);
+  if (ctx.Tally != nullptr) ctx.Tally->Deleted(path, r.host);
   return Status::Ok();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/file_tally.h"
 #include "platform/files.h"
 #include "platform/host_fs.h"
 #include "records/field_scan.h"
@@ -168,6 +169,8 @@ int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
   }
   file.limit = Index(file);
   file.open = true;
+  file.records = -1;
+  if (ctx.Tally != nullptr) file.path = std::string(path);
   return 0;
 }
 
@@ -183,9 +186,11 @@ void ReadRecord(RecordFiles& ctx, int field_count, int slot) {
   const std::size_t offset = file.base + file.next;
   if (!file.open || field_count < 1 || offset + 1 >= file.length || offset >= file.data_end) {
     position = kEndMark;
+    if (file.records < 0) file.records = 0;
     return;
   }
   position = static_cast<int32_t>(offset + 1);
+  file.records = file.records < 0 ? 1 : file.records + 1;
 
   const int last = std::min(field_count, static_cast<int>(ctx.FieldBuffer.size()) - 1);
   std::string* out = &ctx.FieldBuffer[1];
@@ -218,6 +223,9 @@ void ReadRecord(RecordFiles& ctx, int field_count, int slot) {
 }
 
 void CloseRecordFile(RecordFiles& ctx) {
+  if (ctx.Tally != nullptr && ctx.RecordFile.open && ctx.RecordFile.records >= 0) {
+    ctx.Tally->Read(ctx.RecordFile.path, ctx.RecordFile.records);
+  }
   Release(ctx.RecordFile);
 }
 

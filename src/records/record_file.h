@@ -61,6 +61,10 @@ struct RecordFileState {
   std::size_t next = 0;   // index in window of the next byte to read
   // Whether the last field read ended at a comma.
   bool after_comma = false;
+  // Kept only for a file tally: the path opened, and the records read from it
+  // (-1 before the first reading).
+  std::string path;
+  int64_t records = -1;
 };
 
 // The record-file part of the process state: the open record file and the

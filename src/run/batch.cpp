@@ -21,6 +21,7 @@ const std::string& Text(std::u8string_view text) {
 class BatchQuestion {
  public:
   explicit BatchQuestion(UserInterface& ui) : ui_(ui) {}
+  UserInterface& FrontEnd() { return ui_; }
   Answer Ask(const std::string& text, const std::optional<std::string>& title, Icon icon) {
     if (!answer_) answer_ = ui_.ShowMessageBox(text, title, Buttons::kYesNo, icon);
     return *answer_;
@@ -32,8 +33,8 @@ class BatchQuestion {
 };
 
 // The user's side of one folder's run: its two paths in the path boxes, the
-// message boxes kept as the folder's messages, the question passed on to the
-// batch.
+// message boxes kept as the folder's messages, the question and a wait passed
+// on to the batch's front end.
 class FolderUserInterface : public UserInterface {
  public:
   FolderUserInterface(const BatchFolder& folder, BatchQuestion& question, FolderOutcome& outcome)
@@ -51,6 +52,8 @@ class FolderUserInterface : public UserInterface {
     return answer;
   }
   void SetMessageLine(const std::string&) override {}
+  // A wait for the lock of the pattern-data folder is the batch's wait.
+  void ShowWaiting(const std::string& text) override { question_.FrontEnd().ShowWaiting(text); }
   void SetBusyCursor(bool) override {}
   void ProcessPendingEvents() override {}
   void FocusDestinationAndSelect() override {}
@@ -60,21 +63,6 @@ class FolderUserInterface : public UserInterface {
  private:
   const BatchFolder& folder_;
   BatchQuestion& question_;
-  FolderOutcome& outcome_;
-};
-
-// The observer of one folder's run: its warnings kept with the folder's
-// outcome, every fact passed on to the batch's observer.
-class FolderObserver : public RunObserver {
- public:
-  FolderObserver(RunObserver* batch, FolderOutcome& outcome) : batch_(batch), outcome_(outcome) {}
-  void Warning(const std::string& text) override {
-    outcome_.warnings.push_back(text);
-    if (batch_ != nullptr) batch_->Warning(text);
-  }
-
- private:
-  RunObserver* batch_;
   FolderOutcome& outcome_;
 };
 
@@ -132,8 +120,8 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
     ResetForNextRun(ctx);
     ctx.CurrentDrive = start_drive;
     FolderUserInterface folder_ui(outcome.folder, question, outcome);
-    FolderObserver folder_observer(observer, outcome);
-    switch (RunConversion(ctx, folder_ui, &folder_observer)) {
+    RunRecorder recorder(outcome.record);
+    switch (RunConversion(ctx, folder_ui, &recorder)) {
       case RunOutcome::kCompleted:
         outcome.status = FolderStatus::kConverted;
         ++result.converted;

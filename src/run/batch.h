@@ -24,12 +24,13 @@ enum class FolderStatus {
 };
 
 // What became of one folder. messages are the texts of the message boxes its
-// run showed (code page 932), in order; warnings those of a completed run.
+// run showed (code page 932), in order; record what its run told (the facts
+// of a run that did not complete never took effect).
 struct FolderOutcome {
   BatchFolder folder;
   FolderStatus status = FolderStatus::kConverted;
   std::vector<std::string> messages;
-  std::vector<std::string> warnings;
+  RunRecord record;
 };
 
 struct BatchResult {
@@ -50,7 +51,7 @@ struct BatchResult {
 // is reset before each. ui answers the destination question, asked once for
 // the whole batch (the first folder whose destination levels are missing),
 // and shows the refusals of the two roots. observer, when given, hears the
-// batch, each folder and the facts of each completed run.
+// batch start and each folder start and end (with what its run told).
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr);
 

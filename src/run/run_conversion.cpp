@@ -124,8 +124,26 @@ std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& patter
   return names;
 }
 
+namespace {
+
+// The facts sink of the context for the span of a run.
+class FactsOfRun {
+ public:
+  FactsOfRun(Context& ctx, RunFacts* facts) : ctx_(ctx), outer_(ctx.Facts) { ctx.Facts = facts; }
+  ~FactsOfRun() { ctx_.Facts = outer_; }
+  FactsOfRun(const FactsOfRun&) = delete;
+  FactsOfRun& operator=(const FactsOfRun&) = delete;
+
+ private:
+  Context& ctx_;
+  RunFacts* outer_;
+};
+
+}  // namespace
+
 RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer) {
   RunListings listings(ctx);  // each folder listed once for the span of the run
+  const FactsOfRun facts(ctx, observer);
 
   // ---- Checks: the path refusals, then the pre-flight. Nothing is written
   // before they pass but the two effects of steps 4 and 5 on the source.
@@ -268,8 +286,12 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
     ui.ShowWaiting(text);
     return true;
   });
-  if (converted) converted = ReadOldTitleSheets(ctx, title_counter);
-  if (converted) converted = WriteTitleSheets(ctx);
+  if (converted) {
+    converted = TellConvertedFiles(ctx, [&] {
+      Status titles = ReadOldTitleSheets(ctx, title_counter);
+      return titles ? WriteTitleSheets(ctx) : titles;
+    });
+  }
   if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);
   if (!converted) return failed(converted.text);
 

@@ -1,21 +1,28 @@
 #pragma once
 // What a run tells its front end besides its message boxes and its message
-// line: the facts of a completed run that the user should know although it
-// succeeded, and, in a batch, the progress from folder to folder. The command
-// line prints them, the report writer records them; a front end that gives no
-// observer hears none. Every call has a default that ignores it.
+// line: the warnings of a completed run that the user should know although it
+// succeeded, the facts of the conversion as the converters tell them (files
+// converted, descriptions registered, names added: see run_facts.h), and, in a
+// batch, the progress from folder to folder. The command line prints them, the
+// report writer records them; a front end that gives no observer hears none.
+// Every call has a default that ignores it.
+//
+// The facts come as they happen, also in a run that fails later: such a run
+// commits nothing, and its outcome says so.
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "convert/run_facts.h"
 
 namespace ver4 {
 
 struct BatchFolder;
 struct FolderOutcome;
 
-class RunObserver {
+class RunObserver : public RunFacts {
  public:
-  virtual ~RunObserver() = default;
   // One warning of a completed run, such as old files left unconverted: a line
   // of code page 932 text. Called before the completion message is shown.
   virtual void Warning(const std::string& text) { (void)text; }
@@ -33,6 +40,27 @@ class RunObserver {
     (void)index;
     (void)outcome;
   }
+};
+
+// What one run told, in order: its warnings and the facts of its conversion.
+struct RunRecord {
+  std::vector<std::string> warnings;
+  std::vector<ConvertedFiles> files;
+  std::vector<RegisteredSoil> soils;
+  std::vector<AddedName> names;
+};
+
+// An observer that keeps what one run tells in a record.
+class RunRecorder : public RunObserver {
+ public:
+  explicit RunRecorder(RunRecord& record) : record_(record) {}
+  void Warning(const std::string& text) override { record_.warnings.push_back(text); }
+  void FilesConverted(const ConvertedFiles& files) override { record_.files.push_back(files); }
+  void SoilRegistered(const RegisteredSoil& soil) override { record_.soils.push_back(soil); }
+  void NameAdded(const AddedName& name) override { record_.names.push_back(name); }
+
+ private:
+  RunRecord& record_;
 };
 
 }  // namespace ver4

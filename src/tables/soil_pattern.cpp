@@ -25,8 +25,8 @@ std::string FourDigits(std::string number_text) {
 // In the session: the lookup of s (not blank) in both tables, and the
 // registration of s when neither holds it, as the pattern files stand then.
 Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::string& s,
-                        std::string& pattern_code, int16_t alternation,
-                        const OldPatternGrid& grid) {
+                        std::string& pattern_code, int16_t alternation, const OldPatternGrid& grid,
+                        SoilRegistration& registration) {
   const TextTable* kishitu = nullptr;
   Status st = session.SoilTable(ctx, SoilTableId::kKishitu, kishitu);
   if (!st) return st;
@@ -51,6 +51,7 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
       line += (*row)[i];
     }
     pattern_code = (*row)[0];
+    registration = {true, false, static_cast<int16_t>(ValueOfText((*row)[5]))};
     session.ChangeSoilTable(SoilTableId::kKishitu, WithLineAppended(kishitu->bytes, line));
     return Status::Ok();
   }
@@ -61,6 +62,7 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
   session.ChangeSoilTable(SoilTableId::kXKishitu, std::move(reg.xkishitu));
   session.ChangeSoilTable(SoilTableId::kKishitu, WithLineAppended(kishitu->bytes, reg.record));
   pattern_code = reg.code;
+  registration = {true, true, n};
   return Status::Ok();
 }
 
@@ -119,7 +121,7 @@ std::string WithLineAppended(std::string_view bytes, std::string_view line) {
 
 Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
                           std::string& pattern_code, int16_t alternation,
-                          const OldPatternGrid& grid) {
+                          const OldPatternGrid& grid, SoilRegistration* registration) {
   const std::string s = Trim(description);
   if (s.empty()) return Status::Ok();
 
@@ -135,11 +137,14 @@ Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
     }
   }
   std::string code;
+  SoilRegistration registered;
   Status st = InPatternSession(ctx, [&](PatternSession& session) {
-    return ResolveInSession(ctx, session, s, code, alternation, grid);
+    registered = {};
+    return ResolveInSession(ctx, session, s, code, alternation, grid, registered);
   });
   if (!st) return st;
   pattern_code = std::move(code);
+  if (registration != nullptr) *registration = registered;
   return Status::Ok();
 }
 

@@ -30,9 +30,18 @@ using OldPatternGrid = std::array<std::array<int16_t, 2>, 4>;
 // KISHITU.TXT, all reaching the folder in the commit of the session. Outside a
 // session, a description that KISHITU.TXT holds is looked up without the lock,
 // and any other in a session of its own.
+//
+// registration, when given, says whether the lookup added description to
+// KISHITU.TXT, and with which pattern number: a new one (registered in both
+// tables, its pattern built) or the one XKISHITU.TXT gave it.
+struct SoilRegistration {
+  bool registered = false;
+  bool new_pattern = false;
+  int16_t pattern = 0;
+};
 Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
                           std::string& pattern_code, int16_t alternation,
-                          const OldPatternGrid& grid);
+                          const OldPatternGrid& grid, SoilRegistration* registration = nullptr);
 
 // Outcomes of the name lookup.
 inline constexpr int kSoilInKishitu = 0;   // a name of KISHITU.TXT

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "e2e/fixture_tree.h"
+#include "platform/cp932.h"
 #include "platform/texts.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
@@ -112,10 +115,66 @@ CliResult Batch(const Workspace& ws, std::vector<std::string> extra = {},
   return RunCli(args, ws.Path("home"));
 }
 
-CliResult Convert(const Workspace& ws, const std::string& folder) {
-  return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", DrivePath("old/" + folder),
-                 DrivePath("new/" + folder)},
-                ws.Path("home"));
+CliResult Convert(const Workspace& ws, const std::string& folder, const std::string& report = "") {
+  std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "convert", "--yes"};
+  if (!report.empty()) args.insert(args.end(), {"--report", report});
+  args.push_back(DrivePath("old/" + folder));
+  args.push_back(DrivePath("new/" + folder));
+  return RunCli(args, ws.Path("home"));
+}
+
+// A report read back, with the workspace's own folder written as "WS" so that
+// reports of two workspaces can be compared.
+nlohmann::json ReadReport(const Workspace& ws, const std::string& path) {
+  std::string text = ws.Get(path);
+  for (std::size_t at = text.find(ws.Root()); at != std::string::npos;
+       at = text.find(ws.Root(), at)) {
+    text.replace(at, ws.Root().size(), "WS");
+  }
+  return nlohmann::json::parse(text);
+}
+
+// The lines of a file that hold a record: not blank, not the end-of-file byte.
+int64_t RecordLines(const std::string& bytes) {
+  int64_t n = 0;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t end = bytes.find('\n', from);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(from, end - from);
+    if (line.find_first_not_of(" \r\x1a") != std::string::npos) ++n;
+    from = end + 1;
+  }
+  return n;
+}
+
+int64_t LineEnds(const std::string& bytes) {
+  return std::count(bytes.begin(), bytes.end(), '\n');
+}
+
+// The lines of a table file, without their line ends.
+std::vector<std::string> TableLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", from);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(from, end - from));
+    from = end + 2;
+  }
+  return lines;
+}
+
+// The lines that after holds beyond those of before, in order.
+std::vector<std::string> AddedLines(const std::string& before, const std::string& after) {
+  const std::vector<std::string> old_lines = TableLines(before);
+  std::vector<std::string> added;
+  for (const std::string& line : TableLines(after)) {
+    if (std::find(old_lines.begin(), old_lines.end(), line) == old_lines.end()) {
+      added.push_back(line);
+    }
+  }
+  return added;
 }
 
 // The pattern-data folder without the lock file, which stays empty beside it.
@@ -139,10 +198,13 @@ TEST(BatchTest, GivesWhatSeparateConvertsInTheSameOrderGive) {
   LayOutArchive(serial_ws, kArchive);
   const Tree pattern_before = PatternFolder(batch_ws);
 
-  const CliResult batch = Batch(batch_ws);
+  const CliResult batch = Batch(batch_ws, {"--report", batch_ws.Path("report.json")});
   EXPECT_EQ(batch.status, 3) << batch.err;
   std::map<std::string, int> statuses;
-  for (const Borehole& b : kArchive) statuses[b.folder] = Convert(serial_ws, b.folder).status;
+  for (std::size_t i = 0; i < kArchive.size(); ++i) {
+    const std::string report = serial_ws.Path("report-" + std::to_string(i) + ".json");
+    statuses[kArchive[i].folder] = Convert(serial_ws, kArchive[i].folder, report).status;
+  }
   EXPECT_EQ(statuses, (std::map<std::string, int>{{"A/B-1", 0},
                                                   {"A/B-2", 0},
                                                   {"A/B-3", 1},
@@ -172,6 +234,117 @@ TEST(BatchTest, GivesWhatSeparateConvertsInTheSameOrderGive) {
   EXPECT_NE(err.find(U(texts::kBatchFailedFolder) + "D:\\old\\B\\B-5: "), std::string::npos);
   EXPECT_EQ(batch.out, U(texts::kBatchConverted) + "4" + U(texts::kBatchRefused) + "2" +
                            U(texts::kBatchFailed) + "1\n");
+
+  // The report: each folder's record is what convert reports of it.
+  const nlohmann::json report = ReadReport(batch_ws, "report.json");
+  ASSERT_EQ(report["folders"].size(), kArchive.size());
+  for (std::size_t i = 0; i < kArchive.size(); ++i) {
+    const nlohmann::json own =
+        ReadReport(serial_ws, "report-" + std::to_string(i) + ".json")["folders"][0];
+    nlohmann::json batch_folder = report["folders"][i];
+    EXPECT_EQ(batch_folder, own) << kArchive[i].folder;
+  }
+  EXPECT_EQ(report["exit_status"], 3);
+  EXPECT_EQ(report["command"], "batch");
+  EXPECT_EQ(report["source"]["path"], "D:\\old");
+  EXPECT_EQ(report["source"]["host"], "WS/old");
+}
+
+// The counts of the report are those of the files on disk, its registrations
+// those that the tables gained, and a second batch over the same archive
+// reports the same, but for its start time.
+TEST(BatchTest, ReportAgreesWithTheFilesOnDisk) {
+  Workspace ws, again;
+  LayOutArchive(ws, kArchive);
+  LayOutArchive(again, kArchive);
+  const Tree source_before = ws.Snapshot("old");
+  const Tree pattern_before = PatternFolder(ws);
+  ASSERT_EQ(Batch(ws, {"--report", ws.Path("report.json")}).status, 3);
+  ASSERT_EQ(Batch(again, {"--report=" + again.Path("report.json")}).status, 3);
+  const nlohmann::json report = ReadReport(ws, "report.json");
+
+  int64_t records_in = 0, lines_out = 0, soils = 0, names = 0;
+  std::vector<std::string> codes_registered, names_added;
+  for (std::size_t i = 0; i < kArchive.size(); ++i) {
+    const nlohmann::json& folder = report["folders"][i];
+    const std::string below = kArchive[i].folder;
+    EXPECT_EQ(folder["source"]["host"], "WS/old/" + below);
+    EXPECT_EQ(folder["destination"]["host"], "WS/new/" + below);
+    const std::string status = folder["status"];
+    EXPECT_EQ(status, i == 2 || i == 3 ? "refused" : i == 4 ? "failed" : "converted") << below;
+    if (status != "converted") {
+      EXPECT_FALSE(folder["messages"].empty()) << below;
+      EXPECT_TRUE(folder["files"].empty()) << below;
+      continue;
+    }
+    const Tree destination = ws.Snapshot("new/" + below);
+    for (const nlohmann::json& step : folder["files"]) {
+      for (const nlohmann::json& old_file : step["old"]) {
+        const std::string name = old_file["name"];
+        const std::string bytes = source_before.at(below + "/" + name);
+        EXPECT_FALSE(destination.contains(name)) << below << " " << name;
+        if (old_file["records"].is_null()) continue;  // carried over byte for byte
+        // A title file gives its first record only.
+        const int64_t expected =
+            name.starts_with("titl") || name == "g102.txt" ? 1 : RecordLines(bytes);
+        EXPECT_EQ(old_file["records"], expected) << below << " " << name;
+        records_in += old_file["records"].get<int64_t>();
+      }
+      for (const nlohmann::json& new_file : step["new"]) {
+        const std::string name = new_file["name"];
+        ASSERT_TRUE(destination.contains(name)) << below << " " << name;
+        if (new_file["lines"].is_null()) continue;
+        EXPECT_EQ(new_file["lines"], LineEnds(destination.at(name))) << below << " " << name;
+        lines_out += new_file["lines"].get<int64_t>();
+      }
+    }
+    for (const nlohmann::json& soil : folder["soils_registered"]) {
+      codes_registered.push_back(soil["code"].get<std::string>() + "," +
+                                 soil["description"].get<std::string>());
+      EXPECT_FALSE(soil["parts"].empty());
+      ++soils;
+    }
+    for (const nlohmann::json& name : folder["names_added"]) {
+      names_added.push_back(name["table"].get<std::string>() + ":" +
+                            name["code"].get<std::string>() + "," +
+                            name["name"].get<std::string>());
+      ++names;
+    }
+  }
+  EXPECT_EQ(report["totals"]["records_in"], records_in);
+  EXPECT_EQ(report["totals"]["lines_out"], lines_out);
+  EXPECT_EQ(report["totals"]["soils_registered"], soils);
+  EXPECT_EQ(report["totals"]["names_added"], names);
+  EXPECT_EQ(report["totals"]["converted"], 4);
+  EXPECT_EQ(report["totals"]["refused"], 2);
+  EXPECT_EQ(report["totals"]["failed"], 1);
+
+  // Every line that KISHITU.TXT gained is a registration of the report, in order.
+  const Tree pattern_after = PatternFolder(ws);
+  std::vector<std::string> kishitu_gained;
+  for (const std::string& line :
+       AddedLines(pattern_before.at("KISHITU.TXT"), pattern_after.at("KISHITU.TXT"))) {
+    const std::size_t second = line.find(',', line.find(',') + 1);
+    kishitu_gained.push_back(Cp932ToUtf8Lossy(line.substr(0, second)));
+  }
+  EXPECT_EQ(kishitu_gained, codes_registered);
+  std::vector<std::string> tables_gained;
+  for (const char* table : {"L1.txt", "L2.txt", "L3.txt"}) {
+    for (const std::string& line : AddedLines(pattern_before.at(table), pattern_after.at(table))) {
+      tables_gained.push_back(std::string(table) + ":" + Cp932ToUtf8Lossy(line));
+    }
+  }
+  std::sort(names_added.begin(), names_added.end());
+  std::sort(tables_gained.begin(), tables_gained.end());
+  EXPECT_EQ(tables_gained, names_added);
+  EXPECT_GT(soils, 0);
+  EXPECT_GT(names, 0);
+
+  nlohmann::json second = ReadReport(again, "report.json");
+  nlohmann::json first = report;
+  first.erase("started");
+  second.erase("started");
+  EXPECT_EQ(first, second);
 }
 
 TEST(BatchTest, ExitStatusOfEachOutcome) {

@@ -62,6 +62,29 @@ void DescribeOneSoil(const Context& ctx, const FieldBufferType& fields, int firs
   }
 }
 
+// The parts of the layer's soil that DescribeLayerSoil found in the old
+// soil-name tables, for the facts of a registration.
+std::vector<SoilPart> LayerSoilParts(const Context& ctx, const FieldBufferType& fields,
+                                     bool second) {
+  struct Table {
+    const SoilNameTable& table;
+    SoilPart::Role role;
+  };
+  const Table tables[] = {{ctx.OldMajiriTable, SoilPart::kAdmixture},
+                          {ctx.OldShituTable, SoilPart::kQuality},
+                          {ctx.OldKishituTable, SoilPart::kBase}};
+  std::vector<SoilPart> parts;
+  for (int soil = 0; soil <= (second ? 1 : 0); ++soil) {
+    for (int i = 0; i < 3; ++i) {
+      const double code = ValueOfText(fields[3 + 3 * soil + i]);
+      if (const SoilNameRow* row = FirstRowWithCode(tables[i].table, code)) {
+        parts.push_back({soil, tables[i].role, row->code, row->name, row->pattern});
+      }
+    }
+  }
+  return parts;
+}
+
 // The first row of KonnyuTable whose name is exactly name, or nullptr.
 const SoilNameRow* FirstRowWithName(const SoilNameTable& table, const std::string& name) {
   for (const SoilNameRow& row : table) {
@@ -122,9 +145,15 @@ Status ConvertLayers(Context& ctx, const std::string& folder) {
     // pattern code rather than the pattern of the layer before it.
     std::string pattern_code;
     if (!Trim(soil.description).empty()) {
-      Status s =
-          ResolveSoilPattern(ctx, soil.description, pattern_code, soil.alternation, soil.grid);
+      SoilRegistration registration;
+      Status s = ResolveSoilPattern(ctx, soil.description, pattern_code, soil.alternation,
+                                    soil.grid, ctx.Facts != nullptr ? &registration : nullptr);
       if (!s) return s;
+      if (registration.registered) {
+        ctx.Facts->SoilRegistered({pattern_code, registration.pattern, registration.new_pattern,
+                                   Trim(soil.description), soil.alternation != 0,
+                                   LayerSoilParts(ctx, ctx.FieldBuffer, soil.alternation != 0)});
+      }
     }
     WriteJoined(out, {pattern_code, soil.description});
     return Status::Ok();

@@ -1,7 +1,11 @@
 #include "convert/data/sequence.h"
 
+#include <optional>
+
 #include "context.h"
 #include "convert/data/steps.h"
+#include "platform/cp932.h"
+#include "platform/file_tally.h"
 
 namespace ver4 {
 
@@ -43,12 +47,46 @@ constexpr Family kFamilies[] = {
     {23, "G9033.TXT -> L202.txt", "value_records.cpp", &ConvertG9033},
 };
 
+// The name of a tallied file: as the host has it, where that has a code page
+// 932 form, else as the step named it.
+std::string TalliedName(const FileTally::File& file) {
+  if (!file.host_name.empty()) {
+    if (std::optional<std::string> name = Utf8ToCp932(file.host_name)) {
+      if (Cp932ToUtf8(*name) == file.host_name) return *name;
+    }
+  }
+  const std::size_t cut = FindLastChar(file.path, '\\');
+  return cut == kNoPos ? file.path : file.path.substr(cut + 1);
+}
+
 }  // namespace
+
+Status TellConvertedFiles(Context& ctx, const std::function<Status()>& step) {
+  if (ctx.Facts == nullptr) return step();
+  FileTally tally;
+  FileTally* const outer = ctx.Tally;
+  ctx.Tally = &tally;
+  const Status status = step();
+  ctx.Tally = outer;
+  if (!status) return status;
+  // An old file is one read (or copied whole) and deleted; a new file one
+  // written and kept. A working file written and deleted is neither.
+  ConvertedFiles files;
+  for (const FileTally::File& file : tally.files) {
+    if (file.deleted && !file.written && (file.records >= 0 || file.copied_from)) {
+      files.old_files.push_back({TalliedName(file), file.records});
+    } else if (file.written && !file.deleted) {
+      files.new_files.push_back({TalliedName(file), file.lines});
+    }
+  }
+  if (!files.old_files.empty() || !files.new_files.empty()) ctx.Facts->FilesConverted(files);
+  return Status::Ok();
+}
 
 Status ConvertDataFiles(Context& ctx, const std::string& folder) {
   for (const Family& family : kFamilies) {
     if (family.run == nullptr) continue;
-    Status status = family.run(ctx, folder);
+    Status status = TellConvertedFiles(ctx, [&] { return family.run(ctx, folder); });
     if (!status) return status;
   }
   return Status::Ok();

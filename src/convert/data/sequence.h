@@ -4,6 +4,7 @@
 // table of sequence.cpp is the index of the families: each entry names the old
 // and new files and the file of src/convert/data that holds the converter.
 
+#include <functional>
 #include <string>
 
 #include "platform/status.h"
@@ -15,6 +16,13 @@ struct Context;
 // Converts the old-layout files of folder (a path without a final "\").
 // A failure (a missing code table, a file that cannot be written) ends the
 // sequence and is returned; the caller shows it.
+// When ctx.Facts asks, each family tells it the old files it converted and
+// the new files it left.
 Status ConvertDataFiles(Context& ctx, const std::string& folder);
+
+// Runs step (a family, or the title sheets) under a file tally when ctx.Facts
+// asks, and tells it the old files the step read and deleted and the new
+// files it wrote and kept, if any; a failed step tells nothing.
+Status TellConvertedFiles(Context& ctx, const std::function<Status()>& step);
 
 }  // namespace ver4

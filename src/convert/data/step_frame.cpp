@@ -1,6 +1,7 @@
 #include "convert/data/step_frame.h"
 
 #include "context.h"
+#include "platform/file_tally.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/field_stream.h"
@@ -55,6 +56,7 @@ Status ReadWholeRecords(Context& ctx, const std::string& path, int field_count,
   std::string bytes;
   if (Status read = ReadWholeFile(ctx, path, bytes); !read) return read;
   records = SplitRecords(bytes, field_count);
+  if (ctx.Tally != nullptr) ctx.Tally->Read(path, static_cast<int64_t>(records.size()));
   return Status::Ok();
 }
 

@@ -113,6 +113,7 @@ Status CodeOfName(Context& ctx, std::string_view table, bool trim_table_names,
         scan.code = TrimLeft(NumberText(scan.largest > -999 ? scan.largest + 1 : 1.0));
         // The record goes on a line of its own, right after the last record.
         session.ChangeCodeTable(table, WithLineAppended(file->bytes, scan.code + "," + value));
+        if (ctx.Facts != nullptr) ctx.Facts->NameAdded({std::string(table), scan.code, wanted});
       }
       return Status::Ok();
     });

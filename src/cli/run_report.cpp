@@ -1,0 +1,224 @@
+#include "cli/run_report.h"
+
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/command_args.h"
+#include "cli/command_line.h"
+#include "context.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+
+namespace ver4 {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+#ifndef VER4CONV_VERSION
+#define VER4CONV_VERSION "unknown"
+#endif
+
+// Core text (code page 932) as JSON text; a byte without a form is U+FFFD.
+Json Text(const std::string& cp932) {
+  return Cp932ToUtf8Lossy(cp932);
+}
+
+Json Texts(const std::vector<std::string>& cp932) {
+  Json out = Json::array();
+  for (const std::string& text : cp932) out.push_back(Text(text));
+  return out;
+}
+
+// The host path of a drive-letter path; empty when it has none.
+std::string HostOf(Context& ctx, const std::string& path) {
+  if (path.empty()) return "";
+  const ResolvedPath r = ResolvePath(ctx, path);
+  return r.problem == PathProblem::kNone ? r.host : "";
+}
+
+Json Place(const std::string& path, const std::string& host) {
+  Json out = Json::object();
+  out["path"] = path.empty() ? Json() : Text(path);
+  out["host"] = host.empty() ? Json() : Json(host);
+  return out;
+}
+
+Json Count(int64_t count) {
+  return count < 0 ? Json() : Json(count);
+}
+
+const char* StatusName(FolderStatus status) {
+  switch (status) {
+    case FolderStatus::kConverted:
+      return "converted";
+    case FolderStatus::kRefused:
+      return "refused";
+    case FolderStatus::kFailed:
+      return "failed";
+  }
+  return "failed";
+}
+
+const char* RoleName(SoilPart::Role role) {
+  switch (role) {
+    case SoilPart::kAdmixture:
+      return "admixture";
+    case SoilPart::kQuality:
+      return "quality";
+    case SoilPart::kBase:
+      return "base";
+  }
+  return "base";
+}
+
+std::string Iso8601(std::chrono::system_clock::time_point when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+struct Totals {
+  int64_t folders = 0, converted = 0, refused = 0, failed = 0;
+  int64_t old_files = 0, records_in = 0, new_files = 0, lines_out = 0;
+  int64_t soils_registered = 0, names_added = 0;
+};
+
+}  // namespace
+
+RunReport::RunReport(std::string command, std::chrono::system_clock::time_point started)
+    : command_(std::move(command)), started_(started) {}
+
+void RunReport::SetRun(Context& ctx, const std::string& source, const std::string& destination) {
+  system_dir_ = ctx.SystemDir;
+  pattern_folder_ = ctx.PatternFolder;
+  pattern_folder_host_ = HostOf(ctx, ctx.PatternFolder);
+  old_pattern_folder_ = ctx.OldPatternFolder;
+  old_pattern_folder_host_ = HostOf(ctx, ctx.OldPatternFolder);
+  source_ = source;
+  source_host_ = HostOf(ctx, source);
+  destination_ = destination;
+  destination_host_ = HostOf(ctx, destination);
+}
+
+void RunReport::AddFolder(Context& ctx, const FolderOutcome& folder) {
+  folders_.push_back(
+      {folder, HostOf(ctx, folder.folder.source), HostOf(ctx, folder.folder.destination)});
+}
+
+std::string RunReport::Json(int exit_status) const {
+  ::ver4::Json doc = ::ver4::Json::object();
+  doc["report"] = "ver4conv run report";
+  doc["format"] = 1;
+  doc["program"] = {{"name", "ver4conv"}, {"version", VER4CONV_VERSION}};
+  doc["command"] = command_;
+  doc["started"] = Iso8601(started_);
+  doc["system_dir"] = system_dir_;
+  doc["pattern_folder"] = Place(pattern_folder_, pattern_folder_host_);
+  doc["old_pattern_folder"] = Place(old_pattern_folder_, old_pattern_folder_host_);
+  doc["source"] = Place(source_, source_host_);
+  doc["destination"] = Place(destination_, destination_host_);
+  doc["refused"] = refused_.empty() ? ::ver4::Json() : Text(refused_);
+
+  Totals totals;
+  ::ver4::Json folders = ::ver4::Json::array();
+  for (const Folder& f : folders_) {
+    const FolderOutcome& o = f.outcome;
+    ++totals.folders;
+    ++(o.status == FolderStatus::kConverted ? totals.converted
+       : o.status == FolderStatus::kRefused ? totals.refused
+                                            : totals.failed);
+    ::ver4::Json folder = ::ver4::Json::object();
+    folder["source"] = Place(o.folder.source, f.source_host);
+    folder["destination"] = Place(o.folder.destination, f.destination_host);
+    folder["status"] = StatusName(o.status);
+    folder["messages"] = Texts(o.messages);
+    folder["warnings"] = Texts(o.record.warnings);
+    // What a run that did not complete told never took effect.
+    const bool done = o.status == FolderStatus::kConverted;
+    ::ver4::Json files = ::ver4::Json::array();
+    ::ver4::Json soils = ::ver4::Json::array();
+    ::ver4::Json names = ::ver4::Json::array();
+    if (done) {
+      for (const ConvertedFiles& step : o.record.files) {
+        ::ver4::Json old_files = ::ver4::Json::array(), new_files = ::ver4::Json::array();
+        for (const FileCount& file : step.old_files) {
+          old_files.push_back({{"name", Text(file.name)}, {"records", Count(file.count)}});
+          ++totals.old_files;
+          totals.records_in += std::max<int64_t>(file.count, 0);
+        }
+        for (const FileCount& file : step.new_files) {
+          new_files.push_back({{"name", Text(file.name)}, {"lines", Count(file.count)}});
+          ++totals.new_files;
+          totals.lines_out += std::max<int64_t>(file.count, 0);
+        }
+        files.push_back({{"old", old_files}, {"new", new_files}});
+      }
+      for (const RegisteredSoil& soil : o.record.soils) {
+        ::ver4::Json parts = ::ver4::Json::array();
+        for (const SoilPart& part : soil.parts) {
+          parts.push_back({{"soil", part.soil + 1},
+                           {"part", RoleName(part.role)},
+                           {"code", part.code},
+                           {"name", Text(part.name)},
+                           {"old_pattern", part.old_pattern}});
+        }
+        soils.push_back({{"code", Text(soil.code)},
+                         {"pattern", soil.pattern},
+                         {"new_pattern", soil.new_pattern},
+                         {"description", Text(soil.description)},
+                         {"alternation", soil.alternation},
+                         {"parts", parts}});
+        ++totals.soils_registered;
+      }
+      for (const AddedName& name : o.record.names) {
+        names.push_back(
+            {{"table", Text(name.table)}, {"code", Text(name.code)}, {"name", Text(name.name)}});
+        ++totals.names_added;
+      }
+    }
+    folder["files"] = files;
+    folder["soils_registered"] = soils;
+    folder["names_added"] = names;
+    folders.push_back(folder);
+  }
+  doc["folders"] = folders;
+  doc["totals"] = {{"folders", totals.folders},
+                   {"converted", totals.converted},
+                   {"refused", totals.refused},
+                   {"failed", totals.failed},
+                   {"old_files", totals.old_files},
+                   {"records_in", totals.records_in},
+                   {"new_files", totals.new_files},
+                   {"lines_out", totals.lines_out},
+                   {"soils_registered", totals.soils_registered},
+                   {"names_added", totals.names_added}};
+  doc["exit_status"] = exit_status;
+  return doc.dump(2, ' ', false, ::ver4::Json::error_handler_t::replace) + "\n";
+}
+
+Status WriteReportFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.close();
+  if (!out) return Status::Fail(Cp932Text(texts::kCannotWriteReport) + Utf8ToCp932ForDisplay(path));
+  return Status::Ok();
+}
+
+int WithReport(const std::string& path, const RunReport& report, int exit_status,
+               std::ostream& err) {
+  if (path.empty()) return exit_status;
+  if (Status written = WriteReportFile(path, report.Json(exit_status)); !written) {
+    PrintStatus(err, written);
+    return kExitFailed;
+  }
+  return exit_status;
+}
+
+}  // namespace ver4

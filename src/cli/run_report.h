@@ -1,0 +1,65 @@
+#pragma once
+// The run report of --report FILE, for convert and batch: one JSON document
+// with a header (the program and its version, the command, the start time,
+// the settings' folders), one record per folder (its source and destination in
+// drive-letter form and as host paths, what became of it, its messages and
+// warnings, the files converted with their counts, the descriptions
+// registered, the names added to the title code tables) and the totals. Only
+// the header carries a time: two runs that do the same give the same folder
+// records and totals, byte for byte. The README describes the format.
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "run/batch.h"
+
+namespace ver4 {
+
+struct Context;
+
+class RunReport {
+ public:
+  // command is "convert" or "batch"; source and destination are the path box
+  // texts of the two folders (the roots of a batch).
+  RunReport(std::string command, std::chrono::system_clock::time_point started);
+
+  // The folders the report is about, and the settings' folders, as ctx knows
+  // them after start-up.
+  void SetRun(Context& ctx, const std::string& source, const std::string& destination);
+  // One folder, in the order converted.
+  void AddFolder(Context& ctx, const FolderOutcome& folder);
+  // A run that was refused as a whole (a batch without folders ...).
+  void SetRefused(const std::string& text) { refused_ = text; }
+
+  // The document, with the exit status of the command.
+  std::string Json(int exit_status) const;
+
+ private:
+  struct Folder {
+    FolderOutcome outcome;
+    std::string source_host;
+    std::string destination_host;
+  };
+  std::string command_;
+  std::chrono::system_clock::time_point started_;
+  std::string system_dir_;
+  std::string pattern_folder_, pattern_folder_host_;
+  std::string old_pattern_folder_, old_pattern_folder_host_;
+  std::string source_, source_host_, destination_, destination_host_;
+  std::string refused_;
+  std::vector<Folder> folders_;
+};
+
+// Writes text to the host file path (UTF-8 as typed); the failure names it.
+Status WriteReportFile(const std::string& path, const std::string& text);
+
+// The end of a command with --report FILE (path; none when empty): the report
+// written with exit_status, which is returned; a report that cannot be written
+// is a failure (kExitFailed), printed on err.
+int WithReport(const std::string& path, const RunReport& report, int exit_status,
+               std::ostream& err);
+
+}  // namespace ver4

@@ -1,0 +1,67 @@
+#pragma once
+// The facts of a conversion that a run report records: each old file
+// converted and into which new files, each soil description registered in the
+// pattern-data folder and each name added to a title code table. The
+// converters tell them, as they happen, to the facts sink that the context
+// carries (none: nothing is gathered and nothing costs).
+//
+// Every text is code page 932, as read and written.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ver4 {
+
+struct FileCount {
+  std::string name;    // the file name in the folder
+  int64_t count = -1;  // records read (an old file) or lines written (a new one); -1: not known
+};
+
+// One step of the conversion: the old files it converted (and deleted) and the
+// new files it left, each with its count.
+struct ConvertedFiles {
+  std::vector<FileCount> old_files;
+  std::vector<FileCount> new_files;
+};
+
+// One part of a registered description: the admixture, soil-quality or base
+// soil name of its first or second soil, with the code the old layer record
+// gave and the part's old pattern number.
+struct SoilPart {
+  int soil = 0;  // 0: the first soil, 1: the second soil of an alternation
+  enum Role { kAdmixture, kQuality, kBase } role = kBase;
+  int16_t code = 0;
+  std::string name;
+  int16_t old_pattern = 0;
+};
+
+// A description that KISHITU.TXT lacked and that the run added: with a new
+// code and a new hatch pattern built from its parts, or (new_pattern false)
+// with the code and pattern that XKISHITU.TXT already gave it.
+struct RegisteredSoil {
+  std::string code;
+  int16_t pattern = 0;
+  bool new_pattern = true;
+  std::string description;
+  bool alternation = false;
+  std::vector<SoilPart> parts;
+};
+
+// A name that a title code table (L1.txt, L2.txt, L3.txt) lacked, added with
+// a new code.
+struct AddedName {
+  std::string table;
+  std::string code;
+  std::string name;
+};
+
+class RunFacts {
+ public:
+  virtual ~RunFacts() = default;
+  virtual void FilesConverted(const ConvertedFiles& files) { (void)files; }
+  virtual void SoilRegistered(const RegisteredSoil& soil) { (void)soil; }
+  virtual void NameAdded(const AddedName& name) { (void)name; }
+};
+
+}  // namespace ver4
