@@ -5,6 +5,7 @@
 #include "platform/cp932.h"
 #include "platform/drive_map.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
 #include "platform/system_dir.h"
 #include "platform/texts.h"
 
@@ -13,7 +14,7 @@ namespace ver4 {
 namespace {
 
 Status Failure(std::u8string_view text, std::string_view argument) {
-  return Status::Fail(Cp932Text(text) + Utf8ToCp932ForDisplay(argument));
+  return Status::Fail(Cp932Text(text) + HostPathForDisplay(argument));
 }
 
 // Host path in a clean absolute form: "." and ".." resolved by name, no final
@@ -31,11 +32,14 @@ Status HostToDrivePath(const FileServices& ctx, std::string_view host, std::stri
   std::string clean = CleanHostPath(host);
   std::optional<std::string> drive = ctx.Drives.ToDrivePath(clean);
   if (!drive) {
-    // A name without a drive-letter form (no code page 932 form, or a "\" in
-    // it) is the reason when a mapped drive holds the path.
-    const std::optional<std::string> cp932 = Utf8ToCp932(clean);
-    const bool has_form = cp932 && FindChar(*cp932, '\\') == kNoPos && Cp932ToUtf8(*cp932) == clean;
-    return Failure(has_form ? texts::kNoDriveForPath : texts::kNoCp932Form, typed);
+    // A name without a code page 932 name (neither UTF-8 with a code page 932
+    // form nor code page 932 bytes, or one with a "\" in it) is the reason
+    // when a mapped drive holds the path.
+    bool has_names = true;
+    for (const auto& name : std::filesystem::path(clean).relative_path()) {
+      if (!Cp932NameOf(name.string())) has_names = false;
+    }
+    return Failure(has_names ? texts::kNoDriveForPath : texts::kNoCp932Form, typed);
   }
   drive_path = *drive;
   // A mapped root comes back as "C:\"; a path box names a drive root as "C:".
@@ -114,7 +118,10 @@ Status PathBoxText(const FileServices& ctx, std::string_view argument, std::stri
   if (!IsDriveLetterArgument(argument)) {
     return HostToDrivePath(ctx, AbsoluteHostPath(argument), argument, box_text);
   }
+  // UTF-8, or, where the text is not UTF-8, code page 932 bytes (typed under
+  // a Shift JIS locale, or pasted from a name unpacked from a Windows archive).
   std::optional<std::string> text = Utf8ToCp932(argument);
+  if (!text && SpellingOf(argument) == HostSpelling::kCp932) text = std::string(argument);
   if (!text) return Failure(texts::kNoCp932Form, argument);
   // "C:" alone is a drive root; anything after the drive without a single "\"
   // is what the shell leaves of a path typed without quotes.
@@ -136,8 +143,8 @@ Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::st
   }
   const char letter = folder[0] >= 'a' ? static_cast<char>(folder[0] - 'a' + 'A') : folder[0];
   const std::string drive(1, letter);
-  const std::string drive_map_file = Utf8ToCp932ForDisplay(ctx.SystemDir + "/" + kDriveMapFileName);
-  const std::string shown = Utf8ToCp932ForDisplay(typed);
+  const std::string drive_map_file = HostPathForDisplay(ctx.SystemDir + "/" + kDriveMapFileName);
+  const std::string shown = HostPathForDisplay(typed);
   const ResolvedPath resolved = ResolvePath(ctx, folder);
   switch (resolved.problem) {
     case PathProblem::kNoSuchDrive:
@@ -147,7 +154,7 @@ Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::st
                           Cp932Text(texts::kMapWithFlagOrFileEnd));
     case PathProblem::kNotReady:
       return Status::Fail(shown + ": " + Cp932Text(texts::kDriveFolderMissing) + drive +
-                          ": = " + Utf8ToCp932ForDisplay(ctx.Drives.Root(letter).value_or("")) +
+                          ": = " + HostPathForDisplay(ctx.Drives.Root(letter).value_or("")) +
                           Cp932Text(texts::kCheckDriveMap) + drive_map_file +
                           Cp932Text(texts::kCheckDriveMapEnd));
     case PathProblem::kThroughFile:

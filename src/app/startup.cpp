@@ -2,6 +2,7 @@
 
 #include "context.h"
 #include "platform/cp932.h"
+#include "platform/host_names.h"
 #include "platform/texts.h"
 #include "settings/settings.h"
 #include "tables/pattern_table.h"
@@ -17,8 +18,7 @@ bool RunStartUp(Context& ctx, UserInterface& ui) {
     const std::string settings_file =
         ctx.SystemDir + "/" + SettingsFileName(SettingsFile::kPatternFolder);
     ui.ShowMessageBox(Cp932Text(texts::kNoDozozi) + "\n" + Cp932Text(texts::kLookedForSettings) +
-                          Utf8ToCp932ForDisplay(settings_file) +
-                          Cp932Text(texts::kWriteSettingsWith),
+                          HostPathForDisplay(settings_file) + Cp932Text(texts::kWriteSettingsWith),
                       std::nullopt, Buttons::kOk, Icon::kNone);
     return false;
   }

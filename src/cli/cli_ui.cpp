@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/cp932.h"
+#include "platform/host_names.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -87,7 +88,8 @@ std::string CliUserInterface::TitleForTerminal(const std::string& title) const {
     if (host->empty()) continue;
     const std::string box_text = Trim(*box);
     if (trimmed == box_text || trimmed == box_text + "\\") {
-      return shown + Utf8Of(texts::kHostPathOpen) + *host + Utf8Of(texts::kHostPathClose);
+      return shown + Utf8Of(texts::kHostPathOpen) + HostPathToUtf8ForDisplay(*host) +
+             Utf8Of(texts::kHostPathClose);
     }
   }
   return shown;

@@ -11,11 +11,13 @@
 #include "cli/batch_command.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
+#include "cli/picture_commands.h"
 #include "cli/folder_command.h"
 #include "cli/run_report.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
 #include "run/run_conversion.h"
@@ -85,8 +87,7 @@ Status SettingFolder(Context& ctx, const std::string& argument, std::string& fol
   std::size_t chars = CharCount(drive_path);
   if (chars == 0 || RightChars(drive_path, 1) != "\\") drive_path += "\\";
   if (!FolderExists(ctx, drive_path)) {
-    return Status::Fail(Cp932Text(texts::kFolderMissing) +
-                        Utf8ToCp932(argument).value_or(drive_path));
+    return Status::Fail(Cp932Text(texts::kFolderMissing) + HostPathForDisplay(argument));
   }
   folder = drive_path;
   return Status::Ok();
@@ -145,7 +146,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   for (const Setting& setting : settings) {
     std::string host_path = ctx.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
-      out << Utf8Of(texts::kSettingUnchanged) << host_path << '\n';
+      out << Utf8Of(texts::kSettingUnchanged) << HostPathToUtf8ForDisplay(host_path) << '\n';
       continue;
     }
     Status written = WriteFolderSetting(ctx, setting.file, *setting.folder);
@@ -153,7 +154,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
       PrintStatus(err, written);
       return kExitFailed;
     }
-    out << Utf8Of(texts::kWroteSetting) << host_path << '\n'
+    out << Utf8Of(texts::kWroteSetting) << HostPathToUtf8ForDisplay(host_path) << '\n'
         << "  " << SettingsHeading(setting.file) << '\n'
         << "  " << ForTerminal("\"" + *setting.folder + "\"") << '\n';
   }
@@ -188,6 +189,8 @@ std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
   if (command == "convert") return texts::kConvertHelp;
   if (command == "batch") return texts::kBatchHelp;
   if (command == "setup") return texts::kSetupHelp;
+  if (command == "patterns") return texts::kPatternsHelp;
+  if (command == "log") return texts::kLogHelp;
   return texts::kCliHelp;
 }
 
@@ -199,7 +202,9 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
       out << '\n'
           << Utf8Of(texts::kConvertHelp) << '\n'
           << Utf8Of(texts::kBatchHelp) << '\n'
-          << Utf8Of(texts::kSetupHelp);
+          << Utf8Of(texts::kSetupHelp) << '\n'
+          << Utf8Of(texts::kPatternsHelp) << '\n'
+          << Utf8Of(texts::kLogHelp);
     }
     return kExitCompleted;
   }
@@ -214,6 +219,8 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
   if (args[0] == "convert") return Convert(global, args, out, err, in, terminal);
   if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal);
   if (args[0] == "setup") return Setup(global, args, out, err);
+  if (args[0] == "patterns") return PatternsCommand(global, args, out, err);
+  if (args[0] == "log") return LogCommand(global, args, out, err);
   if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
   return UsageError(err, texts::kUnknownCommand, args[0]);
 }

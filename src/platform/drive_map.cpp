@@ -4,6 +4,7 @@
 
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
+#include "platform/host_names.h"
 #include "platform/host_path.h"
 #include "platform/texts.h"
 
@@ -58,7 +59,7 @@ void DriveMap::Set(char letter, std::string host_dir) {
 Status DriveMap::SetFromFlag(std::string_view flag) {
   const auto mapping = ParseMapping(flag);
   if (!mapping) {
-    return Status::Fail(Cp932Text(texts::kBadDriveFlag) + Utf8ToCp932ForDisplay(flag));
+    return Status::Fail(Cp932Text(texts::kBadDriveFlag) + HostPathForDisplay(flag));
   }
   Set(mapping->letter, mapping->dir);
   return Status::Ok();
@@ -69,7 +70,7 @@ Status DriveMap::LoadFile(const std::string& host_path) {
 }
 
 Status DriveMap::LoadFile(const std::string& host_path, HostFs& fs) {
-  const std::string shown = Utf8ToCp932ForDisplay(host_path);
+  const std::string shown = HostPathForDisplay(host_path);
   const int fd = fs.Open(host_path, O_RDONLY, 0);
   if (fd == -ENOENT) return Status::Ok();
   if (fd < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + shown);
@@ -150,11 +151,10 @@ std::optional<std::string> DriveMap::ToDrivePath(const std::string& host_path) c
     if (slash == std::string_view::npos) slash = rest.size();
     const std::string_view name = rest.substr(0, slash);
     rest.remove_prefix(slash == rest.size() ? slash : slash + 1);
-    // The name must come back to the same host name, and must not hold "\".
-    auto cp932 = Utf8ToCp932(name);
-    if (!cp932 || FindChar(*cp932, '\\') != kNoPos) return std::nullopt;
-    auto back = Cp932ToUtf8(*cp932);
-    if (!back || *back != name) return std::nullopt;
+    // Each name by its code page 932 name (from UTF-8, or the bytes of a name
+    // spelled in code page 932).
+    const std::optional<std::string> cp932 = Cp932NameOf(name);
+    if (!cp932) return std::nullopt;
     if (!first) out += '\\';
     out += *cp932;
     first = false;

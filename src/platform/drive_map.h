@@ -43,8 +43,9 @@ class DriveMap {
 
   // The drive-letter form (code page 932) of an absolute host path, through the
   // mapped root that is its longest prefix: with Z: = / and C: = /data,
-  // /data/OLD/B-1 gives C:\OLD\B-1. nullopt when no root holds the path or a
-  // name has no code page 932 form.
+  // /data/OLD/B-1 gives C:\OLD\B-1. Each name is its code page 932 name
+  // (Cp932NameOf: UTF-8 converted, or the bytes of a name spelled in code page
+  // 932). nullopt when no root holds the path or a name has no such name.
   std::optional<std::string> ToDrivePath(const std::string& host_path) const;
 
  private:

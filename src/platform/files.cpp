@@ -15,25 +15,12 @@
 
 #include "platform/cp932.h"
 #include "platform/file_services.h"
+#include "platform/host_names.h"
 #include "platform/file_tally.h"
 #include "platform/host_path.h"
 #include "platform/texts.h"
 
 namespace ver4 {
-namespace {
-
-// ASCII letters of a host name (UTF-8 or raw bytes) to upper case. Bytes of a
-// multi-byte UTF-8 character are all 0x80 or more, so this folds exactly the
-// letters that FoldAsciiCase folds in the code page 932 form of the name.
-std::string FoldHostName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The folder listings of a run.
@@ -44,8 +31,9 @@ class FolderListings {
   struct Folder {
     bool listed = false;  // false: the folder cannot be listed; names are examined one by one
     std::unordered_map<std::string, EntryKind> kinds;
-    // Names with ASCII letters folded, to the host names that fold to each, in
-    // listing order (entries made later at the end).
+    // The key of each name (HostNameKey: its text with ASCII letters folded)
+    // to the host names that have it, in listing order (entries made later at
+    // the end).
     std::unordered_map<std::string, std::vector<std::string>> folded;
   };
 
@@ -86,7 +74,7 @@ class FolderListings {
     if (it == by_path_.end() || !it->second->listed) return;
     Folder& folder = *it->second;
     const std::string name = HostBaseName(path);
-    std::vector<std::string>& same = folder.folded[FoldHostName(name)];
+    std::vector<std::string>& same = folder.folded[HostNameKey(name)];
     auto known = folder.kinds.find(name);
     if (kind == EntryKind::kMissing) {
       if (known != folder.kinds.end()) folder.kinds.erase(known);
@@ -122,7 +110,7 @@ class FolderListings {
     folder.kinds.reserve(entries.size());
     for (const HostEntry& entry : entries) {
       if (!folder.kinds.emplace(entry.name, entry.kind).second) continue;
-      folder.folded[FoldHostName(entry.name)].push_back(entry.name);
+      folder.folded[HostNameKey(entry.name)].push_back(entry.name);
     }
   }
 
@@ -195,67 +183,102 @@ Status Fail(std::u8string_view text, std::string_view path, int err = 0) {
 // ---------------------------------------------------------------------------
 // Names.
 
-// The code page 932 form of a host name, when it has one that comes back to
-// the same host name and holds no "\" (which would split it as a path).
-std::optional<std::string> DriveNameOf(std::string_view host_name) {
-  auto cp932 = Utf8ToCp932(host_name);
-  if (!cp932 || cp932->empty() || FindChar(*cp932, '\\') != kNoPos) return std::nullopt;
-  auto back = Cp932ToUtf8(*cp932);
-  if (!back || *back != host_name) return std::nullopt;
-  return cp932;
+// The host spellings that a host name stands for besides itself: the UTF-8
+// text of a name spelled in code page 932 (a copy of it matches either).
+std::vector<std::string> SpellingsOfHostName(const std::string& host_name) {
+  std::vector<std::string> spellings{host_name};
+  if (SpellingOf(host_name) == HostSpelling::kCp932) {
+    spellings.push_back(Cp932ToUtf8(host_name).value_or(std::string()));
+  }
+  return spellings;
 }
 
-std::string ShownName(std::string_view host_name) {
-  if (auto name = DriveNameOf(host_name)) return *name;
-  return Utf8ToCp932ForDisplay(host_name);
+// The two names of a clash as a message shows them (code page 932): each by
+// its name, and where one is spelled in UTF-8 and the other in code page 932,
+// each followed by its spelling, since the names may then look the same.
+void ClashNames(const std::string& host_a, const std::string& host_b, std::string& a,
+                std::string& b) {
+  a = HostNameForDisplay(host_a);
+  b = HostNameForDisplay(host_b);
+  const HostSpelling spelling_a = SpellingOf(host_a), spelling_b = SpellingOf(host_b);
+  if (spelling_a == spelling_b) return;
+  const auto mark = [](HostSpelling spelling) {
+    return spelling == HostSpelling::kCp932 ? Cp932Text(texts::kSpelledCp932)
+                                            : Cp932Text(texts::kSpelledUtf8);
+  };
+  a += mark(spelling_a);
+  b += mark(spelling_b);
+}
+
+// The failure text of a clash in the folder shown as prefix (its drive-letter
+// path, ending with "\\").
+Status ClashStatus(const std::string& prefix, const std::string& a, const std::string& b) {
+  return Status::Fail(Cp932Text(texts::kNameClash) + prefix + a + Cp932Text(texts::kNameClashAnd) +
+                      prefix + b);
 }
 
 enum class Match { kExact, kFolded, kNone, kClash };
 
-// Finds the entry of host folder `folder` that the name `name` (UTF-8) means:
-// the entry of exactly that name, else the one entry equal to it with ASCII
-// letters folded. chosen is the host name to use (name itself when nothing
-// matches) and kind what stands there; clash_a and clash_b are the host names
-// of a clash.
-Match MatchName(FileServices& ctx, const std::string& folder, const std::string& name,
-                std::string& chosen, EntryKind& kind, std::string& clash_a, std::string& clash_b) {
+// Finds the entry of host folder `folder` that a name means, given as the host
+// spellings it has (see HostSpellingsOf; all share one HostNameKey): an entry
+// of exactly one of those spellings, else the one entry of the same key. An
+// entry of each spelling, or several of the key and none exact, is a clash.
+// chosen is the host name to use (the first spelling when nothing matches) and
+// kind what stands there; clash_a and clash_b are the host names of a clash.
+Match MatchName(FileServices& ctx, const std::string& folder,
+                const std::vector<std::string>& spellings, std::string& chosen, EntryKind& kind,
+                std::string& clash_a, std::string& clash_b) {
   HostFs& fs = *ctx.Fs;
-  chosen = name;
+  chosen = spellings.front();
   kind = EntryKind::kMissing;
+  const auto clash = [&](const std::string& a, const std::string& b) {
+    clash_a = a;
+    clash_b = b;
+    return Match::kClash;
+  };
   const FolderListings::Folder* listing =
       ctx.Listings != nullptr ? ctx.Listings->Of(fs, folder) : nullptr;
   if (listing != nullptr && listing->listed) {
-    if (auto it = listing->kinds.find(name); it != listing->kinds.end()) {
-      kind = it->second;
+    const std::string* exact = nullptr;
+    for (const std::string& spelling : spellings) {
+      if (!listing->kinds.contains(spelling)) continue;
+      if (exact != nullptr) return clash(*exact, spelling);
+      exact = &spelling;
+    }
+    if (exact != nullptr) {
+      chosen = *exact;
+      kind = listing->kinds.at(chosen);
       return Match::kExact;
     }
-    auto it = listing->folded.find(FoldHostName(name));
+    auto it = listing->folded.find(HostNameKey(spellings.front()));
     if (it == listing->folded.end() || it->second.empty()) return Match::kNone;
-    if (it->second.size() > 1) {
-      clash_a = it->second[0];
-      clash_b = it->second[1];
-      return Match::kClash;
-    }
+    if (it->second.size() > 1) return clash(it->second[0], it->second[1]);
     chosen = it->second[0];
     kind = listing->kinds.at(chosen);
     return Match::kFolded;
   }
 
-  kind = fs.Kind(JoinHostPath(folder, name));
-  if (kind != EntryKind::kMissing) return Match::kExact;
+  const std::string* exact = nullptr;
+  for (const std::string& spelling : spellings) {
+    const EntryKind here = fs.Kind(JoinHostPath(folder, spelling));
+    if (here == EntryKind::kMissing) continue;
+    if (exact != nullptr) return clash(*exact, spelling);
+    exact = &spelling;
+    kind = here;
+  }
+  if (exact != nullptr) {
+    chosen = *exact;
+    return Match::kExact;
+  }
   // A folder that cannot be listed (nor, during a run, is tried again) has
   // only the names that match exactly.
   std::vector<HostEntry> entries;
   if (listing != nullptr || fs.List(folder, entries) != 0) return Match::kNone;
-  const std::string folded = FoldHostName(name);
+  const std::string key = HostNameKey(spellings.front());
   const HostEntry* found = nullptr;
   for (const HostEntry& entry : entries) {
-    if (entry.name.size() != folded.size() || FoldHostName(entry.name) != folded) continue;
-    if (found != nullptr) {
-      clash_a = found->name;
-      clash_b = entry.name;
-      return Match::kClash;
-    }
+    if (HostNameKey(entry.name) != key) continue;
+    if (found != nullptr) return clash(found->name, entry.name);
     found = &entry;
   }
   if (found == nullptr) return Match::kNone;
@@ -343,11 +366,11 @@ std::optional<std::string> DriveRoot(FileServices& ctx, char letter, Status& sta
   return root;
 }
 
-// The written last name of a path, as a host name; empty when there is none.
-std::string WrittenHostName(const FileServices& ctx, std::string_view path) {
+// The written last name of a path (code page 932); empty when there is none.
+std::string WrittenName(const FileServices& ctx, std::string_view path) {
   DrivePath parts;
   if (!SplitDrivePath(ctx, path, parts) || parts.names.empty()) return {};
-  return Cp932ToUtf8(parts.names.back()).value_or(std::string());
+  return parts.names.back();
 }
 
 // ---------------------------------------------------------------------------
@@ -477,14 +500,16 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
   r.kind = EntryKind::kFolder;
   std::string shown = std::string(1, parts.letter) + ":";  // the levels walked so far
   for (const std::string& name : parts.names) {
-    const auto host_name = Cp932ToUtf8(name);
-    if (!host_name) return Problem(PathProblem::kUnconvertible, Fail(texts::kPathInvalid, path));
+    const std::vector<std::string> spellings = HostSpellingsOf(name);
+    if (spellings.empty()) {
+      return Problem(PathProblem::kUnconvertible, Fail(texts::kPathInvalid, path));
+    }
     const std::string folder_shown = shown;
     shown += '\\';
     shown += name;
     if (r.kind == EntryKind::kMissing) {
-      // Below a missing folder every name stays as written.
-      r.host = JoinHostPath(r.host, *host_name);
+      // Below a missing folder every name stays as written, in UTF-8.
+      r.host = JoinHostPath(r.host, spellings.front());
       continue;
     }
     if (r.kind != EntryKind::kFolder) {
@@ -492,14 +517,14 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
     }
     std::string chosen, a, b;
     EntryKind kind = EntryKind::kMissing;
-    const Match match = MatchName(ctx, r.host, *host_name, chosen, kind, a, b);
+    const Match match = MatchName(ctx, r.host, spellings, chosen, kind, a, b);
     if (match == Match::kClash) {
-      ResolvedPath clash = Problem(
-          PathProblem::kCaseClash,
-          Status::Fail(Cp932Text(texts::kNameClash) + folder_shown + "\\" + ShownName(a) +
-                       Cp932Text(texts::kNameClashAnd) + folder_shown + "\\" + ShownName(b)));
-      clash.clash_a = ShownName(a);
-      clash.clash_b = ShownName(b);
+      std::string shown_a, shown_b;
+      ClashNames(a, b, shown_a, shown_b);
+      ResolvedPath clash =
+          Problem(PathProblem::kCaseClash, ClashStatus(folder_shown + "\\", shown_a, shown_b));
+      clash.clash_a = std::move(shown_a);
+      clash.clash_b = std::move(shown_b);
       return clash;
     }
     r.host = JoinHostPath(r.host, chosen);
@@ -548,11 +573,11 @@ Status ListFolder(FileServices& ctx, std::string_view folder, std::vector<Folder
   out.reserve(entries.size());
   for (HostEntry& entry : entries) {
     FolderEntry e;
-    if (auto name = DriveNameOf(entry.name)) {
+    if (auto name = Cp932NameOf(entry.name)) {
       e.name = std::move(*name);
     } else {
       e.has_name = false;
-      e.name = Utf8ToCp932ForDisplay(entry.name);
+      e.name = HostNameForDisplay(entry.name);
     }
     e.host_name = std::move(entry.name);
     e.kind = entry.kind;
@@ -600,10 +625,9 @@ bool FindCaseClash(FileServices& ctx, std::string_view folder, std::string& a, s
   if (!ListPlainFiles(ctx, folder, files)) return false;
   std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto [it, inserted] = seen.emplace(FoldHostName(files[i].host_name), i);
+    const auto [it, inserted] = seen.emplace(HostNameKey(files[i].host_name), i);
     if (!inserted) {
-      a = files[it->second].name;
-      b = files[i].name;
+      ClashNames(files[it->second].host_name, files[i].host_name, a, b);
       return true;
     }
   }
@@ -759,10 +783,18 @@ Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
   if (rt.kind != EntryKind::kFile && rt.kind != EntryKind::kMissing) {
     return Fail(texts::kCannotCopy, to, -EISDIR);
   }
+  // A copy under its own name, where nothing matches it, keeps the host bytes
+  // of that name: a name spelled in code page 932 stays so.
+  std::string target = rt.host;
+  const std::string from_name = HostBaseName(rf.host);
+  if (rt.kind == EntryKind::kMissing && SpellingOf(from_name) == HostSpelling::kCp932 &&
+      WrittenName(ctx, to) == from_name) {
+    target = JoinHostPath(HostParent(rt.host), from_name);
+  }
   bool to_failed = false;
   const int err =
-      CopyHostBytes(*ctx.Fs, rf.host, rt.host, rt.kind != EntryKind::kMissing, to_failed);
-  Changed(ctx, rt.host, err, EntryKind::kFile);
+      CopyHostBytes(*ctx.Fs, rf.host, target, rt.kind != EntryKind::kMissing, to_failed);
+  Changed(ctx, target, err, EntryKind::kFile);
   if (err != 0) return Fail(texts::kCannotCopy, to_failed ? to : from, err);
   if (ctx.Tally != nullptr) ctx.Tally->Copied(from, to, rt.host);
   return Status::Ok();
@@ -780,21 +812,23 @@ Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const Folde
   }
   std::string chosen, a, b;
   EntryKind kind = EntryKind::kMissing;
-  if (MatchName(ctx, rt.host, entry.host_name, chosen, kind, a, b) == Match::kClash) {
-    return Status::Fail(Cp932Text(texts::kNameClash) + std::string(to_folder) + ShownName(a) +
-                        Cp932Text(texts::kNameClashAnd) + std::string(to_folder) + ShownName(b));
+  if (MatchName(ctx, rt.host, SpellingsOfHostName(entry.host_name), chosen, kind, a, b) ==
+      Match::kClash) {
+    std::string shown_a, shown_b;
+    ClashNames(a, b, shown_a, shown_b);
+    return ClashStatus(std::string(to_folder), shown_a, shown_b);
   }
   const std::string target = JoinHostPath(rt.host, chosen);
   if (kind != EntryKind::kFile && kind != EntryKind::kMissing) {
-    return Fail(texts::kCannotCopy, std::string(to_folder) + ShownName(chosen), -EISDIR);
+    return Fail(texts::kCannotCopy, std::string(to_folder) + HostNameForDisplay(chosen), -EISDIR);
   }
   bool to_failed = false;
   const int err = CopyHostBytes(*ctx.Fs, JoinHostPath(rf.host, entry.host_name), target,
                                 kind != EntryKind::kMissing, to_failed);
   Changed(ctx, target, err, EntryKind::kFile);
   if (err != 0) {
-    return Fail(texts::kCannotCopy, to_failed ? std::string(to_folder) + ShownName(chosen) : shown,
-                err);
+    return Fail(texts::kCannotCopy,
+                to_failed ? std::string(to_folder) + HostNameForDisplay(chosen) : shown, err);
   }
   return Status::Ok();
 }
@@ -819,10 +853,15 @@ Status RenameFile(FileServices& ctx, std::string_view from, std::string_view to)
   if (rt.problem != PathProblem::kNone) return rt.status;
   std::string target = rt.host;
   if (rt.host == rf.host) {
-    // The same entry under other letter case: the name takes the case as written.
-    const std::string written = WrittenHostName(ctx, to);
-    if (written.empty() || written == HostBaseName(rf.host)) return Status::Ok();
-    target = JoinHostPath(HostParent(rf.host), written);
+    // The same entry under other letter case: the name takes the case as
+    // written, in the spelling it has (UTF-8, or code page 932 bytes).
+    const std::string written = WrittenName(ctx, to);
+    const std::string from_name = HostBaseName(rf.host);
+    const std::vector<std::string> spellings = HostSpellingsOf(written);
+    if (spellings.empty() || Cp932NameOf(from_name) == written) return Status::Ok();
+    const bool cp932 = SpellingOf(from_name) == HostSpelling::kCp932 && spellings.size() > 1;
+    target = JoinHostPath(HostParent(rf.host), cp932 ? spellings.back() : spellings.front());
+    if (target == rf.host) return Status::Ok();
   } else if (rt.kind == EntryKind::kFolder) {
     return Fail(texts::kCannotRename, to, -EISDIR);
   }

@@ -117,6 +117,12 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       {"", ""},
       {"  ", "  "},
       {"D:\\\xE8\xA1\xA8", "D:\\\x95\x5C"},  // 表 in code page 932
+      // Names whose bytes are code page 932 (a folder unpacked from a Windows
+      // archive, typed by completion; text typed under a Shift JIS locale)
+      // are those code page 932 names.
+      {ws.Path("data") + "/OLD/\x92\x8C\x8F\xF3\x90\x7D", "C:\\OLD\\\x92\x8C\x8F\xF3\x90\x7D"},
+      {"\x95\x5C/B-1", "C:\\OLD\\\x95\x5C\\B-1"},
+      {"D:\\\x95\x5C", "D:\\\x95\x5C"},
   };
   for (const Case& c : cases) {
     std::string box;
@@ -137,6 +143,9 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       {ws.Path("data") + "/\xED\x95\x9C/B-1", texts::kNoCp932Form},
       {ws.Path("data") + "/a\\b/B-1", texts::kNoCp932Form},
       {"a\\b", texts::kNoCp932Form},
+      {"\x95\x5C\\b", texts::kNoCp932Form},  // 表\b: a "\" after the name
+      {"\x80\xFF", texts::kNoCp932Form},     // neither UTF-8 nor code page 932
+      {"D:\\\x80\xFF", texts::kNoCp932Form},
   };
   for (const Refused& r : refused) {
     std::string box = "unchanged";
@@ -148,6 +157,9 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   std::string box;
   Status st = PathBoxText(ctx, "C:OLDB-1", box);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoBackslash) + "C:OLDB-1" + Cp932Text(texts::kQuoteThePath));
+  // A name that is no text at all is shown with a mark for each byte.
+  st = PathBoxText(ctx, "B-1/\x80\xFF", box);
+  EXPECT_EQ(st.text, Cp932Text(texts::kNoCp932Form) + "B-1/??");
   ctx.Drives.Set('Z', ws.Path("data"));
   st = PathBoxText(ctx, "/usr/share", box);  // under no mapped drive
   EXPECT_FALSE(st);
@@ -186,6 +198,8 @@ TEST_F(BuildContextTest, CheckFolderArgumentSaysWhatIsMissing) {
       {"Q:\\X", "Q:\\X", false, unmapped},
       {"q:\\X", "Q:\\X", true, unmapped},
       {"R:\\B-1", "typed", false, not_ready},
+      // A host path typed in code page 932 is named in it.
+      {"C:\\OLD\\\x95\x5C", "\x95\x5C", true, Cp932Text(texts::kSourceNotFound) + "\x95\x5C"},
       // Texts that the run refuses in its own words pass unexamined.
       {"", "", true, ""},
       {"\\OLD", "\\OLD", true, ""},

@@ -138,7 +138,8 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
   };
   const std::string no_backslash_tail = U(texts::kQuoteThePath) + "\n";
   const std::string whole_help = U(texts::kCliHelp) + "\n" + U(texts::kConvertHelp) + "\n" +
-                                 U(texts::kBatchHelp) + "\n" + U(texts::kSetupHelp);
+                                 U(texts::kBatchHelp) + "\n" + U(texts::kSetupHelp) + "\n" +
+                                 U(texts::kPatternsHelp) + "\n" + U(texts::kLogHelp);
   struct Case {
     std::vector<std::string> args;  // after --system-dir
     std::string cwd;                // folder of the workspace the program runs in ("": its root)
@@ -260,6 +261,8 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
       {{"--drive", "D:=/", "convert", "D:\\a", "-h"}, "", 0, "", U(texts::kConvertHelp)},
       {{"help", "convert"}, "", 0, "", U(texts::kConvertHelp)},
       {{"setup", "--help"}, "", 0, "", U(texts::kSetupHelp)},
+      {{"patterns", "--help"}, "", 0, "", U(texts::kPatternsHelp)},
+      {{"help", "log"}, "", 0, "", U(texts::kLogHelp)},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -359,6 +362,70 @@ TEST_F(CliTest, OutputInTheCharacterSetOfTheLocale) {
     EXPECT_EQ(refused.err, c.not_found + "D:\\old\\B-9\n") << c.locale;
   }
   EXPECT_EQ(ws.Get("new/EUC-JP/K100.TXT"), "G100 bytes\r\n");
+}
+
+// A folder unpacked from a Windows archive without a code page: its name and
+// most of its files' names are code page 932 bytes. Named on the command line
+// by its host path or in drive-letter form, it converts; every file is copied
+// under the bytes of its name; the folders the run makes are named in UTF-8.
+TEST_F(CliTest, FolderUnpackedFromAWindowsArchive) {
+  const std::string log = "\x92\x8C\x8F\xF3\x90\x7D";                   // 柱状図, code page 932
+  const std::string log_utf8 = "\xE6\x9F\xB1\xE7\x8A\xB6\xE5\x9B\xB3";  // 柱状図, UTF-8
+  const std::string memo = "\x83\x81\x83\x82.txt";                      // メモ.txt
+  const std::string hyo = "\x95\x5C.txt";                               // 表.txt
+  const std::string neither = "a\x80\xFF.dat";
+  const std::string geo_utf8 = "\xE5\x9C\xB0\xE8\xB3\xAA.txt";  // 地質.txt, UTF-8
+  for (const std::string& folder : {"old/" + log, "old/" + log + "2"}) {
+    ws.Put(folder + "/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
+    ws.Put(folder + "/G100.TXT", "G100 bytes\r\n");
+    ws.Put(folder + "/" + memo, "memo");
+    ws.Put(folder + "/" + hyo, "hyo");
+    ws.Put(folder + "/" + neither, "neither");
+    ws.Put(folder + "/" + geo_utf8, "geo");
+  }
+  const std::vector<std::string> copied = {memo, hyo, neither, geo_utf8};
+  struct Case {
+    std::string source;       // as typed
+    std::string destination;  // as typed
+    std::string made;         // the destination folder the run makes, below the workspace
+  };
+  const Case cases[] = {
+      {ws.Path("old/" + log), ws.Path("new/A"), "new/A"},
+      {"D:\\old\\" + log + "2", "D:\\new\\" + log, "new/" + log_utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    CliResult r = Cli({"convert", "--yes", c.source, c.destination});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
+    for (const std::string& name : copied) {
+      EXPECT_EQ(ws.Get(c.made + "/" + name), ws.Get("old/" + log + "/" + name)) << name;
+    }
+    EXPECT_EQ(ws.Get(c.made + "/K100.TXT"), "G100 bytes\r\n");
+  }
+  EXPECT_FALSE(ws.Exists("new/" + log));
+
+  // A refusal names the host path as typed, in its characters.
+  ws.Put("old/" + log + "/X1.txt", "  1,   1.00,0001,A\r\n");  // its run left it empty
+  CliResult refused = Cli({"convert", "--yes", ws.Path("old/" + log), "D:\\new\\B"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "D:\\old\\" + log_utf8 + "\\ （" + ws.Path("old/") + log_utf8 +
+                             "）: " + U(texts::kAlreadyConverted) + "\n");
+
+  // Both spellings of one name in the source folder: refused, both named.
+  ws.Put("old/BOTH/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
+  ws.Put("old/BOTH/" + hyo, "cp932");
+  ws.Put("old/BOTH/\xE8\xA1\xA8.txt", "utf-8");
+  CliResult clash = Cli({"convert", "--yes", "D:\\old\\BOTH", "D:\\new\\BOTH"});
+  EXPECT_EQ(clash.status, 1);
+  const std::string utf8_name = U(u8"表.txt") + U(texts::kSpelledUtf8);
+  const std::string cp932_name = U(u8"表.txt") + U(texts::kSpelledCp932);
+  const std::string head = "D:\\old\\BOTH\\: " + U(texts::kCaseClash);
+  const std::string and_ = U(texts::kNameClashAnd);
+  EXPECT_TRUE(clash.err == head + utf8_name + and_ + cp932_name + "\n" ||
+              clash.err == head + cp932_name + and_ + utf8_name + "\n")
+      << clash.err;
+  EXPECT_FALSE(ws.Exists("new/BOTH"));
 }
 
 TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {

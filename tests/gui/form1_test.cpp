@@ -461,6 +461,85 @@ class Form1Test : public QObject {
     QToolTip::hideText();
   }
 
+  // Folders unpacked from a Windows archive, with names in code page 932
+  // bytes, are listed by their names and open like any other; a folder whose
+  // name is no text, and both spellings of one name, are listed greyed with a
+  // word why, never left out.
+  void FoldersOfEverySpellingAreListed() {
+    Workspace w;
+    const std::string log = "\x92\x8C\x8F\xF3\x90\x7D";       // 柱状図 in code page 932
+    const std::string geo_utf8 = "\xE5\x9C\xB0\xE8\xB3\xAA";  // 地質 in UTF-8
+    const std::string geo = "\x92\x6E\x8E\xBF";               // 地質 in code page 932
+    const std::string memo = "\x83\x81\x83\x82.txt";          // メモ.txt
+    w.files.Put("c/OLD/" + log + "/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    w.files.Put("c/OLD/" + log + "/" + memo, "memo\r\n");
+    w.files.MakeFolder("c/OLD/" + geo_utf8);
+    w.files.MakeFolder("c/OLD/" + geo);
+    w.files.MakeFolder("c/OLD/x\x80\xFF");
+    QVERIFY(w.ShowAndActivate());
+    FolderList* dir2 = w.Get<FolderList>("Dir2");
+    dir2->Refresh();
+    QStringList rows;
+    for (int i = 0; i < dir2->count(); ++i) rows << dir2->item(i)->text();
+    const QString replacement(QChar(0xFFFD));
+    QCOMPARE(rows, (QStringList{"C:\\", "OLD", "B-1", "B-2", U(u8"x") + replacement + replacement,
+                                U(u8"地質（UTF-8）"), U(u8"地質（シフトJIS）"), U(u8"柱状図")}));
+    for (const QString& greyed : {rows[4], rows[5], rows[6]}) {
+      const QListWidgetItem* item = dir2->findItems(greyed, Qt::MatchExactly).value(0);
+      QVERIFY(item != nullptr);
+      QVERIFY(!(item->flags() & Qt::ItemIsEnabled));
+      const QString tip = dir2->ToolTipOfRow(dir2->row(item));
+      QVERIFY2(tip.startsWith(greyed + u'\n'), qPrintable(tip));
+      QVERIFY(tip.endsWith(
+          ToDisplay(greyed == rows[4] ? texts::kFolderWithoutName : texts::kFolderNameClash)));
+      w.DoubleClickRow("Dir2", greyed);
+      QCOMPARE(dir2->Path(), std::string("C:\\OLD"));
+    }
+    QVERIFY(w.boxes.empty());
+
+    // The folder in code page 932 opens, and converts: its files keep the
+    // bytes of their names, the folder the run makes is named in UTF-8.
+    w.DoubleClickRow("Dir2", U(u8"柱状図"));
+    QCOMPARE(dir2->Path(), "C:\\OLD\\" + log);
+    QCOMPARE(w.Get<QLineEdit>("Text2")->text(), U(u8"C:\\OLD\\柱状図"));
+    w.Get<QLineEdit>("Text1")->setText(U(u8"C:\\NEW\\柱状図"));
+    w.answers = {QMessageBox::Yes};
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    QCOMPARE(w.Get<QLabel>("Label3")->text(), U(u8"変換が正常に終了しました。"));
+    QCOMPARE(w.files.Get("c/NEW/\xE6\x9F\xB1\xE7\x8A\xB6\xE5\x9B\xB3/" + memo),
+             std::string("memo\r\n"));
+  }
+
+  // A source folder holding both spellings of one name is refused, the box
+  // naming both, each with its spelling, and breaking only between phrases.
+  void BothSpellingsInTheSourceAreRefused() {
+    Workspace w;
+    w.files.Put("c/OLD/B-1/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n");
+    w.files.Put("c/OLD/B-1/\x95\x5C.txt", "cp932");      // 表.txt in code page 932
+    w.files.Put("c/OLD/B-1/\xE8\xA1\xA8.txt", "utf-8");  // 表.txt in UTF-8
+    QVERIFY(w.ShowAndActivate());
+    w.DoubleClickRow("Dir2", "B-1");
+    w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
+    QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+    QCOMPARE(w.boxes.size(), 1u);
+    const QString utf8 = U(u8"表.txt") + ToDisplay(texts::kSpelledUtf8);
+    const QString cp932 = U(u8"表.txt") + ToDisplay(texts::kSpelledCp932);
+    const QString head = ToDisplay(texts::kCaseClash);
+    const QString and_ = ToDisplay(texts::kNameClashAnd);
+    const QString text = Unbroken(w.boxes[0].text);
+    QVERIFY2(text == Unbroken(head + utf8 + and_ + cp932) ||
+                 text == Unbroken(head + cp932 + and_ + utf8),
+             qPrintable(text));
+    QCOMPARE(w.boxes[0].title, QStringLiteral("C:\\OLD\\B-1\\"));
+    QVERIFY(!w.boxes[0].label_breaks_lines);
+    for (const QString& word : {U(u8"大文字"), U(u8"UTF-8"), U(u8"シフトJIS")}) {
+      int in_lines = 0;
+      for (const QString& line : w.boxes[0].lines) in_lines += line.count(word);
+      QCOMPARE(in_lines, w.boxes[0].text.count(word));
+    }
+    QVERIFY(!w.files.Exists("c/NEW"));
+  }
+
   void ReturnMovesToTheDestinationThenExecutes() {
     Workspace w;
     QVERIFY(w.ShowAndActivate());

@@ -26,7 +26,9 @@ using testing::FsOp;
 using testing::Workspace;
 
 // Drive C: is a temporary folder holding
-//   DATA/B-1/N1A.TXT, DATA/B-1/x1.TXT, DATA/B-2/N1A.TXT, CL/a.txt, CL/A.TXT, plain
+//   DATA/B-1/N1A.TXT, DATA/B-1/x1.TXT, DATA/B-2/N1A.TXT, CL/a.txt, CL/A.TXT, plain,
+//   DATA/B-1/表.txt and DATA/柱状図/N1A.TXT (names in code page 932 bytes, as
+//   unpacked from a Windows archive), SP/表.txt in UTF-8 and in code page 932
 // with every call counted by a FaultyHostFs.
 class ListingsTest : public ::testing::Test {
  protected:
@@ -40,6 +42,10 @@ class ListingsTest : public ::testing::Test {
     root_.Put("CL/a.txt", "lower");
     root_.Put("CL/A.TXT", "upper");
     root_.Put("plain", "x");
+    root_.Put("DATA/B-1/\x95\x5C.txt", "hyo");
+    root_.Put("DATA/\x92\x8C\x8F\xF3\x90\x7D/N1A.TXT", "log\r\n");
+    root_.Put("SP/\xE8\xA1\xA8.txt", "utf-8");
+    root_.Put("SP/\x95\x5C.txt", "cp932");
     ctx_.Drives.Set('C', root_.Root());
     ctx_.CurrentDrive = 'C';
     ctx_.Fs = &fs_;
@@ -77,11 +83,28 @@ class ListingsTest : public ::testing::Test {
 
 // Every name that a case below touches, in several spellings.
 const char* const kProbes[] = {
-    "C:\\DATA\\B-1\\N1A.TXT",  "c:\\data\\b-1\\n1a.txt", "C:\\DATA\\B-1\\X1.txt",
-    "C:\\DATA\\B-1\\x1.TXT",   "C:\\DATA\\B-1\\NEW.TXT", "C:\\DATA\\B-1\\new.txt",
-    "C:\\DATA\\B-1\\K100.TXT", "C:\\DATA\\B-2\\N1A.TXT", "c:\\data\\b-2\\x1.txt",
-    "C:\\DATA\\B-2\\K100.TXT", "C:\\DATA\\NEWF",         "C:\\data\\newf\\F.TXT",
-    "C:\\DATA\\NEWF\\f.txt",   "C:\\CL\\a.TXT",          "C:\\plain\\x",
+    "C:\\DATA\\B-1\\N1A.TXT",
+    "c:\\data\\b-1\\n1a.txt",
+    "C:\\DATA\\B-1\\X1.txt",
+    "C:\\DATA\\B-1\\x1.TXT",
+    "C:\\DATA\\B-1\\NEW.TXT",
+    "C:\\DATA\\B-1\\new.txt",
+    "C:\\DATA\\B-1\\K100.TXT",
+    "C:\\DATA\\B-2\\N1A.TXT",
+    "c:\\data\\b-2\\x1.txt",
+    "C:\\DATA\\B-2\\K100.TXT",
+    "C:\\DATA\\NEWF",
+    "C:\\data\\newf\\F.TXT",
+    "C:\\DATA\\NEWF\\f.txt",
+    "C:\\CL\\a.TXT",
+    "C:\\plain\\x",
+    // Names in code page 932 (表, 柱状図, 資料).
+    "C:\\DATA\\B-1\\\x95\x5C.txt",
+    "c:\\data\\b-1\\\x95\x5C.TXT",
+    "C:\\DATA\\B-2\\\x95\x5C.txt",
+    "C:\\DATA\\B-1\\\x8E\x91\x97\xBF.txt",
+    "C:\\DATA\\\x92\x8C\x8F\xF3\x90\x7D\\N1A.TXT",
+    "C:\\SP\\\x95\x5C.txt",
 };
 
 struct ChangeCase {
@@ -173,6 +196,39 @@ INSTANTIATE_TEST_SUITE_P(
                      return CopyFile(ctx, "C:\\DATA\\B-1\\N1A.TXT", "C:\\DATA\\B-2\\K100.TXT");
                    },
                    true, 0},
+        // Names in code page 932 bytes: replaced in their spelling, copied
+        // under it, made anew in UTF-8.
+        ChangeCase{"WriteOverACodePage932Name",
+                   [](FileServices& ctx, FaultyHostFs&) {
+                     return WriteThenCheck(ctx, "C:\\DATA\\B-1\\\x95\x5C.TXT");
+                   },
+                   true, 0},
+        ChangeCase{"DeleteACodePage932NameThenCreateIt",
+                   [](FileServices& ctx, FaultyHostFs&) {
+                     if (Status s = DeleteFile(ctx, "C:\\DATA\\B-1\\\x95\x5C.txt"); !s) return s;
+                     return WriteThenCheck(ctx, "C:\\DATA\\B-1\\\x95\x5C.txt");
+                   },
+                   true, 0},
+        ChangeCase{"CopyUnderACodePage932Name",
+                   [](FileServices& ctx, FaultyHostFs&) {
+                     return CopyFile(ctx, "C:\\DATA\\B-1\\\x95\x5C.txt",
+                                     "C:\\DATA\\B-2\\\x95\x5C.txt");
+                   },
+                   true, 0},
+        ChangeCase{"RenameACodePage932NameToOtherLetterCase",
+                   [](FileServices& ctx, FaultyHostFs&) {
+                     return RenameFile(ctx, "C:\\DATA\\B-1\\\x95\x5C.txt",
+                                       "C:\\DATA\\B-1\\\x95\x5C.TXT");
+                   },
+                   true, 0},
+        ChangeCase{"CopyByHostNameOfACodePage932Name",
+                   [](FileServices& ctx, FaultyHostFs&) {
+                     FolderEntry entry;
+                     entry.name = entry.host_name = "\x95\x5C.txt";
+                     entry.kind = EntryKind::kFile;
+                     return CopyHostFile(ctx, "C:\\DATA\\B-1\\", entry, "C:\\DATA\\B-2\\");
+                   },
+                   true, 0},
         ChangeCase{"CopyByHostName",
                    [](FileServices& ctx, FaultyHostFs&) {
                      FolderEntry entry;
@@ -234,6 +290,10 @@ TEST_F(ListingsTest, ResolutionAndClashRefusalAreUnchanged) {
       "C:\\\x85\x40",
       "DATA\\B-1",
       "C:\\",
+      "C:\\DATA\\B-1\\\x95\x5C.txt",
+      "C:\\DATA\\\x92\x8C\x8F\xF3\x90\x7D\\n1a.txt",
+      "C:\\sp\\\x95\x5C.TXT",
+      "C:\\SP\\\xFA\x5C",
   };
   RunListings listings(ctx_);
   for (int pass = 0; pass < 2; ++pass) {  // the first lists, the second answers from listings

@@ -7,18 +7,22 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/window/window_text.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
+#include "platform/texts.h"
 
 namespace ver4 {
 
 namespace {
 
 constexpr int kLevelRole = Qt::UserRole + 1;
-constexpr int kIndent = 10;  // pixels per level
+constexpr int kWhyRole = Qt::UserRole + 2;  // why a row cannot be opened
+constexpr int kIndent = 10;                 // pixels per level
 
 // Shifts each row right by its level, as a folder list draws the path down
 // from the root.
@@ -71,6 +75,52 @@ std::string ShownName(const std::string& folder) {
   return folder.substr(last + 1);
 }
 
+// A sub-folder as its row shows it.
+struct SubFolder {
+  QString text;
+  std::string name;  // its code page 932 name, when it can be opened
+  QString why;       // why it cannot be opened, when it cannot
+};
+
+// The rows of the sub-folders, sorted by their text without regard to letter
+// case. Each is shown by its text (a name unpacked from a Windows archive,
+// spelled in code page 932, as well as a UTF-8 one); a name that has no code
+// page 932 name shows U+FFFD for the bytes that are no character, and cannot
+// be opened, nor can either of two names that are one name (other letter
+// case, or the UTF-8 and the code page 932 spelling of one text), which are
+// marked with their spellings where those differ.
+std::vector<SubFolder> SubFolders(const std::vector<FolderEntry>& subs) {
+  std::unordered_map<std::string, std::vector<const FolderEntry*>> by_key;
+  for (const FolderEntry& e : subs) by_key[HostNameKey(e.host_name)].push_back(&e);
+  std::vector<SubFolder> out;
+  for (const FolderEntry& e : subs) {
+    SubFolder sub;
+    sub.text = QString::fromStdString(HostNameToUtf8ForDisplay(e.host_name));
+    const std::vector<const FolderEntry*>& same = by_key[HostNameKey(e.host_name)];
+    if (same.size() > 1) {
+      sub.why = ToDisplay(texts::kFolderNameClash);
+      const HostSpelling spelling = SpellingOf(e.host_name);
+      const bool mixed = std::any_of(same.begin(), same.end(), [&](const FolderEntry* other) {
+        return SpellingOf(other->host_name) != spelling;
+      });
+      if (mixed) {
+        sub.text += ToDisplay(spelling == HostSpelling::kCp932 ? texts::kSpelledCp932
+                                                               : texts::kSpelledUtf8);
+      }
+    } else if (!e.has_name) {
+      sub.why = ToDisplay(texts::kFolderWithoutName);
+    } else {
+      sub.name = e.name;
+    }
+    out.push_back(std::move(sub));
+  }
+  std::sort(out.begin(), out.end(), [](const SubFolder& a, const SubFolder& b) {
+    const int c = a.text.compare(b.text, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.text < b.text;
+  });
+  return out;
+}
+
 }  // namespace
 
 FolderList::FolderList(Context& ctx, QWidget* parent) : QListWidget(parent), ctx_(ctx) {
@@ -90,15 +140,8 @@ bool FolderList::SetPath(const std::string& folder) {
 
   std::vector<FolderEntry> subs;
   if (!ListSubFolders(ctx_, open.size() == 3 ? open : open + "\\", subs)) return false;
-  // Folders that the core cannot name, and hidden ones, are not offered.
-  std::erase_if(
-      subs, [](const FolderEntry& e) { return !e.has_name || e.name.empty() || e.name[0] == '.'; });
-  std::vector<std::pair<QString, std::string>> shown;
-  for (const FolderEntry& e : subs) shown.emplace_back(ToDisplay(e.name), e.name);
-  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    const int c = a.first.compare(b.first, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a.first < b.first;
-  });
+  std::erase_if(subs, [](const FolderEntry& e) { return e.host_name.starts_with('.'); });
+  const std::vector<SubFolder> shown = SubFolders(subs);
 
   clear();
   rows_.clear();
@@ -110,10 +153,18 @@ bool FolderList::SetPath(const std::string& folder) {
     rows_.push_back(ancestors[level]);
   }
   const int sub_level = static_cast<int>(ancestors.size());
-  for (const auto& [name, cp932] : shown) {
-    auto* item = new QListWidgetItem(closed_icon, name, this);
+  for (const SubFolder& sub : shown) {
+    auto* item = new QListWidgetItem(closed_icon, sub.text, this);
     item->setData(kLevelRole, sub_level);
-    rows_.push_back(open.size() == 3 ? open + cp932 : open + "\\" + cp932);
+    if (sub.why.isEmpty()) {
+      rows_.push_back(open.size() == 3 ? open + sub.name : open + "\\" + sub.name);
+    } else {
+      // Shown, so that no folder goes missing without a word, but greyed:
+      // there is no drive-letter path to open it by.
+      item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+      item->setData(kWhyRole, sub.why);
+      rows_.emplace_back();
+    }
   }
   setCurrentRow(static_cast<int>(ancestors.size()) - 1);
 
@@ -148,6 +199,8 @@ QString FolderList::ToolTipOfRow(int row) const {
   const QRect rect = visualItemRect(shown);
   const int needed = itemDelegate()->sizeHint(option, indexFromItem(shown)).width();
   const bool cut = rect.left() < 0 || rect.left() + needed > viewport()->width();
+  const QString why = shown->data(kWhyRole).toString();
+  if (!why.isEmpty()) return shown->text() + u'\n' + why;
   return cut ? shown->text() : QString();
 }
 

@@ -2,7 +2,10 @@
 // A classic folder list: the open folder's ancestors from the drive root down,
 // each under an open-folder icon and indented one step more than the last, then
 // the sub-folders of the open folder. A double-click or Enter opens a folder;
-// Enter on the folder that is open already signals Chosen().
+// Enter on the folder that is open already signals Chosen(). Every sub-folder
+// but the hidden ones is listed: one that cannot be opened (its name has no
+// code page 932 name, or another folder has the same name in other letter
+// case or spelling) is greyed and says why in its tool tip.
 
 #include <QListWidget>
 #include <string>
@@ -28,8 +31,9 @@ class FolderList : public QListWidget {
   // The open folder: no final "\" except at a drive root (C:\). Empty before
   // the first SetPath.
   const std::string& Path() const { return path_; }
-  // The tool tip of a row: its whole name when the list's width cuts it off
-  // (also when the list is scrolled sideways); empty otherwise.
+  // The tool tip of a row: for a row that cannot be opened, its name and why;
+  // else its whole name when the list's width cuts it off (also when the list
+  // is scrolled sideways); empty otherwise.
   QString ToolTipOfRow(int row) const;
 
  signals:
@@ -46,7 +50,7 @@ class FolderList : public QListWidget {
 
   Context& ctx_;
   std::string path_;
-  std::vector<std::string> rows_;  // the folder of each row
+  std::vector<std::string> rows_;  // the folder of each row; empty where it cannot be opened
 };
 
 }  // namespace ver4

@@ -1,0 +1,214 @@
+#include "cli/picture_commands.h"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "cli/cli_ui.h"
+#include "cli/command_args.h"
+#include "cli/command_line.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/texts.h"
+#include "records/helpers.h"
+#include "render/borehole_log.h"
+#include "render/canvas.h"
+#include "render/pattern_sheet.h"
+#include "settings/settings.h"
+
+namespace ver4 {
+namespace {
+
+// What both picture commands take besides their own arguments.
+struct PictureArgs {
+  Paper paper = Paper::kA4;
+  std::string out;  // as given (UTF-8)
+  PictureFormat format = PictureFormat::kPng;
+};
+
+// Takes --paper and --out out of the command's options; false after a usage
+// error (exit_code set).
+bool ReadPictureArgs(const CommandArgs& command, const char* default_out, PictureArgs& picture,
+                     std::ostream& err, int& exit_code) {
+  picture.out = default_out;
+  for (const auto& [name, value] : command.options) {
+    if (name == "--out") {
+      picture.out = value;
+    } else if (name == "--paper") {
+      if (value == "a4" || value == "A4") {
+        picture.paper = Paper::kA4;
+      } else if (value == "a3" || value == "A3") {
+        picture.paper = Paper::kA3;
+      } else {
+        exit_code = UsageError(err, texts::kBadPaper, value);
+        return false;
+      }
+    }
+  }
+  const std::optional<PictureFormat> format = PictureFormatOf(picture.out);
+  if (!format) {
+    exit_code = UsageError(err, texts::kBadPictureFile, picture.out);
+    return false;
+  }
+  picture.format = *format;
+  return true;
+}
+
+// The folder a settings file names, read only when the file is there: a
+// picture changes nothing, not even by leaving an empty settings file behind.
+std::string FolderSettingIfPresent(FileServices& files, SettingsFile file) {
+  const std::string system_dir = QPRTrim(SysDir(files));
+  if (system_dir.empty()) return {};
+  if (FileLength(files, system_dir + "\\" + SettingsFileName(file)) <= 0) return {};
+  return ReadFolderSetting(files, file);
+}
+
+// The drive-letter form of a folder argument, checked to exist; with_separator
+// ends it with "\", else no final "\" stays.
+bool FolderOfArgument(FileServices& files, const std::string& argument, bool with_separator,
+                      std::string& folder, std::ostream& err) {
+  Status converted = PathBoxText(files, argument, folder);
+  if (!converted) {
+    PrintStatus(err, converted);
+    return false;
+  }
+  while (CharCount(folder) > 2 && RightChars(folder, 1) == "\\") {
+    folder = LeftChars(folder, CharCount(folder) - 1);
+  }
+  if (!FolderExists(files, folder + (CharCount(folder) == 2 ? "\\" : ""))) {
+    err << Utf8Of(texts::kFolderMissing) << argument << '\n';
+    return false;
+  }
+  if (with_separator && RightChars(folder, 1) != "\\") folder += "\\";
+  return true;
+}
+
+// Releases the fonts when a picture command ends: the command line uses
+// cairo and fontconfig for nothing else.
+struct FontsReleased {
+  FontsReleased() = default;
+  FontsReleased(const FontsReleased&) = delete;
+  FontsReleased& operator=(const FontsReleased&) = delete;
+  ~FontsReleased() { ReleaseFonts(); }
+};
+
+// The file services of the options; false after a failure (printed).
+bool BuildFiles(const GlobalOptions& global, FileServices& files, std::ostream& err) {
+  Status built = BuildContext(global, files);
+  if (!built) PrintStatus(err, built);
+  return built.ok;
+}
+
+// Prints the notes, writes the picture and says where.
+int Finish(FileServices& files, const PictureArgs& args, const Picture& picture,
+           const std::vector<std::string>& notes, std::ostream& out, std::ostream& err) {
+  if (FontFamily() != "IPAGothic") err << Utf8Of(texts::kFontMissing) << FontFamily() << '\n';
+  for (const std::string& note : notes) err << ForTerminal(note) << '\n';
+  std::string path;
+  Status converted = PathBoxText(files, args.out, path);
+  if (!converted) {
+    PrintStatus(err, converted);
+    return kExitFailed;
+  }
+  Status written = WritePictureFile(files, path, picture);
+  if (!written) {
+    PrintStatus(err, written);
+    return kExitFailed;
+  }
+  out << Utf8Of(texts::kWrotePicture) << args.out << '\n';
+  return kExitCompleted;
+}
+
+}  // namespace
+
+int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>& args,
+                    std::ostream& out, std::ostream& err) {
+  const FontsReleased fonts;
+  CommandArgs command;
+  int exit_code = kExitUsage;
+  if (!SplitCommandArgs(args, 1, {"--old"}, {"--folder", "--number", "--out", "--paper"}, command,
+                        err, exit_code)) {
+    return exit_code;
+  }
+  if (!command.positional.empty()) {
+    return UsageError(err, texts::kUnexpectedArgument, command.positional[0]);
+  }
+  PictureArgs picture;
+  if (!ReadPictureArgs(command, "patterns.png", picture, err, exit_code)) return exit_code;
+  bool old_layout = false;
+  std::optional<std::string> folder_argument;
+  std::vector<int> numbers;
+  for (const auto& [name, value] : command.options) {
+    if (name == "--old") old_layout = true;
+    if (name == "--folder") folder_argument = value;
+    if (name == "--number") {
+      int number = 0;
+      const char* end = value.data() + value.size();
+      const auto [at, ec] = std::from_chars(value.data(), end, number);
+      if (ec != std::errc() || at != end || value.empty()) {
+        return UsageError(err, texts::kBadPatternNumber, value);
+      }
+      numbers.push_back(number);
+    }
+  }
+
+  FileServices files;
+  if (!BuildFiles(global, files, err)) return kExitStartUp;
+  std::string folder;
+  if (folder_argument) {
+    if (!FolderOfArgument(files, *folder_argument, true, folder, err)) return kExitRefused;
+  } else {
+    folder = FolderSettingIfPresent(
+        files, old_layout ? SettingsFile::kOldPatternFolder : SettingsFile::kPatternFolder);
+    if (folder.empty()) {
+      err << Utf8Of(texts::kNoPatternFolderSet) << '\n';
+      return kExitRefused;
+    }
+    if (!FolderExists(files, folder)) {
+      err << Utf8Of(texts::kFolderMissing) << ForTerminal(folder) << '\n';
+      return kExitRefused;
+    }
+  }
+
+  auto sheet =
+      std::make_shared<const PatternSheet>(ReadPatternSheet(files, folder, old_layout, numbers));
+  const SheetPicture laid_out =
+      LayOutPatternSheet(sheet, PageModeFor(picture.format, picture.paper));
+  return Finish(files, picture, laid_out.picture, sheet->notes, out, err);
+}
+
+int LogCommand(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+  const FontsReleased fonts;
+  CommandArgs command;
+  int exit_code = kExitUsage;
+  if (!SplitCommandArgs(args, 1, {}, {"--out", "--paper"}, command, err, exit_code)) {
+    return exit_code;
+  }
+  if (command.positional.size() > 1) {
+    return UsageError(err, texts::kUnexpectedArgument, command.positional[1]);
+  }
+  if (command.positional.empty()) return UsageError(err, texts::kLogArgs, "");
+  PictureArgs picture;
+  if (!ReadPictureArgs(command, "log.png", picture, err, exit_code)) return exit_code;
+
+  FileServices files;
+  if (!BuildFiles(global, files, err)) return kExitStartUp;
+  std::string folder;
+  if (!FolderOfArgument(files, command.positional[0], false, folder, err)) return kExitRefused;
+  const std::string pattern_folder = FolderSettingIfPresent(files, SettingsFile::kPatternFolder);
+
+  auto log = std::make_shared<BoreholeLog>(ReadBoreholeLog(files, folder, pattern_folder));
+  if (pattern_folder.empty()) log->notes.push_back(Cp932Text(texts::kNoPatternFolderSet));
+  const LogPicture laid_out = LayOutBoreholeLog(log, PageModeFor(picture.format, picture.paper));
+  if (laid_out.labels_left_out > 0) {
+    const bool small_scale = !laid_out.pages.empty() && laid_out.pages[0].scale > 100;
+    log->notes.push_back(Cp932Text(texts::kLabelsLeftOut) +
+                         std::to_string(laid_out.labels_left_out) +
+                         (small_scale ? Cp932Text(texts::kLabelsSmallScale) : std::string()));
+  }
+  return Finish(files, picture, laid_out.picture, log->notes, out, err);
+}
+
+}  // namespace ver4
