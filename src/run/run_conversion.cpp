@@ -94,6 +94,20 @@ int64_t LengthInSource(Context& ctx, const std::string& path) {
 
 }  // namespace
 
+LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder) {
+  // Another conversion may hold the pattern-data folder: the wait is told, with
+  // the process that holds it where its lock file names one, and goes on until
+  // the lock is free.
+  return [&ui, pattern_folder](const LockWait& wait) {
+    std::string text = Text(texts::kWaitingForLock) + pattern_folder;
+    if (wait.holder > 0) {
+      text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
+    }
+    ui.ShowWaiting(text);
+    return true;
+  };
+}
+
 bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   path = Trim(path);
   if (path.size() < 2 || path[1] != ':') {
@@ -294,20 +308,11 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
   // at the end.
   ctx.TargetFolder = staged.Folder();
   int16_t title_counter = 0;
-  // Another conversion may hold the pattern-data folder: the wait is told, with
-  // the process that holds it where its lock file names one, and goes on until
-  // the lock is free.
   Status converted = Status::Ok();
-  if (!options_.group_session) {
-    converted = BeginPatternSession(ctx, [&](const LockWait& wait) {
-      std::string text = Text(texts::kWaitingForLock) + ctx.PatternFolder;
-      if (wait.holder > 0) {
-        text +=
-            Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
-      }
-      ui.ShowWaiting(text);
-      return true;
-    });
+  if (options_.group_session) {
+    if (options_.begin_session) converted = options_.begin_session();
+  } else {
+    converted = BeginPatternSession(ctx, LockWaitShown(ui, ctx.PatternFolder));
   }
   if (converted) {
     converted = TellConvertedFiles(ctx, [&] {

@@ -4,10 +4,13 @@
 // plain files into a staging folder beside the destination's own files, runs
 // the converters on the copy and makes the result the destination's at once.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/status.h"
 #include "run/preflight.h"
 #include "run/run_observer.h"
 #include "run/user_interface.h"
@@ -37,10 +40,12 @@ class StagedDestination;
 class ConversionRun {
  public:
   struct Options {
-    // The pattern-data folder's session is the group's, begun and committed
-    // by the caller: the run neither begins nor commits it, and a failure
-    // rolls back only what the run changed there.
+    // The pattern-data folder's session is the group's, committed by the
+    // caller: the run asks begin_session for it where a run of its own would
+    // begin one (so that a refused run never waits for the lock), never
+    // commits it, and a failure rolls back only what the run changed there.
     bool group_session = false;
+    std::function<Status()> begin_session;
     // The lock of the folder that holds the destination is taken through
     // these (see FolderLocks), so that runs of one group can share it.
     FolderLocks* folder_locks = nullptr;
@@ -79,6 +84,9 @@ class ConversionRun {
   PreflightResult preflight_;
   bool prepared_ = false;
 };
+
+// Tells ui of a wait for the lock of the pattern-data folder, while it lasts.
+LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder);
 
 // Tests path and rewrites it in place into its normalized form (ending with
 // "\"). May show the drive-name message box before it returns false.
