@@ -67,8 +67,10 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       progress.emplace(err, terminal.columns);
       ui.SetBeforeLine([&] { progress->Clear(); });
     }
-    const BatchResult result =
-        RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(), progress ? &*progress : nullptr);
+    BatchOptions options;
+    options.facts = !OptionValue(command, "--report").empty();
+    const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
+                                        progress ? &*progress : nullptr, options);
     if (progress) progress->Clear();
     if (!result.refused) {
       PrintStatus(err, result.refused);

@@ -135,6 +135,7 @@ class BatchGroups {
     options.begin_session = [this] { return BeginSession(); };
     options.folder_locks = &locks_;
     options.sync_files = false;
+    options.tell_facts = options_.facts;
     const RunOutcome prepared = pending->run.Prepare(options);
     if (prepared == RunOutcome::kCompleted) {
       pending_.push_back(std::move(pending));

@@ -62,9 +62,13 @@ struct BatchResult {
 // its destinations as it was. Between groups the lock of the pattern-data
 // folder is free for other conversions; the tables are read again when
 // another process changed them meanwhile.
+//
+// facts: whether each folder's record gathers the facts of its conversion (for
+// a report); its warnings it keeps in any case.
 struct BatchOptions {
   std::size_t group_folders = 32;
   std::chrono::milliseconds group_time{2000};
+  bool facts = true;
 };
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,

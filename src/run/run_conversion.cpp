@@ -177,7 +177,7 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
   Context& ctx = ctx_;
   UserInterface& ui = ui_;
   RunListings listings(ctx);  // each folder listed once for the span of the phase
-  const FactsOfRun facts(ctx, observer_);
+  const FactsOfRun facts(ctx, options_.tell_facts ? observer_ : nullptr);
   // What this run changes in the group's session, a failure takes back.
   if (options_.group_session) ctx.Session.Checkpoint();
 

@@ -52,6 +52,9 @@ class ConversionRun {
     // False: the staged files are not synced one by one; the caller syncs the
     // file system of StagingHost() before Finish.
     bool sync_files = true;
+    // False: the observer hears the warnings, but the converters gather no
+    // facts for it (no one asked for a report).
+    bool tell_facts = true;
   };
 
   ConversionRun(Context& ctx, UserInterface& ui, RunObserver* observer);
