@@ -18,8 +18,8 @@ namespace ver4 {
 namespace {
 
 // The end of a batch: each folder that was not converted with its messages,
-// and the warnings of those converted, on err; the counts on out.
-void PrintSummary(const BatchResult& result, std::ostream& out, std::ostream& err) {
+// and the warnings of those converted, on err; the counts on out (unless quiet).
+void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std::ostream& err) {
   for (const FolderOutcome& folder : result.folders) {
     const std::string shown = ForTerminal(folder.folder.source);
     if (folder.status == FolderStatus::kConverted) {
@@ -35,6 +35,7 @@ void PrintSummary(const BatchResult& result, std::ostream& out, std::ostream& er
     err << '\n';
   }
   err << std::flush;
+  if (quiet) return;
   out << Utf8Of(texts::kBatchConverted) << result.converted << Utf8Of(texts::kBatchRefused)
       << result.refused_count << Utf8Of(texts::kBatchFailed) << result.failed << '\n'
       << std::flush;
@@ -66,15 +67,17 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       progress.emplace(err, terminal.columns);
       ui.SetBeforeLine([&] { progress->Clear(); });
     }
-    const BatchResult result =
-        RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(), progress ? &*progress : nullptr);
+    BatchOptions options;
+    options.facts = !OptionValue(command, "--report").empty();
+    const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
+                                        progress ? &*progress : nullptr, options);
     if (progress) progress->Clear();
     if (!result.refused) {
       PrintStatus(err, result.refused);
       report.SetRefused(result.refused.text);
       exit_code = kExitRefused;
     } else {
-      PrintSummary(result, out, err);
+      PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
       exit_code = result.failed > 0          ? kExitFailed
                   : result.refused_count > 0 ? kExitRefused

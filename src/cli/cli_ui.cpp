@@ -39,6 +39,9 @@ Answer CliUserInterface::ShowMessageBox(const std::string& text,
 }
 
 Answer CliUserInterface::Ask(const std::string& line) {
+  if (quiet_ && mode_ != QuestionMode::kAsk) {
+    return mode_ == QuestionMode::kAnswerYes ? Answer::kYes : Answer::kNo;
+  }
   switch (mode_) {
     case QuestionMode::kAnswerYes:
       err_ << line << ' ' << Utf8Of(texts::kYes) << '\n' << std::flush;

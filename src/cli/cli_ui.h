@@ -54,6 +54,9 @@ class CliUserInterface : public UserInterface {
     source_host_ = std::move(source_host);
     destination_host_ = std::move(destination_host);
   }
+  // Quiet: a question answered without asking (--yes, --no, no terminal) is
+  // not echoed.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
   // Runs before each line this writes (a progress line erases itself).
   void SetBeforeLine(std::function<void()> hook) { before_line_ = std::move(hook); }
   // The message line as the run left it (code page 932).
@@ -78,6 +81,7 @@ class CliUserInterface : public UserInterface {
   std::string message_line_;
   std::vector<std::string> messages_;
   std::function<void()> before_line_;
+  bool quiet_ = false;
   std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 

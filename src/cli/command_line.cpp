@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <istream>
@@ -10,8 +11,8 @@
 #include "cli/batch_command.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
-#include "cli/picture_commands.h"
 #include "cli/folder_command.h"
+#include "cli/picture_commands.h"
 #include "cli/run_report.h"
 #include "context.h"
 #include "platform/cp932.h"
@@ -54,7 +55,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     }
     switch (outcome) {
       case RunOutcome::kCompleted:
-        out << ForTerminal(ui.MessageLine()) << '\n';
+        if (!command.quiet) out << ForTerminal(ui.MessageLine()) << '\n';
         folder.status = FolderStatus::kConverted;
         exit_code = kExitCompleted;
         break;
@@ -193,10 +194,8 @@ std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
   return texts::kCliHelp;
 }
 
-}  // namespace
-
-int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-                   std::istream& in, Terminal terminal) {
+int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+               std::istream& in, Terminal terminal) {
   if (std::optional<std::u8string_view> help = HelpAskedFor(args)) {
     out << Utf8Of(*help);
     if (*help == texts::kCliHelp) {
@@ -213,6 +212,10 @@ int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostrea
   Status extracted = ExtractGlobalOptions(args, global);
   if (!extracted) return UsageError(err, ForTerminal(extracted.text));
   if (args.empty()) return UsageError(err, texts::kNoCommand);
+  if (args[0] == "--version") {
+    out << "ver4conv " << VER4CONV_VERSION << '\n';
+    return kExitCompleted;
+  }
   if (args[0] == "convert") return Convert(global, args, out, err, in, terminal);
   if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal);
   if (args[0] == "setup") return Setup(global, args, out, err);
@@ -220,6 +223,22 @@ int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostrea
   if (args[0] == "log") return LogCommand(global, args, out, err);
   if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
   return UsageError(err, texts::kUnknownCommand, args[0]);
+}
+
+}  // namespace
+
+int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+                   std::istream& in, Terminal terminal) {
+  const int status = RunCommand(std::move(args), out, err, in, terminal);
+  // Output that did not reach its file (a full disk, /dev/full) is a failure.
+  out.flush();
+  const bool out_failed = !out;
+  err.flush();
+  if (!out_failed && err) return status;
+  if (out_failed && err) {
+    err << "ver4conv: " << Utf8Of(texts::kCannotWriteOutput) << '\n' << std::flush;
+  }
+  return status == kExitUsage ? status : std::max(status, kExitFailed);
 }
 
 }  // namespace ver4

@@ -15,7 +15,8 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
                         FolderCommand& command, std::ostream& err, int& exit_code) {
   CommandArgs split;
   exit_code = kExitUsage;
-  if (!SplitCommandArgs(args, 1, {"--yes", "--no"}, takes_value, split, err, exit_code)) {
+  if (!SplitCommandArgs(args, 1, {"--yes", "--no", "-q", "--quiet"}, takes_value, split, err,
+                        exit_code)) {
     return false;
   }
   bool yes = false, no = false;
@@ -24,6 +25,8 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
       yes = true;
     } else if (name == "--no") {
       no = true;
+    } else if (name == "-q" || name == "--quiet") {
+      command.quiet = true;
     } else {
       command.values.emplace_back(name, value);
     }
@@ -57,6 +60,7 @@ std::string OptionValue(const FolderCommand& command, std::string_view name) {
 
 int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command, Context& ctx,
                        CliUserInterface& ui, std::ostream& err, std::string& refusal) {
+  ui.SetQuiet(command.quiet);
   if (Status built = BuildContext(global, ctx); !built) {
     PrintStatus(err, built);
     return kExitStartUp;

@@ -18,13 +18,15 @@ struct Context;
 
 struct FolderCommand {
   QuestionMode mode = QuestionMode::kNoByDefault;
+  // -q, --quiet: no echo of an answered question, no line of success.
+  bool quiet = false;
   // Options that take a value, beyond those of both commands, by name.
   std::vector<std::pair<std::string, std::string>> values;
   std::string typed_source;  // as given (UTF-8)
   std::string typed_destination;
 };
 
-// Parses args[1...]: --yes | --no, the options named in takes_value, and the
+// Parses args[1...]: --yes | --no, -q, the options named in takes_value, and the
 // two folders (missing_folders is the usage error when they are not two).
 // false: a usage error was printed and exit_code set.
 bool ParseFolderCommand(const std::vector<std::string>& args,

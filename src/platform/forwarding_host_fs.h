@@ -51,6 +51,7 @@ class ForwardingHostFs : public HostFs {
     return inner_.Link(from, to);
   }
   int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
+  int SyncFileSystem(const std::string& path) override { return inner_.SyncFileSystem(path); }
   int Lock(int fd) override { return inner_.Lock(fd); }
   int TryLock(int fd) override { return inner_.TryLock(fd); }
   int FreeSpace(const std::string& path, uint64_t& bytes) override {

@@ -154,6 +154,15 @@ class PosixHostFs final : public HostFs {
                : 0;
   }
 
+  int SyncFileSystem(const std::string& path) override {
+    const int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) return -errno;
+    int result = 0;
+    if (Retry([&] { return ::syncfs(fd); }) != 0) result = -errno;
+    ::close(fd);
+    return result;
+  }
+
   int SyncFolder(const std::string& folder) override {
     const int fd =
         Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });

@@ -49,6 +49,9 @@ class HostFs {
   // links, or across file systems.
   virtual int Link(const std::string& from, const std::string& to) = 0;
   virtual int SyncFolder(const std::string& folder) = 0;
+  // Writes everything that the file system holding path has not written yet
+  // to its disk (syncfs): one call in place of a sync of each file written.
+  virtual int SyncFileSystem(const std::string& path) = 0;
   // Advisory exclusive lock held on an open descriptor until it is closed.
   virtual int Lock(int fd) = 0;
   // Bytes that an unprivileged writer may still use on the file system that

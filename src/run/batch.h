@@ -4,6 +4,7 @@
 // root, one after the other in the order FindBatchFolders gives, each as the
 // conversion command would convert it in a process of its own.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -52,8 +53,26 @@ struct BatchResult {
 // the whole batch (the first folder whose destination levels are missing),
 // and shows the refusals of the two roots. observer, when given, hears the
 // batch start and each folder start and end (with what its run told).
+//
+// The folders go in groups: the pattern-data folder is committed once for a
+// group (after group_folders folders or group_time, whichever comes first,
+// and before the group of a folder whose destination holds or lies in one of
+// the group's), always before any destination of the group is swapped in, so
+// that a batch killed loses at most the group in progress and leaves each of
+// its destinations as it was. Between groups the lock of the pattern-data
+// folder is free for other conversions; the tables are read again when
+// another process changed them meanwhile.
+//
+// facts: whether each folder's record gathers the facts of its conversion (for
+// a report); its warnings it keeps in any case.
+struct BatchOptions {
+  std::size_t group_folders = 32;
+  std::chrono::milliseconds group_time{2000};
+  bool facts = true;
+};
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
-                     const std::string& destination_root, RunObserver* observer = nullptr);
+                     const std::string& destination_root, RunObserver* observer = nullptr,
+                     const BatchOptions& options = {});
 
 // Resets what a fresh process starts a conversion with: the record file is
 // closed and its buffers emptied, the title grid emptied, TargetFolder and

@@ -94,6 +94,20 @@ int64_t LengthInSource(Context& ctx, const std::string& path) {
 
 }  // namespace
 
+LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder) {
+  // Another conversion may hold the pattern-data folder: the wait is told, with
+  // the process that holds it where its lock file names one, and goes on until
+  // the lock is free.
+  return [&ui, pattern_folder](const LockWait& wait) {
+    std::string text = Text(texts::kWaitingForLock) + pattern_folder;
+    if (wait.holder > 0) {
+      text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
+    }
+    ui.ShowWaiting(text);
+    return true;
+  };
+}
+
 bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   path = Trim(path);
   if (path.size() < 2 || path[1] != ':') {
@@ -141,9 +155,31 @@ class FactsOfRun {
 
 }  // namespace
 
-RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer) {
-  RunListings listings(ctx);  // each folder listed once for the span of the run
-  const FactsOfRun facts(ctx, observer);
+ConversionRun::ConversionRun(Context& ctx, UserInterface& ui, RunObserver* observer)
+    : ctx_(ctx), ui_(ui), observer_(observer) {}
+
+ConversionRun::~ConversionRun() = default;
+
+RunOutcome ConversionRun::Failed(const std::string& text) {
+  if (options_.group_session) {
+    ctx_.Session.Rollback();  // the group's session keeps what the other runs registered
+  } else {
+    DiscardPatternSession(ctx_);  // nothing of a failed run reaches the pattern-data folder
+  }
+  staged_->Discard(ctx_);
+  RemoveCreatedLevels(ctx_, created_);
+  ctx_.TargetFolder = target_;
+  return Fail(ui_, staged_->Shown(text));
+}
+
+RunOutcome ConversionRun::Prepare(const Options& options) {
+  options_ = options;
+  Context& ctx = ctx_;
+  UserInterface& ui = ui_;
+  RunListings listings(ctx);  // each folder listed once for the span of the phase
+  const FactsOfRun facts(ctx, options_.tell_facts ? observer_ : nullptr);
+  // What this run changes in the group's session, a failure takes back.
+  if (options_.group_session) ctx.Session.Checkpoint();
 
   // ---- Checks: the path refusals, then the pre-flight. Nothing is written
   // before they pass but the two effects of steps 4 and 5 on the source.
@@ -193,7 +229,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   if (!FileExists(ctx, x1) && !FolderExists(ctx, x1)) (void)CreateIfMissing(ctx, x1);
 
   // Pre-flight: whatever would make the run fail once it writes.
-  PreflightResult preflight;
+  PreflightResult& preflight = preflight_;
   if (Status checked = RunPreflight(ctx, s, d, preflight); !checked) {
     return Refuse(ui, checked.text, s);
   }
@@ -212,7 +248,7 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
       break;
     }
   }
-  std::vector<std::string> created;
+  std::vector<std::string>& created = created_;
   if (missing) {
     Answer answer = ui.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
                                       Icon::kQuestion);
@@ -244,16 +280,13 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
 
   // ---- Staging: the copy and the converters work in a staging folder
   // beside the destination's own files.
-  const std::string target = d.substr(0, d.size() - 1);
-  StagedDestination staged;
-  auto failed = [&](const std::string& text) {
-    DiscardPatternSession(ctx);  // nothing of a failed run reaches the pattern-data folder
-    staged.Discard(ctx);
-    RemoveCreatedLevels(ctx, created);
-    ctx.TargetFolder = target;
-    return Fail(ui, staged.Shown(text));
-  };
-  if (Status begun = staged.Begin(ctx, d); !begun) return failed(begun.text);
+  target_ = d.substr(0, d.size() - 1);
+  staged_ = std::make_unique<StagedDestination>();
+  StagedDestination& staged = *staged_;
+  auto failed = [&](const std::string& text) { return Failed(text); };
+  if (Status begun = staged.Begin(ctx, d, options_.folder_locks); !begun) {
+    return failed(begun.text);
+  }
   const std::string staging = staged.Folder() + "\\";
 
   // 8: every plain file of the source folder, however many, replacing files of
@@ -275,17 +308,12 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   // at the end.
   ctx.TargetFolder = staged.Folder();
   int16_t title_counter = 0;
-  // Another conversion may hold the pattern-data folder: the wait is told, with
-  // the process that holds it where its lock file names one, and goes on until
-  // the lock is free.
-  Status converted = BeginPatternSession(ctx, [&](const LockWait& wait) {
-    std::string text = Text(texts::kWaitingForLock) + ctx.PatternFolder;
-    if (wait.holder > 0) {
-      text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
-    }
-    ui.ShowWaiting(text);
-    return true;
-  });
+  Status converted = Status::Ok();
+  if (options_.group_session) {
+    if (options_.begin_session) converted = options_.begin_session();
+  } else {
+    converted = BeginPatternSession(ctx, LockWaitShown(ui, ctx.PatternFolder));
+  }
   if (converted) {
     converted = TellConvertedFiles(ctx, [&] {
       Status titles = ReadOldTitleSheets(ctx, title_counter);
@@ -297,25 +325,52 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
 
   // Every staged file on disk, what moves in decided: the last point at which
   // a failure leaves the destination untouched.
-  if (Status prepared = staged.Prepare(ctx); !prepared) return failed(prepared.text);
+  if (Status prepared = staged.Prepare(ctx, options_.sync_files); !prepared) {
+    return failed(prepared.text);
+  }
+  ctx.TargetFolder = target_;
+  prepared_ = true;
+  return RunOutcome::kCompleted;
+}
 
+RunOutcome ConversionRun::Abandon(const std::string& text) {
+  if (!prepared_) return RunOutcome::kFailed;
+  prepared_ = false;
+  return Failed(text);
+}
+
+RunOutcome ConversionRun::Finish() {
+  if (!prepared_) return RunOutcome::kFailed;
+  prepared_ = false;
+  RunListings listings(ctx_);
+  // ---- Swap: the staged result becomes the destination's.
+  Status swapped = staged_->Commit(ctx_);
+  ctx_.TargetFolder = target_;
+  if (!swapped) return Failed(swapped.text);
+
+  // 11.
+  if (observer_ != nullptr) {
+    for (const std::string& warning : preflight_.warnings) observer_->Warning(warning);
+  }
+  ui_.SetBusyCursor(false);
+  ui_.SetMessageLine(Text(texts::kCompleted));
+  return RunOutcome::kCompleted;
+}
+
+const std::string& ConversionRun::StagingHost() const {
+  static const std::string kNone;
+  return staged_ ? staged_->HostFolder() : kNone;
+}
+
+RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer) {
+  ConversionRun run(ctx, ui, observer);
+  const RunOutcome prepared = run.Prepare({});
+  if (prepared != RunOutcome::kCompleted) return prepared;
   // ---- The pattern-folder session commits here: after Prepare, so that a run
   // whose destination cannot take its files commits nothing there, and before
   // the swap, so that the destination never shows codes the tables lack.
-  if (Status committed = CommitPatternSession(ctx); !committed) return failed(committed.text);
-
-  // ---- Swap: the staged result becomes the destination's.
-  Status swapped = staged.Commit(ctx);
-  ctx.TargetFolder = target;
-  if (!swapped) return failed(swapped.text);
-
-  // 11.
-  if (observer != nullptr) {
-    for (const std::string& warning : preflight.warnings) observer->Warning(warning);
-  }
-  ui.SetBusyCursor(false);
-  ui.SetMessageLine(Text(texts::kCompleted));
-  return RunOutcome::kCompleted;
+  if (Status committed = CommitPatternSession(ctx); !committed) return run.Abandon(committed.text);
+  return run.Finish();
 }
 
 }  // namespace ver4

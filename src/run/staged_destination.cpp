@@ -172,6 +172,39 @@ Status Failure(std::u8string_view text, const std::string& path, int err) {
 
 StagedDestination::~StagedDestination() {
   if (lock_fd_ >= 0) fs_->Close(lock_fd_);
+  if (locks_ != nullptr && lock_key_ >= 0) locks_->Release(lock_key_);
+}
+
+FolderLocks::~FolderLocks() {
+  for (const Held& held : held_) {
+    if (held.fd >= 0) fs_->Close(held.fd);
+  }
+}
+
+int FolderLocks::Acquire(HostFs& fs, const std::string& host) {
+  fs_ = &fs;
+  uint64_t dev = 0, ino = 0;
+  if (fs.Identity(host, dev, ino) != 0) return -1;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    Held& held = held_[i];
+    if (held.fd >= 0 && held.dev == dev && held.ino == ino) {
+      ++held.holders;
+      return static_cast<int>(i);
+    }
+  }
+  const int fd = fs.Open(host, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return -1;
+  (void)fs.Lock(fd);  // where the file system has no such locks the run goes on without
+  held_.push_back({dev, ino, fd, 1});
+  return static_cast<int>(held_.size() - 1);
+}
+
+void FolderLocks::Release(int key) {
+  if (key < 0 || static_cast<std::size_t>(key) >= held_.size()) return;
+  Held& held = held_[static_cast<std::size_t>(key)];
+  if (--held.holders > 0 || held.fd < 0) return;
+  fs_->Close(held.fd);
+  held.fd = -1;
 }
 
 namespace {
@@ -185,7 +218,8 @@ struct ListingsRetaken {
 
 }  // namespace
 
-Status StagedDestination::Begin(FileServices& ctx, const std::string& destination) {
+Status StagedDestination::Begin(FileServices& ctx, const std::string& destination,
+                                FolderLocks* locks) {
   const ListingsRetaken retaken{ctx};
   HostFs& fs = *ctx.Fs;
   fs_ = &fs;
@@ -197,8 +231,13 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   // the file system has no such locks the run goes on without. What the
   // destination is, is taken once the lock is held: a run that waited may find
   // it made by the run before.
-  lock_fd_ = fs.Open(HostParent(r.host), O_RDONLY | O_DIRECTORY, 0);
-  if (lock_fd_ >= 0) (void)fs.Lock(lock_fd_);
+  if (locks != nullptr) {
+    locks_ = locks;
+    lock_key_ = locks->Acquire(fs, HostParent(r.host));
+  } else {
+    lock_fd_ = fs.Open(HostParent(r.host), O_RDONLY | O_DIRECTORY, 0);
+    if (lock_fd_ >= 0) (void)fs.Lock(lock_fd_);
+  }
   r = ResolvePath(ctx, destination);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFolder && r.kind != EntryKind::kMissing) {
@@ -276,7 +315,7 @@ std::string StagedDestination::Shown(std::string text) const {
   return text;
 }
 
-Status StagedDestination::Prepare(FileServices& ctx) {
+Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   const ListingsRetaken retaken{ctx};
   HostFs& fs = *ctx.Fs;
   std::vector<FolderEntry> staged;
@@ -325,6 +364,17 @@ Status StagedDestination::Prepare(FileServices& ctx) {
       moves_.push_back(entry.host_name);
     }
     // Every file that will be the destination's reaches the disk first.
+    if (!sync_files) {
+      if (keep_mode) {
+        const int fd = fs.Open(from, O_RDONLY, 0);
+        if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
+        (void)fs.CopyMode(target, fd);
+        if (const int closed = fs.Close(fd); closed != 0) {
+          return Failure(texts::kCannotWrite, shown, closed);
+        }
+      }
+      continue;
+    }
     const int fd = fs.Open(from, O_RDONLY, 0);
     if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
     if (keep_mode) (void)fs.CopyMode(target, fd);
@@ -337,6 +387,7 @@ Status StagedDestination::Prepare(FileServices& ctx) {
   for (const Seed& seed : seeds_) {
     if (!staged_names.contains(seed.host_name)) removes_.push_back(seed.host_name);
   }
+  if (!sync_files) return Status::Ok();
   if (const int err = fs.SyncFolder(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
   }

@@ -44,6 +44,34 @@ inline constexpr std::string_view kStagingName = ".ver4conv-staging";
 inline constexpr std::string_view kJournalName = ".ver4conv-journal";
 inline constexpr std::string_view kJournalTempName = ".ver4conv-journal.tmp";
 
+// The locks of the folders that hold destinations, for staged destinations
+// that are pending at once in one process (a group of a batch): a folder is
+// locked once however many of them lie in it, and unlocked when the last ends.
+// (A second lock of the same folder from the same process would wait for the
+// first for ever.)
+class FolderLocks {
+ public:
+  FolderLocks() = default;
+  ~FolderLocks();
+  FolderLocks(const FolderLocks&) = delete;
+  FolderLocks& operator=(const FolderLocks&) = delete;
+
+  // Locks the folder at host (waiting while another process holds it), or
+  // counts one more holder of a lock already held. Returns its key, or -1 when
+  // the folder cannot be opened (the run then goes on without a lock).
+  int Acquire(HostFs& fs, const std::string& host);
+  void Release(int key);
+
+ private:
+  struct Held {
+    uint64_t dev = 0, ino = 0;
+    int fd = -1;
+    int holders = 0;
+  };
+  HostFs* fs_ = nullptr;
+  std::vector<Held> held_;
+};
+
 class StagedDestination {
  public:
   StagedDestination() = default;
@@ -54,7 +82,9 @@ class StagedDestination {
   // destination is a normalized path (ending with "\") whose levels above it
   // exist. Takes the lock, clears what an earlier run left behind (completing
   // a committed journal), creates the staging folder and seeds it.
-  Status Begin(FileServices& ctx, const std::string& destination);
+  // With locks, the lock of the folder that holds the destination is taken
+  // through them.
+  Status Begin(FileServices& ctx, const std::string& destination, FolderLocks* locks = nullptr);
 
   // The staging folder in drive-letter form, without a final "\": the folder
   // the converters work in.
@@ -69,7 +99,11 @@ class StagedDestination {
   // be replaced), gives a replaced file's permissions to its successor, and
   // syncs every staged file and the staging folder. Changes nothing of the
   // destination.
-  Status Prepare(FileServices& ctx);
+  // sync_files false leaves the syncs to the caller, who syncs the whole file
+  // system once (SyncFileSystem of Folder()) before Commit.
+  Status Prepare(FileServices& ctx, bool sync_files = true);
+  // The staging folder on the host (for that sync).
+  const std::string& HostFolder() const { return staging_host_; }
 
   // After Prepare: the staged result becomes the destination's. A failure
   // before the commit point leaves the destination as it was (Discard then
@@ -89,6 +123,8 @@ class StagedDestination {
 
   HostFs* fs_ = nullptr;
   int lock_fd_ = -1;
+  FolderLocks* locks_ = nullptr;
+  int lock_key_ = -1;
   std::string destination_;  // drive-letter form without a final "\"
   std::string destination_host_;
   bool exists_ = false;

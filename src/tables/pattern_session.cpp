@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/texts.h"
 #include "settings/settings.h"
 #include "tables/pattern_data.h"
 #include "tables/pattern_folder.h"
@@ -46,6 +47,8 @@ Status PatternSession::Begin(FileServices& files, const std::string& folder,
 void PatternSession::Discard() {
   lock_.reset();
   folder_.clear();
+  checkpoint_waiting_ = false;
+  checkpoint_.reset();
   kishitu_ = {};
   xkishitu_ = {};
   control_read_ = data_read_ = ks_changed_ = false;
@@ -77,6 +80,110 @@ Status PatternSession::Commit(FileServices& files) {
   return st;
 }
 
+Status PatternSession::CommitAndKeep(FileServices& files) {
+  if (!Active()) return Status::Ok();
+  std::vector<TableChange> changes;
+  if (ks_changed_) {
+    changes.push_back({std::string(kKsControlName), EncodeControlRecords(control_)});
+    changes.push_back({std::string(kKsDataName), EncodeDataRecords(data_)});
+  }
+  for (SoilTableId id : {SoilTableId::kXKishitu, SoilTableId::kKishitu}) {
+    const SoilTableState& state = Soil(id);
+    if (state.changed) changes.push_back({std::string(NameOf(id)), state.table.bytes});
+  }
+  for (const std::string& key : code_tables_changed_) {
+    const CodeTableState& state = code_tables_.at(key);
+    changes.push_back({state.name, state.file.bytes});
+  }
+  const Status st = CommitPatternFiles(files, folder_, changes);
+  if (!st) {
+    Discard();
+    return st;
+  }
+  kishitu_.changed = xkishitu_.changed = ks_changed_ = false;
+  for (auto& [key, state] : code_tables_) state.changed = false;
+  code_tables_changed_.clear();
+  checkpoint_waiting_ = false;
+  checkpoint_.reset();
+  lock_.reset();
+  return Status::Ok();
+}
+
+Status PatternSession::Resume(FileServices& files, const LockWaiter& waiter) {
+  if (!Kept()) return Status::Fail(Cp932Text(texts::kCannotLock) + folder_);
+  auto lock = std::make_unique<FolderLock>();
+  if (Status st = LockPatternFolder(files, folder_, *lock, waiter); !st) {
+    Discard();
+    return st;
+  }
+  lock_ = std::move(lock);
+  // Each kept table as the folder holds it now: unchanged bytes keep their
+  // parse; anything that cannot be read is read again when next needed.
+  for (SoilTableId id : {SoilTableId::kKishitu, SoilTableId::kXKishitu}) {
+    SoilTableState& state = Soil(id);
+    if (!state.read) continue;
+    if (!ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table)) state = {};
+  }
+  auto same_bytes = [&](std::string_view name, const std::string& held) {
+    std::string bytes;
+    return ReadIfPresent(files, folder_ + std::string(name), bytes) && bytes == held;
+  };
+  if (control_read_ && !same_bytes(kKsControlName, EncodeControlRecords(control_))) {
+    control_read_ = false;
+    control_.clear();
+  }
+  if (data_read_ && !same_bytes(kKsDataName, EncodeDataRecords(data_))) {
+    data_read_ = false;
+    data_.clear();
+  }
+  for (auto it = code_tables_.begin(); it != code_tables_.end();) {
+    CodeTableFile now;
+    const Status read = ReadCodeTableFile(files, folder_ + it->second.name, now);
+    if (read && now.missing == it->second.file.missing && now.bytes == it->second.file.bytes) {
+      ++it;
+    } else {
+      it = code_tables_.erase(it);
+    }
+  }
+  return Status::Ok();
+}
+
+PatternSession::Tables PatternSession::Save() const {
+  return Tables{kishitu_, xkishitu_, control_read_, data_read_,          ks_changed_,
+                control_, data_,     code_tables_,  code_tables_changed_};
+}
+
+void PatternSession::Checkpoint() {
+  checkpoint_waiting_ = true;
+  checkpoint_.reset();
+}
+
+void PatternSession::BeforeChange() {
+  if (!checkpoint_waiting_) return;
+  checkpoint_waiting_ = false;
+  checkpoint_ = Save();
+}
+
+void PatternSession::Rollback() {
+  checkpoint_waiting_ = false;
+  if (!checkpoint_) return;
+  Tables& t = *checkpoint_;
+  kishitu_ = std::move(t.kishitu);
+  xkishitu_ = std::move(t.xkishitu);
+  control_read_ = t.control_read;
+  data_read_ = t.data_read;
+  ks_changed_ = t.ks_changed;
+  control_ = std::move(t.control);
+  data_ = std::move(t.data);
+  code_tables_ = std::move(t.code_tables);
+  code_tables_changed_ = std::move(t.code_tables_changed);
+  checkpoint_.reset();
+}
+
+bool PatternSession::Changed() const {
+  return kishitu_.changed || xkishitu_.changed || ks_changed_ || !code_tables_changed_.empty();
+}
+
 Status PatternSession::SoilTable(FileServices& files, SoilTableId id, const TextTable*& table) {
   SoilTableState& state = Soil(id);
   if (!state.read) {
@@ -90,6 +197,7 @@ Status PatternSession::SoilTable(FileServices& files, SoilTableId id, const Text
 }
 
 void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
+  BeforeChange();
   SoilTableState& state = Soil(id);
   if (state.read) {
     state.table.Update(std::move(bytes));
@@ -101,6 +209,7 @@ void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
 }
 
 Status PatternSession::KsControl(FileServices& files, std::vector<ControlRecord>*& records) {
+  BeforeChange();  // the caller may change the records in place
   if (!control_read_) {
     std::string bytes;
     if (Status st = ReadIfPresent(files, folder_ + std::string(kKsControlName), bytes); !st) {
@@ -114,6 +223,7 @@ Status PatternSession::KsControl(FileServices& files, std::vector<ControlRecord>
 }
 
 Status PatternSession::KsData(FileServices& files, std::vector<DataRecord>*& records) {
+  BeforeChange();  // the caller may change the records in place
   if (!data_read_) {
     std::string bytes;
     if (Status st = ReadIfPresent(files, folder_ + std::string(kKsDataName), bytes); !st) {
@@ -141,6 +251,7 @@ Status PatternSession::CodeTable(FileServices& files, std::string_view name,
 }
 
 void PatternSession::ChangeCodeTable(std::string_view name, std::string bytes) {
+  BeforeChange();
   const std::string key = FoldAsciiCase(name);
   CodeTableState& state = code_tables_[key];
   if (state.name.empty()) state.name = std::string(name);

@@ -58,13 +58,35 @@ class PatternSession {
   // Ends the session, changing nothing.
   void Discard();
 
+  // A session over a group of runs (a batch) commits once for the group:
+  //
+  // CommitAndKeep replaces every changed table in one commit and releases the
+  // lock, keeping the tables in memory as committed; after a failure nothing
+  // is kept. Resume takes the lock again and reads each table it keeps once
+  // more, keeping the parsed table where the bytes are those it holds (another
+  // process may have changed them meanwhile). Neither is needed for a session
+  // of one run.
+  Status CommitAndKeep(FileServices& files);
+  Status Resume(FileServices& files, const LockWaiter& waiter);
+  // Whether tables are kept between a CommitAndKeep and a Resume.
+  bool Kept() const { return !folder_.empty() && !Active(); }
+  // A point to come back to: Rollback undoes every change made since (the
+  // registrations of one run of the group that failed). The state is copied
+  // at the first change after Checkpoint, so that a run that changes nothing
+  // costs nothing.
+  void Checkpoint();
+  void Rollback();
+  // Whether a table has changed since the last commit.
+  bool Changed() const;
+
   // KISHITU.TXT or XKISHITU.TXT of the folder, parsed (a missing file is an
   // empty table), and its replacement.
   Status SoilTable(FileServices& files, SoilTableId id, const TextTable*& table);
   void ChangeSoilTable(SoilTableId id, std::string bytes);
 
   // The records of KSPCNTL.DAT and KSPAT.DAT (a missing file has none), which
-  // the caller changes in place and then marks changed.
+  // the caller changes in place and then marks changed (for a checkpoint, each
+  // counts as a change).
   Status KsControl(FileServices& files, std::vector<ControlRecord>*& records);
   Status KsData(FileServices& files, std::vector<DataRecord>*& records);
   void KsChanged() { ks_changed_ = true; }
@@ -106,6 +128,21 @@ class PatternSession {
   std::vector<std::string> code_tables_changed_;       // in the order of their first change
   std::optional<std::string> old_folder_;
   std::map<std::string, std::string> old_files_;
+
+  // What Rollback returns to, copied at the first change after Checkpoint.
+  struct Tables {
+    SoilTableState kishitu, xkishitu;
+    bool control_read = false, data_read = false, ks_changed = false;
+    std::vector<ControlRecord> control;
+    std::vector<DataRecord> data;
+    std::map<std::string, CodeTableState> code_tables;
+    std::vector<std::string> code_tables_changed;
+  };
+  Tables Save() const;
+  // Called before every change: copies the state when a checkpoint waits.
+  void BeforeChange();
+  bool checkpoint_waiting_ = false;
+  std::optional<Tables> checkpoint_;
 };
 
 // The session of the run that data belongs to: Begin before the first table of

@@ -360,14 +360,24 @@ TEST(BatchTest, ExitStatusOfEachOutcome) {
       {"no folder", {}, 1},
   };
   for (const Case& c : cases) {
-    Workspace ws;
+    Workspace ws, quiet_ws;
     LayOutArchive(ws, c.archive);
+    LayOutArchive(quiet_ws, c.archive);
     const CliResult r = Batch(ws);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
     if (c.archive.empty()) {
       EXPECT_EQ(r.err, U(texts::kBatchNoFolders) + "D:\\old\n");
       EXPECT_EQ(r.out, "");
     }
+    // Quiet: the same status, no counts, no echo of the question; what went
+    // wrong is still said.
+    const CliResult quiet = Batch(quiet_ws, {"-q"});
+    EXPECT_EQ(quiet.status, c.status) << c.what;
+    EXPECT_EQ(quiet.out, "") << c.what;
+    const std::string echo = U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n";
+    std::string err_without_echo = r.err;
+    if (err_without_echo.starts_with(echo)) err_without_echo.erase(0, echo.size());
+    EXPECT_EQ(quiet.err, err_without_echo) << c.what;
   }
 }
 

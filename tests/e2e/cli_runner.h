@@ -23,10 +23,13 @@ struct CliResult {
 
 // env: extra variables; HOME is set to home (so no real configuration is
 // read), VER4CONV_SYSTEM_DIR and XDG_CONFIG_HOME are not set unless given.
-// The program runs in cwd, or in home when cwd is empty.
+// The program runs in cwd, or in home when cwd is empty. With stdout_to and
+// stderr_to, standard output and error go to those files instead (such as
+// /dev/full) and are not captured.
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& home,
                         const std::map<std::string, std::string>& env = {},
-                        const std::string& input = "", const std::string& cwd = "") {
+                        const std::string& input = "", const std::string& cwd = "",
+                        const std::string& stdout_to = "", const std::string& stderr_to = "") {
   const std::string out_path = home + "/.cli-stdout";
   const std::string err_path = home + "/.cli-stderr";
   const std::string in_path = home + "/.cli-stdin";
@@ -52,8 +55,10 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in_fd = ::open(in_path.c_str(), O_RDONLY);
-    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string& out_file = stdout_to.empty() ? out_path : stdout_to;
+    const std::string& err_file = stderr_to.empty() ? err_path : stderr_to;
+    const int out_fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);

@@ -169,6 +169,9 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
       {{"convert", "--yes", "./B-1/", "../new/R2"}, "old", 0, question, completed},
       {{"convert", "--yes", "../old/B-1", "../new/R3"}, "home", 0, question, completed},
       {{"convert", "--yes", "D:\\old\\B-1", "new/R4"}, "", 0, question, completed},
+      // Quiet: neither the answered question nor the line of success.
+      {{"convert", "-q", "--yes", "D:\\old\\B-1", "new/R5"}, "", 0, "", ""},
+      {{"convert", "--quiet", "--no", "D:\\old\\B-1", "new/R6"}, "", 1, "", ""},
       // A source folder that is not there, named as typed.
       {{"convert", "--yes", "D:\\old\\B-9", "D:\\new\\A"},
        "",
@@ -250,6 +253,7 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
        64,
        usage(U(texts::kOptionNeedsValue) + "--pattern-folder"),
        ""},
+      {{"--version"}, "", 0, "", std::string("ver4conv ") + VER4CONV_VERSION + "\n"},
       // Help: the whole, or that of one command.
       {{"--help"}, "", 0, "", whole_help},
       {{"help"}, "", 0, "", whole_help},
@@ -269,12 +273,47 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
     EXPECT_EQ(r.out, c.out) << shown;
   }
   // What the completed runs made, and what the refused ones did not.
-  for (const char* made :
-       {"new/R1/K100.TXT", "new/R2/K100.TXT", "new/R3/K100.TXT", "new/R4/K100.TXT"}) {
+  for (const char* made : {"new/R1/K100.TXT", "new/R2/K100.TXT", "new/R3/K100.TXT",
+                           "new/R4/K100.TXT", "new/R5/K100.TXT"}) {
     EXPECT_EQ(ws.Get(made), "G100 bytes\r\n") << made;
   }
   EXPECT_FALSE(ws.Exists("new/A"));
+  EXPECT_FALSE(ws.Exists("new/R6"));
   EXPECT_FALSE(ws.Exists("old/B-2/N1A.TXT"));  // the empty N1A.txt is deleted
+}
+
+// Output that cannot be written, on standard output or standard error, makes
+// the exit status 3 whatever the command did; a message says so where standard
+// error still takes it.
+TEST_F(CliTest, OutputThatCannotBeWrittenIsStatus3) {
+  struct Case {
+    std::vector<std::string> args;
+    bool out_full, err_full;
+    std::string err;
+  };
+  const std::string cannot = "ver4conv: " + U(texts::kCannotWriteOutput) + "\n";
+  const Case cases[] = {
+      {{"--version"}, true, false, cannot},
+      {{"--help"}, true, false, cannot},
+      {{"convert", "--yes", "D:\\old\\B-1", "D:\\new\\F1"},
+       true,
+       false,
+       U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + cannot},
+      {{"convert", "--yes", "D:\\old\\B-1", "D:\\new\\F2"}, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--system-dir", ws.Path("sys")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = RunCli(args, ws.Path("home"), {}, "", "", c.out_full ? "/dev/full" : "",
+                         c.err_full ? "/dev/full" : "");
+    EXPECT_EQ(r.status, c.out_full || c.err_full ? 3 : 0) << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+  }
+  // A quiet run writes nothing: its output cannot fail.
+  CliResult quiet = RunCli(
+      {"--system-dir", ws.Path("sys"), "convert", "-q", "--yes", "D:\\old\\B-1", "D:\\new\\F3"},
+      ws.Path("home"), {}, "", "", "/dev/full", "/dev/full");
+  EXPECT_EQ(quiet.status, 0);
 }
 
 // A terminal whose locale names another character set gets the same texts in

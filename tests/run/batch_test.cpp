@@ -5,7 +5,10 @@
 
 #include "run/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/startup.h"
 #include "context.h"
@@ -75,41 +78,102 @@ class Archive {
   ScriptedFaultFs fs;
 };
 
+// The folders of the archive, and another one outside it whose layer names a
+// description that the archive's last folder names too.
 const char* const kFolders[] = {"G\\B-1", "G\\B-2", "H\\B-3"};
+const char* const kOtherSource = "C:\\OTHER\\X-1";
+const char* const kOtherDestination = "C:\\ELSEWHERE\\X-1";
+
+void PutOtherFolder(const Workspace& ws) {
+  ws.Put("c/OTHER/X-1/N1A.TXT", "1,1.00,0,1,2,0,0,0\r\n");
+}
+
+// A run of a context of its own, as a process of its own would run it.
+RunOutcome RunAlone(Archive& archive, const std::string& source, const std::string& destination) {
+  Context own;
+  archive.StartUp(own);
+  RecordingUi ui(source, destination);
+  ui.AnswerWith(Answer::kYes);
+  return RunConversion(own, ui);
+}
+
+// Another conversion at work between two groups of the batch: after folder
+// `after` has ended, the lock of the pattern-data folder must be free, and
+// the other folder is converted.
+class OtherRunBetweenGroups : public RunObserver {
+ public:
+  OtherRunBetweenGroups(Archive& archive, std::size_t after) : archive_(archive), after_(after) {}
+  void FolderEnded(std::size_t index, const FolderOutcome&) override {
+    if (index != after_) return;
+    const int fd =
+        ::open(archive_.ws.Path("c/PAT/NEW/PATTERN.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    lock_was_free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    if (lock_was_free) other = RunAlone(archive_, kOtherSource, kOtherDestination);
+  }
+  bool lock_was_free = false;
+  RunOutcome other = RunOutcome::kRefused;
+
+ private:
+  Archive& archive_;
+  std::size_t after_;
+};
 
 TEST(BatchRunTest, OneContextGivesWhatAContextForEachFolderGives) {
-  Archive batch, separate;
+  // The groups: one of all the folders, of two (a failed run in the middle of
+  // one), of one; and groups of one with another conversion between the first
+  // two, whose registration the batch must find.
+  struct Case {
+    std::size_t group_folders;
+    bool other_between;
+  };
+  for (const Case c : {Case{32, false}, Case{2, false}, Case{1, false}, Case{1, true}}) {
+    Archive batch, separate;
+    if (c.other_between) {
+      PutOtherFolder(batch.ws);
+      PutOtherFolder(separate.ws);
+    }
+    Context ctx;
+    batch.StartUp(ctx);
+    RecordingUi ui;
+    ui.AnswerWith(Answer::kYes);
+    BatchOptions options;
+    options.group_folders = c.group_folders;
+    OtherRunBetweenGroups other(batch, 0);
+    const BatchResult result =
+        RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", c.other_between ? &other : nullptr, options);
+    ASSERT_TRUE(result.refused) << result.refused.text;
+    ASSERT_EQ(result.folders.size(), 3u);
+    EXPECT_EQ(result.converted, 2u);
+    EXPECT_EQ(result.failed, 1u);
+    EXPECT_EQ(result.folders[1].status, FolderStatus::kFailed);
+    EXPECT_EQ(result.folders[1].messages.size(), 1u);
+    // One question for the whole batch.
+    std::size_t questions = 0;
+    for (const testing::UiEvent& e : ui.events) questions += e.buttons == Buttons::kYesNo;
+    EXPECT_EQ(questions, 1u);
+    if (c.other_between) {
+      EXPECT_TRUE(other.lock_was_free);
+      EXPECT_EQ(other.other, RunOutcome::kCompleted);
+    }
 
-  Context ctx;
-  batch.StartUp(ctx);
-  RecordingUi ui;
-  ui.AnswerWith(Answer::kYes);
-  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW");
-  ASSERT_TRUE(result.refused) << result.refused.text;
-  ASSERT_EQ(result.folders.size(), 3u);
-  EXPECT_EQ(result.converted, 2u);
-  EXPECT_EQ(result.failed, 1u);
-  EXPECT_EQ(result.folders[1].status, FolderStatus::kFailed);
-  EXPECT_EQ(result.folders[1].messages.size(), 1u);
-  // One question for the whole batch.
-  std::size_t questions = 0;
-  for (const testing::UiEvent& e : ui.events) questions += e.buttons == Buttons::kYesNo;
-  EXPECT_EQ(questions, 1u);
+    for (std::size_t i = 0; i < std::size(kFolders); ++i) {
+      (void)RunAlone(separate, std::string("C:\\OLD\\") + kFolders[i],
+                     std::string("C:\\NEW\\") + kFolders[i]);
+      if (i == 0 && c.other_between) (void)RunAlone(separate, kOtherSource, kOtherDestination);
+    }
 
-  for (const char* folder : kFolders) {
-    Context own;
-    separate.StartUp(own);
-    RecordingUi own_ui(std::string("C:\\OLD\\") + folder, std::string("C:\\NEW\\") + folder);
-    own_ui.AnswerWith(Answer::kYes);
-    (void)RunConversion(own, own_ui);
+    EXPECT_FALSE(batch.ws.Exists("c/NEW/G/B-2"));
+    EXPECT_TRUE(batch.ws.Exists("c/NEW/H/B-3/X1.txt"));
+    for (const char* dir : {"c/NEW", "c/OLD", "c/ELSEWHERE", "c/PAT/NEW"}) {
+      Tree got = batch.ws.Snapshot(dir), want = separate.ws.Snapshot(dir);
+      got.erase("PATTERN.LCK");  // the holder's process number
+      want.erase("PATTERN.LCK");
+      EXPECT_EQ(got, want) << dir << " in groups of " << c.group_folders;
+    }
+    EXPECT_NE(batch.ws.Get("c/PAT/NEW/KISHITU.TXT"), "1000,CLAY,    ,    ,    ,1000\r\n");
   }
-
-  EXPECT_FALSE(batch.ws.Exists("c/NEW/G/B-2"));
-  EXPECT_TRUE(batch.ws.Exists("c/NEW/H/B-3/X1.txt"));
-  for (const char* dir : {"c/NEW", "c/OLD", "c/PAT/NEW"}) {
-    EXPECT_EQ(batch.ws.Snapshot(dir), separate.ws.Snapshot(dir)) << dir;
-  }
-  EXPECT_NE(batch.ws.Get("c/PAT/NEW/KISHITU.TXT"), "1000,CLAY,    ,    ,    ,1000\r\n");
 }
 
 TEST(BatchRunTest, ResetLeavesWhatAFreshContextHolds) {

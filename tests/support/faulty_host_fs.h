@@ -204,6 +204,10 @@ class FaultyHostFs : public HostFs {
     if (int err = Before(PathCall(FsOp::kSyncFolder, folder)); err != 0) return err;
     return inner_.SyncFolder(folder);
   }
+  int SyncFileSystem(const std::string& path) override {
+    if (int err = Before(PathCall(FsOp::kSyncFolder, path)); err != 0) return err;
+    return inner_.SyncFileSystem(path);
+  }
   int Lock(int fd) override {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.Lock(fd);

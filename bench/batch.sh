@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The batch conversion of a realistic archive (bench/make_archive.sh: FOLDERS
+# borehole folders in nested groups, every family, a pattern-data folder of
+# about 3,000 KISHITU.TXT rows), in one hyperfine run against:
+#   - `cp -r` of the same archive (the yardstick);
+#   - one `convert` process per folder, in the batch's order.
+# Then the peak memory of the batch at 100 folders and at FOLDERS folders.
+#
+#   bench/batch.sh [FOLDERS] [RUNS]     (build first: cmake --build build)
+#
+# TMPDIR chooses the file system (TMPDIR=/dev/shm keeps the disk's sync
+# latency out). SERIAL=0 leaves out the separate convert processes, which
+# take the longest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+folders=${1:-1000}
+runs=${2:-3}
+bin=${VER4CONV:-$root/build/ver4conv}
+[[ -x $bin ]] || { echo "build ver4conv first (cmake --build build)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$root/bench/make_archive.sh" "$work/master" "$folders"
+du -sh "$work/master/data/archive" | awk '{print "archive: " $1}'
+find "$work/master/data/archive" -type f | wc -l | awk '{print "files: " $1}'
+echo "pattern-data folder: $(wc -l <"$work/master/pattern/KISHITU.TXT") KISHITU.TXT rows"
+
+# The separate conversions, one process per folder in the batch's order.
+{
+  echo "set -e"
+  while IFS= read -r rel; do
+    drive=${rel//\//\\}
+    echo "'$bin' --system-dir '$work/ws/system' convert --yes 'D:\\data\\archive\\$drive'" \
+      "'D:\\data\\converted\\$drive' >/dev/null 2>&1 || [ \$? -eq 1 ]"
+  done <"$work/master/folders.txt"
+} >"$work/serial.sh"
+
+# Every timed command starts from a fresh copy of the workspace.
+prepare="rm -rf '$work/ws' && cp -a '$work/master' '$work/ws' && sync"
+batch="'$bin' --system-dir '$work/ws/system' batch --yes 'D:\\data\\archive' 'D:\\data\\converted'"
+commands=(
+  -n "cp -r" "cp -r '$work/ws/data/archive' '$work/ws/copy'"
+  -n "batch" "$batch >/dev/null 2>&1 || [ \$? -eq 1 ]"
+)
+if [[ ${SERIAL:-1} != 0 ]]; then
+  commands+=(-n "$folders convert processes" "bash '$work/serial.sh'")
+fi
+hyperfine --runs "$runs" --prepare "$prepare" --export-markdown "$work/result.md" "${commands[@]}"
+cat "$work/result.md"
+
+# Peak memory: the same batch over the first 100 folders and over all of them.
+peak() { # WORKSPACE SOURCE_ROOT
+  /usr/bin/time -v "$bin" --system-dir "$1/system" batch --yes "$2" 'D:\data\converted' \
+    2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2 " KB"}'
+}
+eval "$prepare"
+echo "peak memory, $folders folders: $(peak "$work/ws" 'D:\data\archive')"
+"$root/bench/make_archive.sh" "$work/small" 100 >/dev/null
+echo "peak memory, 100 folders: $(peak "$work/small" 'D:\data\archive')"
