@@ -999,6 +999,31 @@ class Form1Test : public QObject {
     QCOMPARE(testing::TreeBelow(w.files.Path("c/out")).size(), out.size());
   }
 
+  // A folder without any file of the log (a drive's root here) still opens:
+  // the frame of the log is drawn and every missing file is said; the save
+  // dialog opens in the root, which has nothing beside it on its drive.
+  void EmptyFolderShowsWhatIsMissing() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    LogDialog* dialog = OpenBoreholeLog(w.ctx, w.form->Ui(), "E:", "C:\\PAT\\", w.form.get());
+    QVERIFY(dialog != nullptr);
+    QVERIFY(w.boxes.empty());
+    QVERIFY(!dialog->Image().isNull());
+    const QString notes = dialog->Notes()->text();
+    for (const char* file : {"X1.txt", "X3.txt", "X4.txt", "X5.txt", "titl01.txt"}) {
+      QVERIFY2(notes.contains(QLatin1String(file)), file);
+    }
+    QString started;
+    dialog->SetSaveDialogHook([&](QFileDialog& chooser) {
+      started = chooser.selectedFiles().value(0);
+      return QString();
+    });
+    QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+    QCOMPARE(QFileInfo(started).absoluteFilePath(),
+             QFileInfo(QString::fromStdString(w.files.Path("e/log.png"))).absoluteFilePath());
+    dialog->close();
+  }
+
   // A picture that cannot be drawn is a box over the window, and no dialog.
   void DrawingFailureIsABox() {
     Workspace w;

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,15 +42,16 @@ QString RunSaveDialog(QFileDialog& dialog) {
 }
 
 // Where the save dialog opens: beside the log's folder, named after it, so
-// that the picture does not land among the borehole's data files.
+// that the picture does not land among the borehole's data files; in it when
+// the folder is a drive's root, which has nothing beside it on the drive.
 QString DefaultSavePath(FileServices& files, const std::string& folder) {
   const ResolvedPath resolved = ResolvePath(files, folder);
   if (resolved.problem != PathProblem::kNone || resolved.host.empty()) return {};
-  const std::filesystem::path host(resolved.host);
-  const std::filesystem::path name = host.filename();
-  if (name.empty()) return QFile::decodeName(QByteArray::fromStdString(host.string()));
-  return QFile::decodeName(
-      QByteArray::fromStdString((host.parent_path() / name).string() + ".png"));
+  std::string host = resolved.host;
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  const bool drive_root = folder.size() == 2 && folder[1] == ':';
+  host += drive_root ? (host == "/" ? "log.png" : "/log.png") : ".png";
+  return QFile::decodeName(QByteArray::fromStdString(host));
 }
 
 // Everything that could not be drawn, in code page 932: the log's own notes,
@@ -94,7 +96,19 @@ LogDialog::LogDialog(FileServices& files, QtUserInterface& ui,
   QStringList lines;
   for (const std::string& note : NotesOf(*log_, shown_)) lines << ToDisplay(note);
   notes_->setText(lines.join(u'\n'));
-  notes_->setVisible(!lines.isEmpty());
+  // A folder that lacks much gives many notes: past a few lines they scroll.
+  auto* notes_area = new QScrollArea(this);
+  notes_area->setWidgetResizable(true);
+  notes_area->setFrameShape(QFrame::NoFrame);
+  notes_area->setWidget(notes_);
+  constexpr int kNoteLines = 5;
+  const int shown_lines = std::min<int>(static_cast<int>(lines.size()), kNoteLines);
+  notes_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  notes_area->setVerticalScrollBarPolicy(lines.size() > kNoteLines ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+  notes_area->setFixedHeight(notes_->fontMetrics().lineSpacing() * shown_lines +
+                             notes_->contentsMargins().top() + notes_->contentsMargins().bottom());
+  notes_area->setVisible(!lines.isEmpty());
 
   auto* picture = new QLabel;
   picture->setObjectName(QStringLiteral("LogPicture"));
@@ -115,7 +129,7 @@ LogDialog::LogDialog(FileServices& files, QtUserInterface& ui,
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(notes_);
+  layout->addWidget(notes_area);
   layout->addWidget(scroll_, 1);
   layout->addWidget(buttons);
 

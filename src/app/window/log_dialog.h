@@ -34,8 +34,7 @@ class LogDialog : public QDialog {
   // place to choose a file.
   using SaveDialogHook = std::function<QString(QFileDialog& dialog)>;
 
-  // log laid out as shown, with image its first page drawn as PNG; folder is
-  // the log's folder (code page 932, drive-letter form).
+  // The log, laid out as shown (one page), and that page drawn as PNG.
   LogDialog(FileServices& files, QtUserInterface& ui, std::shared_ptr<const BoreholeLog> log,
             LogPicture shown, const QImage& image, QWidget* parent);
 
