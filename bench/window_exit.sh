@@ -46,12 +46,14 @@ done
 sleep 0.5
 if [[ $how == after-run ]]; then
   # The source folder from the list (Down, Return), the destination typed
-  # (Return on the open folder moves there), Return runs, Return answers Yes.
+  # (Return on the open folder moves there), Return runs, Return answers Yes,
+  # and Return presses OK in the completion box.
   xdotool key Down Return; sleep 0.2
   xdotool key Return; sleep 0.2
   xdotool type 'D:\converted\B-1'; sleep 0.2
   xdotool key Return; sleep 0.5
   xdotool key Return; sleep 1
+  xdotool key Return; sleep 0.5
   [[ -f $demo/run/converted/B-1/X1.txt ]] || { echo "the run did not convert" >&2; }
 fi
 start=$(date +%s.%N)

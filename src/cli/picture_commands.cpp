@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
@@ -202,11 +203,8 @@ int LogCommand(const GlobalOptions& global, const std::vector<std::string>& args
   auto log = std::make_shared<BoreholeLog>(ReadBoreholeLog(files, folder, pattern_folder));
   if (pattern_folder.empty()) log->notes.push_back(Cp932Text(texts::kNoPatternFolderSet));
   const LogPicture laid_out = LayOutBoreholeLog(log, PageModeFor(picture.format, picture.paper));
-  if (laid_out.labels_left_out > 0) {
-    const bool small_scale = !laid_out.pages.empty() && laid_out.pages[0].scale > 100;
-    log->notes.push_back(Cp932Text(texts::kLabelsLeftOut) +
-                         std::to_string(laid_out.labels_left_out) +
-                         (small_scale ? Cp932Text(texts::kLabelsSmallScale) : std::string()));
+  if (std::string note = LabelsLeftOutNote(laid_out); !note.empty()) {
+    log->notes.push_back(std::move(note));
   }
   return Finish(files, picture, laid_out.picture, log->notes, out, err);
 }

@@ -910,4 +910,11 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
   return out;
 }
 
+std::string LabelsLeftOutNote(const LogPicture& picture) {
+  if (picture.labels_left_out == 0) return {};
+  const bool small_scale = !picture.pages.empty() && picture.pages[0].scale > 100;
+  return Cp932Text(texts::kLabelsLeftOut) + std::to_string(picture.labels_left_out) +
+         (small_scale ? Cp932Text(texts::kLabelsSmallScale) : std::string());
+}
+
 }  // namespace ver4

@@ -113,4 +113,8 @@ struct LogPicture {
 // that fits.
 LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mode);
 
+// The note (code page 932) that says how many labels picture left out, and
+// why when its scale is smaller than 1:100; empty when none were left out.
+std::string LabelsLeftOutNote(const LogPicture& picture);
+
 }  // namespace ver4

@@ -5,28 +5,36 @@
 #include <fcntl.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "app/window/drive_list.h"
 #include "app/window/folder_list.h"
 #include "app/window/form1.h"
+#include "app/window/log_dialog.h"
 #include "app/window/window_text.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
 #include "platform/texts.h"
+#include "render/borehole_log.h"
+#include "render/canvas.h"
 #include "support/forwarding_host_fs.h"
 #include "support/scripted_fault_fs.h"
 #include "support/workspace.h"
@@ -48,11 +56,17 @@ std::string Sjis(const char8_t* text) {
 struct ShownBox {
   QString text;
   QString title;
-  QMessageBox::Icon icon;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   QStringList button_texts;
   QStringList lines;
   bool label_breaks_lines = false;
+  QString default_button;  // its text
+  QString escape_button;
+  // Where OK stands: its centre from the centre of the box across, its bottom
+  // from the box's bottom edge; and its size.
+  QPoint ok_place;
+  QSize ok_size;
 };
 
 // Shows box as the user would see it and reads its label.
@@ -62,6 +76,13 @@ void LayOut(QMessageBox& box, ShownBox& shown) {
   const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   if (label == nullptr) qFatal("no label in the message box");
   shown.lines = label->text().split(u'\n');
+  if (box.defaultButton() != nullptr) shown.default_button = box.defaultButton()->text();
+  if (box.escapeButton() != nullptr) shown.escape_button = box.escapeButton()->text();
+  if (const QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+    const QRect at(ok->mapTo(&box, QPoint(0, 0)), ok->size());
+    shown.ok_place = QPoint(at.center().x() - box.rect().center().x(), box.height() - at.bottom());
+    shown.ok_size = ok->size();
+  }
   const QFontMetrics metrics(label->font());
   for (const QString& line : shown.lines) {
     if (label->wordWrap() && metrics.horizontalAdvance(line) > label->contentsRect().width()) {
@@ -115,6 +136,44 @@ class PaintWatch : public QObject {
   QLabel* label_;
 };
 
+// What the main window shows of itself: its place, size and title, and each
+// of its controls by name, kind, place, visibility and caption (the message
+// line, which a run fills, by its place only).
+QStringList Snapshot(const QWidget& form) {
+  QStringList shown;
+  const QRect frame = form.frameGeometry();
+  shown << QStringLiteral("%1 %2,%3 %4x%5")
+               .arg(form.windowTitle())
+               .arg(frame.x())
+               .arg(frame.y())
+               .arg(frame.width())
+               .arg(frame.height());
+  for (const QWidget* widget : form.findChildren<QWidget*>()) {
+    if (widget->window() != &form) continue;
+    QString caption;
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) caption = button->text();
+    if (auto* frame_box = qobject_cast<const QGroupBox*>(widget)) caption = frame_box->title();
+    if (auto* label = qobject_cast<const QLabel*>(widget);
+        label != nullptr && label->objectName() != QLatin1String("Label3")) {
+      caption = label->text();
+    }
+    const QRect at = widget->geometry();
+    shown << QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8")
+                 .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()))
+                 .arg(at.x())
+                 .arg(at.y())
+                 .arg(at.width())
+                 .arg(at.height())
+                 .arg(widget->isVisible())
+                 .arg(caption);
+  }
+  return shown;
+}
+
+bool StartsWith(const std::string& bytes, std::string_view magic) {
+  return bytes.compare(0, magic.size(), magic) == 0;
+}
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -131,6 +190,8 @@ class Form1Test : public QObject {
     std::unique_ptr<Form1> form;
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<ShownBox> boxes;
+    // The completion box is answered with its button that shows the log.
+    bool show_log = false;
 
     explicit Workspace(bool with_settings = true) {
       files.MakeFolder("c/OLD/B-2");
@@ -146,12 +207,23 @@ class Form1Test : public QObject {
       form = std::make_unique<Form1>(ctx);
       form->Ui().SetMessageBoxHook([this](QMessageBox& box) {
         QStringList button_texts;
-        for (QAbstractButton* button : box.buttons()) button_texts << button->text();
-        ShownBox shown{
-            box.text(), box.windowTitle(), box.icon(), box.standardButtons(), button_texts, {},
-            false};
+        for (QAbstractButton* button : box.buttons()) {
+          if (!button->isHidden()) button_texts << button->text();
+        }
+        ShownBox shown;
+        shown.text = box.text();
+        shown.title = box.windowTitle();
+        shown.icon = box.icon();
+        shown.buttons = box.standardButtons();
+        shown.button_texts = button_texts;
         LayOut(box, shown);
         boxes.push_back(shown);
+        if (show_log && box.text() == ToDisplay(texts::kCompleted)) {
+          for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == ToDisplay(texts::kShowLogButton)) button->click();
+          }
+          return QMessageBox::NoButton;
+        }
         if (answers.empty()) return QMessageBox::Ok;
         QMessageBox::StandardButton answer = answers.front();
         answers.pop_front();
@@ -171,6 +243,26 @@ class Form1Test : public QObject {
       form->show();
       QApplication::setActiveWindow(form.get());
       return QTest::qWaitForWindowActive(form.get());
+    }
+    // Picks C:\OLD\B-1 (two layers) as the source and types C:\NEW as the
+    // destination; Convert() then runs Execute, the question of the missing
+    // folder answered Yes.
+    void PickB1AndNew() {
+      files.Put("c/OLD/B-1/N1A.TXT", "1,1.00,0,0,0,0,0,0\r\n2,2.50,0,0,0,0,0,0\r\n");
+      DoubleClickRow("Dir2", "B-1");
+      Get<QLineEdit>("Text1")->setText("C:\\NEW");
+    }
+    void Convert() {
+      answers = {QMessageBox::Yes};
+      QTest::mouseClick(Get<QPushButton>("Command1"), Qt::LeftButton);
+    }
+    // The log dialog over the window, once the completion box was answered
+    // with its log button.
+    LogDialog* ConvertAndShowLog() {
+      PickB1AndNew();
+      show_log = true;
+      Convert();
+      return form->findChild<LogDialog*>();
     }
     // Opens the row of a folder list whose text is name, with a double-click.
     void DoubleClickRow(const char* list, const QString& name) {
@@ -634,7 +726,7 @@ class Form1Test : public QObject {
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
     w.ctx.Fs = &RealHostFs();
 
-    QCOMPARE(w.boxes.size(), 1u);  // the question of the missing folders
+    QCOMPARE(w.boxes.size(), 2u);  // the question of the missing folders, the completion box
     QCOMPARE(Unbroken(w.boxes[0].text), U(u8"ディレクトリがありません。新規作成しますか？"));
     QCOMPARE(w.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(w.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -757,6 +849,194 @@ class Form1Test : public QObject {
     // Input after the run is handled again.
     QTest::mouseMove(picture1, QPoint(5, 400));
     QVERIFY(label3->text().isEmpty());
+  }
+
+  // The completion box: the completion message under the program's title, OK
+  // its default and escape button where it stands in a box of OK alone, and
+  // beside it the offer of the log. OK leaves the window as it was.
+  void CompletionBoxKeepsOkAndOffersTheLog() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    w.form->Ui().ShowMessageBox(Cp932Text(texts::kCompleted), std::nullopt, Buttons::kOk,
+                                Icon::kInformation);
+    QCOMPARE(w.boxes.size(), 1u);
+    const ShownBox alone = w.boxes[0];
+    QCOMPARE(alone.button_texts.size(), 1);
+    w.boxes.clear();
+
+    w.PickB1AndNew();
+    const QStringList before = Snapshot(*w.form);
+    w.Convert();
+    QCOMPARE(w.boxes.size(), 2u);  // the question of the missing folder, the completion
+    const ShownBox& done = w.boxes[1];
+    QCOMPARE(Unbroken(done.text), Unbroken(ToDisplay(texts::kCompleted)));
+    QCOMPARE(done.title, ToDisplay(texts::kAppTitle));
+    QCOMPARE(done.icon, QMessageBox::Information);
+    QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(done.button_texts.size(), 2);
+    QVERIFY(done.button_texts.contains(alone.button_texts[0]));
+    QVERIFY(done.button_texts.contains(U(u8"柱状図を表示(&L)")));
+    QCOMPARE(done.default_button, alone.button_texts[0]);
+    QCOMPARE(done.escape_button, alone.button_texts[0]);
+    QVERIFY(!done.ok_size.isEmpty());
+    QCOMPARE(done.ok_place, alone.ok_place);
+    QCOMPARE(done.ok_size, alone.ok_size);
+
+    QVERIFY(w.form->findChild<LogDialog*>() == nullptr);
+    QCOMPARE(w.Get<QLabel>("Label3")->text(), U(u8"変換が正常に終了しました。"));
+    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(Snapshot(*w.form), before);
+  }
+
+  // The log button opens the log of the converted folder, as ver4render draws
+  // it, with what the folder lacks said above it; closing it leaves the
+  // window as it was.
+  void LogButtonShowsTheConvertedFolder() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    const QStringList before = Snapshot(*w.form);
+    LogDialog* dialog = w.ConvertAndShowLog();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->windowTitle(), U(u8"ボーリング柱状図 - C:\\NEW"));
+
+    auto log = std::make_shared<const BoreholeLog>(ReadBoreholeLog(w.ctx, "C:\\NEW", "C:\\PAT\\"));
+    QCOMPARE(log->layers.size(), 2u);
+    std::string png;
+    QVERIFY(RenderPicture(LayOutBoreholeLog(log, PageMode{}).picture, PictureFormat::kPng, png));
+    QImage expected;
+    QVERIFY(expected.loadFromData(QByteArray::fromStdString(png), "PNG"));
+    QCOMPARE(dialog->Image().convertToFormat(QImage::Format_ARGB32),
+             expected.convertToFormat(QImage::Format_ARGB32));
+    int drawn = 0;
+    const QImage argb = expected.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < argb.height(); y += 2) {
+      for (int x = 0; x < argb.width(); x += 2) drawn += argb.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    QVERIFY(drawn > 100);
+    const QLabel* picture = dialog->findChild<QLabel*>(QStringLiteral("LogPicture"));
+    QVERIFY(picture != nullptr);
+    QCOMPARE(picture->pixmap().size(), expected.size());
+    QVERIFY(picture->parentWidget() != nullptr &&
+            qobject_cast<QScrollArea*>(picture->parentWidget()->parentWidget()) != nullptr);
+
+    // The converted folder has no X3.txt, X4.txt or X5.txt, and the pattern
+    // folder no tables: each is said.
+    QVERIFY(log->notes.size() >= 3);
+    QVERIFY(dialog->Notes()->isVisible());
+    for (const std::string& note : log->notes) {
+      QVERIFY2(dialog->Notes()->text().contains(ToDisplay(note)), qPrintable(ToDisplay(note)));
+    }
+
+    const QPointer<LogDialog> open(dialog);
+    QTest::mouseClick(dialog->CloseButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(open.isNull());
+    QCOMPARE(w.boxes.size(), 2u);
+    QCOMPARE(Snapshot(*w.form), before);
+  }
+
+  // Save writes where the save dialog points: the format by the extension of
+  // the name, or by the chosen filter when the name has neither .png nor
+  // .pdf. A name that no drive path can spell, or a missing folder, is a box.
+  void SaveWritesPngOrPdf() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    LogDialog* dialog = w.ConvertAndShowLog();
+    QVERIFY(dialog != nullptr);
+    w.files.MakeFolder("c/out");
+    const std::string_view png = "\x89PNG\r\n\x1a\n";
+    const std::string_view pdf = "%PDF-";
+    struct Case {
+      const char* chosen;   // in the workspace
+      int filter;           // 0: PNG, 1: PDF
+      const char* written;  // nullptr: a box, no file
+      std::string_view magic;
+    };
+    const Case cases[] = {
+        {"c/out/log.png", 0, "c/out/log.png", png},
+        {"c/out/upper.PDF", 0, "c/out/upper.PDF", pdf},
+        {"c/out/log", 1, "c/out/log.pdf", pdf},
+        {"c/out/log.txt", 0, "c/out/log.txt.png", png},
+        {"c/out/plain", 0, "c/out/plain.png", png},
+        {"c/out/\xF0\x9F\x98\x80.png", 0, nullptr, {}},  // no code page 932 form of its name
+        {"c/missing/log.pdf", 1, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+      QString started;
+      QStringList filters;
+      dialog->SetSaveDialogHook([&](QFileDialog& chooser) {
+        started = chooser.selectedFiles().value(0);
+        filters = chooser.nameFilters();
+        chooser.selectNameFilter(filters.value(c.filter));
+        return QString::fromStdString(w.files.Path(c.chosen));
+      });
+      const std::size_t boxes = w.boxes.size();
+      QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+      QCOMPARE(filters,
+               (QStringList{ToDisplay(texts::kLogPngFilter), ToDisplay(texts::kLogPdfFilter)}));
+      QCOMPARE(QFileInfo(started).absoluteFilePath(),
+               QFileInfo(QString::fromStdString(w.files.Path("c/NEW.png"))).absoluteFilePath());
+      if (c.written == nullptr) {
+        QCOMPARE(w.boxes.size(), boxes + 1);
+        QCOMPARE(w.boxes.back().icon, QMessageBox::Warning);
+        QVERIFY(!w.files.Exists(c.chosen));
+        continue;
+      }
+      QCOMPARE(w.boxes.size(), boxes);
+      QVERIFY2(StartsWith(w.files.Get(c.written), c.magic), c.chosen);
+    }
+    // The PNG is the picture shown.
+    QImage saved;
+    QVERIFY(saved.loadFromData(QByteArray::fromStdString(w.files.Get("c/out/log.png")), "PNG"));
+    QCOMPARE(saved.convertToFormat(QImage::Format_ARGB32),
+             dialog->Image().convertToFormat(QImage::Format_ARGB32));
+    // A cancelled save dialog writes nothing.
+    dialog->SetSaveDialogHook([](QFileDialog&) { return QString(); });
+    const testing::Tree out = testing::TreeBelow(w.files.Path("c/out"));
+    QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+    QCOMPARE(testing::TreeBelow(w.files.Path("c/out")).size(), out.size());
+  }
+
+  // A folder without any file of the log (a drive's root here) still opens:
+  // the frame of the log is drawn and every missing file is said; the save
+  // dialog opens in the root, which has nothing beside it on its drive.
+  void EmptyFolderShowsWhatIsMissing() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    LogDialog* dialog = OpenBoreholeLog(w.ctx, w.form->Ui(), "E:", "C:\\PAT\\", w.form.get());
+    QVERIFY(dialog != nullptr);
+    QVERIFY(w.boxes.empty());
+    QVERIFY(!dialog->Image().isNull());
+    const QString notes = dialog->Notes()->text();
+    for (const char* file : {"X1.txt", "X3.txt", "X4.txt", "X5.txt", "titl01.txt"}) {
+      QVERIFY2(notes.contains(QLatin1String(file)), file);
+    }
+    QString started;
+    dialog->SetSaveDialogHook([&](QFileDialog& chooser) {
+      started = chooser.selectedFiles().value(0);
+      return QString();
+    });
+    QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+    QCOMPARE(QFileInfo(started).absoluteFilePath(),
+             QFileInfo(QString::fromStdString(w.files.Path("e/log.png"))).absoluteFilePath());
+    dialog->close();
+  }
+
+  // A picture that cannot be drawn is a box over the window, and no dialog.
+  void DrawingFailureIsABox() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    const QStringList before = Snapshot(*w.form);
+    auto log = std::make_shared<const BoreholeLog>();
+    QVERIFY(OpenLaidOutLog(w.ctx, w.form->Ui(), log, LogPicture{}, w.form.get()) == nullptr);
+    QCOMPARE(w.boxes.size(), 1u);
+    QVERIFY(Unbroken(w.boxes[0].text).startsWith(Unbroken(ToDisplay(texts::kLogCannotDraw))));
+    QVERIFY(Unbroken(w.boxes[0].text).size() > Unbroken(ToDisplay(texts::kLogCannotDraw)).size());
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Warning);
+    QVERIFY(w.form->findChild<LogDialog*>() == nullptr);
+    QCOMPARE(Snapshot(*w.form), before);
   }
 
   void QuitClosesTheWindow() {

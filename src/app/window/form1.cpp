@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/window/drive_list.h"
 #include "app/window/folder_list.h"
+#include "app/window/log_dialog.h"
 #include "app/window/window_text.h"
 #include "context.h"
 #include "platform/files.h"
@@ -260,6 +261,12 @@ void Form1::Execute() {
   dir1_->Refresh();
   drive2_->RefreshReadiness();
   drive1_->RefreshReadiness();
+  // After a completed run, a box offers the borehole log of the converted
+  // folder; it comes once the input of the run has been dropped, so that a
+  // click made under the hourglass cannot answer it.
+  if (outcome == RunOutcome::kCompleted && ui_.ShowCompletionBox(Cp932Text(texts::kCompleted))) {
+    OpenBoreholeLog(ctx_, ui_, ctx_.TargetFolder, ctx_.PatternFolder, this);
+  }
 }
 
 std::string Form1::FolderOfDrive(char letter) const {

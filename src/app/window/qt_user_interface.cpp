@@ -1,10 +1,13 @@
 #include "app/window/qt_user_interface.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSizePolicy>
 
 #include <cstdio>
 
@@ -44,7 +47,54 @@ Answer QtUserInterface::ShowMessageBox(const std::string& text,
                                        const std::optional<std::string>& title, Buttons buttons,
                                        Icon icon) {
   // Before the window is shown (start-up) the box stands alone.
+  return ShowMessageBoxOver(form_.isVisible() ? &form_ : nullptr, text, title, buttons, icon);
+}
+
+Answer QtUserInterface::ShowMessageBoxOver(QWidget* parent, const std::string& text,
+                                           const std::optional<std::string>& title, Buttons buttons,
+                                           Icon icon) {
+  QMessageBox box(parent);
+  PrepareBox(box, text, title, buttons, icon);
+  const QMessageBox::StandardButton pressed = RunPreparedBox(box);
+  if (buttons == Buttons::kYesNo) return pressed == QMessageBox::Yes ? Answer::kYes : Answer::kNo;
+  return Answer::kOk;
+}
+
+bool QtUserInterface::ShowCompletionBox(const std::string& text) {
   QMessageBox box(form_.isVisible() ? &form_ : nullptr);
+  PrepareBox(box, text, std::nullopt, Buttons::kOk, Icon::kInformation);
+  QAbstractButton* ok = box.button(QMessageBox::Ok);
+  // The reset role comes before OK in every platform's order of buttons.
+  QPushButton* show_log = box.addButton(ToDisplay(texts::kShowLogButton), QMessageBox::ResetRole);
+  show_log->setAutoDefault(false);
+  // A box's buttons stand centred in their row: on OK's other side a blank of
+  // the same size keeps OK at the centre, where it stands in a box of its own
+  // (and the box is centred over the window). The blank is a button that is
+  // never shown nor reached, given the first role that each platform's order
+  // puts after OK.
+  auto* blank = new QPushButton(&box);
+  blank->setFixedSize(show_log->sizeHint());
+  blank->setEnabled(false);
+  blank->setFocusPolicy(Qt::NoFocus);
+  QSizePolicy keeps_room = blank->sizePolicy();
+  keeps_room.setRetainSizeWhenHidden(true);
+  blank->setSizePolicy(keeps_room);
+  const QDialogButtonBox* row = box.findChild<QDialogButtonBox*>();
+  for (QMessageBox::ButtonRole role : {QMessageBox::ApplyRole, QMessageBox::YesRole}) {
+    box.removeButton(blank);
+    box.addButton(blank, role);
+    if (row == nullptr || row->layout()->indexOf(blank) > row->layout()->indexOf(ok)) break;
+  }
+  blank->hide();
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  RunPreparedBox(box);
+  return box.clickedButton() == show_log;
+}
+
+void QtUserInterface::PrepareBox(QMessageBox& box, const std::string& text,
+                                 const std::optional<std::string>& title, Buttons buttons,
+                                 Icon icon) {
   box.setFont(WindowFont());
   SetBoxText(box, ToDisplay(text));
   if (!title) {
@@ -81,13 +131,15 @@ Answer QtUserInterface::ShowMessageBox(const std::string& text,
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
   }
+}
+
+QMessageBox::StandardButton QtUserInterface::RunPreparedBox(QMessageBox& box) {
   // A box shown during a run is answered with the normal cursor.
   const bool was_busy = busy_;
   if (was_busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const QMessageBox::StandardButton pressed = hook_(box);
   if (was_busy) QApplication::restoreOverrideCursor();
-  if (buttons == Buttons::kYesNo) return pressed == QMessageBox::Yes ? Answer::kYes : Answer::kNo;
-  return Answer::kOk;
+  return pressed;
 }
 
 void QtUserInterface::SetMessageLine(const std::string& text) {

@@ -25,6 +25,14 @@ class QtUserInterface : public UserInterface {
 
   Answer ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                         Buttons buttons, Icon icon) override;
+  // The same box over parent (a dialog of the window) instead of the window.
+  Answer ShowMessageBoxOver(QWidget* parent, const std::string& text,
+                            const std::optional<std::string>& title, Buttons buttons, Icon icon);
+  // The box that tells of a completed run: text under the program's title
+  // with the information icon and OK, its default and escape button, and
+  // beside OK a button that offers the borehole log of the converted folder.
+  // True when that button was pressed.
+  bool ShowCompletionBox(const std::string& text);
   void SetMessageLine(const std::string& text) override;
   void SetBusyCursor(bool busy) override;
   void ProcessPendingEvents() override;
@@ -35,6 +43,12 @@ class QtUserInterface : public UserInterface {
   bool Busy() const { return busy_; }
 
  private:
+  // Gives box the text, title, icon and buttons that ShowMessageBox describes.
+  void PrepareBox(QMessageBox& box, const std::string& text,
+                  const std::optional<std::string>& title, Buttons buttons, Icon icon);
+  // Shows the built box through the hook, with the normal cursor.
+  QMessageBox::StandardButton RunPreparedBox(QMessageBox& box);
+
   Form1& form_;
   MessageBoxHook hook_;
   bool busy_ = false;
