@@ -27,9 +27,12 @@ std::string Cp932Of(const std::string& utf8) {
 std::optional<int> IntegerIn(const Json& j, const char* name, int low, int high) {
   const auto at = j.find(name);
   if (at == j.end() || !at->is_number_integer()) return std::nullopt;
+  // A number without a sign is unsigned, even 0.
   if (at->is_number_unsigned()) {
     const auto v = at->get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(high)) return std::nullopt;
+    if (v > static_cast<std::uint64_t>(high) || (low > 0 && v < static_cast<std::uint64_t>(low))) {
+      return std::nullopt;
+    }
     return static_cast<int>(v);
   }
   const auto v = at->get<std::int64_t>();

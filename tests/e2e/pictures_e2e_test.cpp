@@ -430,11 +430,15 @@ TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
                   "description": "x", "alternation": false, "parts": [
                   {"soil": 2, "part": "base", "code": 3, "name": "砂", "old_pattern": 3}]},
                   {"code": "1006", "pattern": 70000, "new_pattern": true,
-                  "description": "x", "alternation": false, "parts": []})"),
+                  "description": "x", "alternation": false, "parts": []},
+                  {"code": "1007", "pattern": 1007, "new_pattern": true,
+                  "description": "x", "alternation": true, "parts": [
+                  {"soil": 0, "part": "base", "code": 3, "name": "砂", "old_pattern": 3}]})"),
        0,
        {U(texts::kReportBadRegistration) + "folders[0].soils_registered[0]",
         U(texts::kReportBadRegistration) + "folders[0].soils_registered[2]",
-        U(texts::kReportBadRegistration) + "folders[0].soils_registered[3]"},
+        U(texts::kReportBadRegistration) + "folders[0].soils_registered[3]",
+        U(texts::kReportBadRegistration) + "folders[0].soils_registered[4]"},
        1,
        {3}},
       {"patterns missing",
