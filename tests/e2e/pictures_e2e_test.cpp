@@ -441,6 +441,14 @@ TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
         U(texts::kReportBadRegistration) + "folders[0].soils_registered[4]"},
        1,
        {3}},
+      {"folders of a batch, one without its registrations",
+       R"({"report": "ver4conv run report", "format": 1, "folders": [
+           {"status": "refused"}, {"soils_registered": [)" +
+           good + "]}, " + R"({"soils_registered": [)" + good + "]}]}",
+       0,
+       {U(texts::kReportBadRegistration) + "folders[0]\n"},
+       2,
+       {3, 3}},
       {"patterns missing",
        ReportWith(R"({"code": "3999", "pattern": 3999, "new_pattern": true,
                   "description": "x", "alternation": true, "parts": [
