@@ -9,6 +9,7 @@
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/command_line.h"
+#include "cli/registered_report.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -16,6 +17,7 @@
 #include "render/borehole_log.h"
 #include "render/canvas.h"
 #include "render/pattern_sheet.h"
+#include "render/registered_sheet.h"
 #include "settings/settings.h"
 
 namespace ver4 {
@@ -128,8 +130,9 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
   const FontsReleased fonts;
   CommandArgs command;
   int exit_code = kExitUsage;
-  if (!SplitCommandArgs(args, 1, {"--old"}, {"--folder", "--number", "--out", "--paper"}, command,
-                        err, exit_code)) {
+  if (!SplitCommandArgs(args, 1, {"--old"},
+                        {"--folder", "--number", "--out", "--paper", "--registered"}, command, err,
+                        exit_code)) {
     return exit_code;
   }
   if (!command.positional.empty()) {
@@ -140,9 +143,11 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
   bool old_layout = false;
   std::optional<std::string> folder_argument;
   std::vector<int> numbers;
+  std::optional<std::string> report_path;
   for (const auto& [name, value] : command.options) {
     if (name == "--old") old_layout = true;
     if (name == "--folder") folder_argument = value;
+    if (name == "--registered") report_path = value;
     if (name == "--number") {
       int number = 0;
       const char* end = value.data() + value.size();
@@ -153,9 +158,20 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
       numbers.push_back(number);
     }
   }
+  if (report_path && (old_layout || !numbers.empty())) {
+    return UsageError(err, texts::kRegisteredWithOld);
+  }
 
   FileServices files;
   if (!BuildFiles(global, files, err)) return kExitStartUp;
+  // A report that cannot be used draws nothing; a registration that cannot be
+  // read is left out of the rest.
+  RegisteredReport report;
+  if (report_path) {
+    report = ReadRegisteredReport(*report_path);
+    for (const std::string& problem : report.problems) err << problem << '\n';
+    if (!report.usable) return kExitRefused;
+  }
   std::string folder;
   if (folder_argument) {
     if (!FolderOfArgument(files, *folder_argument, true, folder, err)) return kExitRefused;
@@ -172,6 +188,15 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
     }
   }
 
+  if (report_path) {
+    auto sheet = std::make_shared<RegisteredSheet>(ReadRegisteredSheet(
+        files, folder, FolderSettingIfPresent(files, SettingsFile::kOldPatternFolder),
+        report.soils));
+    sheet->title = *report_path;
+    const RegisteredPicture laid_out =
+        LayOutRegisteredSheet(sheet, PageModeFor(picture.format, picture.paper));
+    return Finish(files, picture, laid_out.picture, sheet->notes, out, err);
+  }
   auto sheet =
       std::make_shared<const PatternSheet>(ReadPatternSheet(files, folder, old_layout, numbers));
   const SheetPicture laid_out =

@@ -38,12 +38,12 @@ constexpr double kHeadingFont = 12;
 constexpr double kHeadingHeight = 26;
 constexpr double kSectionFont = 10;
 constexpr double kSectionHeight = 20;
-constexpr double kBlock = 96;  // the 2 x 2 block of cells: 128 units
-constexpr double kUnit = kBlock / (2 * kHatchCell);
-constexpr double kLabelFont = 7.5;
-constexpr double kLabelLine = 9.5;
-constexpr double kSlotWidth = 116;
-constexpr double kSlotHeight = kBlock + 6 + 3 * kLabelLine + 8;
+constexpr double kBlock = kTileBlock;
+constexpr double kUnit = kTileUnit;
+constexpr double kLabelFont = kTileLabelFont;
+constexpr double kLabelLine = kTileLabelLine;
+constexpr double kSlotWidth = kTileSlotWidth;
+constexpr double kSlotHeight = kTileSlotHeight;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kGrey{0.6, 0.6, 0.6};
 constexpr Rgb kFaultRed{0.8, 0, 0};
@@ -60,7 +60,10 @@ std::string Utf8(std::string_view cp932) {
   return Cp932ToUtf8Lossy(cp932);
 }
 
-void DrawTile(cairo_t* cr, const SheetEntry& entry, double x, double y) {
+}  // namespace
+
+void DrawPatternTile(cairo_t* cr, const HatchPattern& pattern, double x, double y,
+                     const TileLabel& label) {
   const Rect block{x, y, x + kBlock, y + kBlock};
   SetColour(cr, kGrey);
   cairo_set_line_width(cr, 0.5);
@@ -78,34 +81,41 @@ void DrawTile(cairo_t* cr, const SheetEntry& entry, double x, double y) {
   SetColour(cr, kBlack);
   cairo_set_line_width(cr, 0.6);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  FillWithHatch(cr, entry.pattern, block, HatchPlacement{x, y, kUnit}, HatchStrokes::kEachLine);
+  FillWithHatch(cr, pattern, block, HatchPlacement{x, y, kUnit}, HatchStrokes::kEachLine);
 
   UseFont(cr, kLabelFont);
   double line_y = y + kBlock + 4 + kLabelFont;
-  DrawText(cr, x, line_y, "No." + std::to_string(entry.pattern.number));
-  std::string remark;
-  if (!entry.pattern.faults.empty()) {
+  DrawText(cr, x, line_y, "No." + std::to_string(pattern.number));
+  std::string remark = label.remark;
+  bool fault = label.remark_is_fault;
+  if (remark.empty() && !pattern.faults.empty()) {
     remark = Utf8Of(texts::kSheetFaulty);
-  } else if (entry.pattern.lines.empty()) {
+    fault = true;
+  } else if (remark.empty() && pattern.lines.empty()) {
     remark = Utf8Of(texts::kSheetNoLines);
   }
   if (!remark.empty()) {
-    if (!entry.pattern.faults.empty()) SetColour(cr, kFaultRed);
+    if (fault) SetColour(cr, kFaultRed);
     DrawText(cr, x + kBlock, line_y, remark, Align::kRight);
     SetColour(cr, kBlack);
   }
-  if (!entry.code.empty() || !entry.description.empty()) {
-    std::string name = Utf8(entry.code);
-    if (!name.empty() && !entry.description.empty()) name += " ";
-    name += Utf8(entry.description);
-    for (const std::string& line : WrapText(cr, name, kSlotWidth - 8, 2)) {
+  std::string name = Utf8(label.code);
+  if (!name.empty() && !label.description.empty()) name += " ";
+  name += Utf8(label.description);
+  const std::size_t name_lines = label.part.empty() ? 2 : 1;
+  if (!name.empty()) {
+    for (const std::string& line : WrapText(cr, name, kSlotWidth - 8, name_lines)) {
       line_y += kLabelLine;
       DrawText(cr, x, line_y, line);
     }
   }
+  if (!label.part.empty()) {
+    line_y += kLabelLine;
+    for (const std::string& line : WrapText(cr, label.part, kSlotWidth - 8, 1)) {
+      DrawText(cr, x, line_y, line);
+    }
+  }
 }
-
-}  // namespace
 
 PatternSheet ReadPatternSheet(FileServices& files, const std::string& folder, bool old_layout,
                               const std::vector<int>& numbers) {
@@ -224,7 +234,9 @@ SheetPicture LayOutPatternSheet(std::shared_ptr<const PatternSheet> sheet, PageM
                    section.title + "  " + std::to_string(section.entries.size()));
           continue;
         }
-        DrawTile(cr, section.entries[item.entry], item.x, item.y);
+        const SheetEntry& entry = section.entries[item.entry];
+        DrawPatternTile(cr, entry.pattern, item.x, item.y,
+                        TileLabel{entry.code, entry.description, {}, {}, false});
       }
     };
     out.picture.pages.push_back(std::move(page));

@@ -62,6 +62,31 @@ struct SheetPicture {
   std::vector<SheetTile> tiles;
 };
 
+// The size of a tile: its 2 x 2 block of cells (points, 128 units of the cell)
+// and the slot it stands in with its label lines below.
+inline constexpr double kTileBlock = 96;
+inline constexpr double kTileUnit = kTileBlock / (2 * kHatchCell);
+inline constexpr double kTileLabelFont = 7.5;
+inline constexpr double kTileSlotWidth = 116;
+inline constexpr double kTileLabelLine = 9.5;
+inline constexpr double kTileSlotHeight = kTileBlock + 6 + 3 * kTileLabelLine + 8;
+
+// What a tile says below its block: "No." and the pattern number with a remark
+// at the right (a fault in red; else, for a pattern with faults or without
+// lines, what is wrong with it), then the code and description (code page
+// 932) on two lines, or on one line and the part (UTF-8) on the last.
+struct TileLabel {
+  std::string code;
+  std::string description;
+  std::string part;
+  std::string remark;
+  bool remark_is_fault = false;
+};
+
+// Draws one tile with its top left corner at (x, y).
+void DrawPatternTile(cairo_t* cr, const HatchPattern& pattern, double x, double y,
+                     const TileLabel& label);
+
 // Lays the sheet out on one page as large as it needs (mode.paged false) or on
 // pages of mode.paper. Hatch lines are stroked in black, one element per line
 // and copy; frames and cell borders in grey.

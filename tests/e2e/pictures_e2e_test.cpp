@@ -6,18 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/cli_runner.h"
 #include "e2e/fixture_tree.h"
 #include "platform/texts.h"
 #include "render/borehole_log.h"
+#include "render/hatch.h"
 #include "support/release_fonts.h"
 #include "support/svg_reader.h"
 #include "support/workspace.h"
@@ -47,7 +52,7 @@ class PicturesTest : public ::testing::Test {
                           std::filesystem::copy_options::recursive);
     demo_->MakeFolder("home");
     const CliResult r = RunCli({"--system-dir", demo_->Path("system"), "convert", "--yes",
-                                "D:\\data\\B-1", "D:\\converted\\B-1"},
+                                "--report", "run.json", "D:\\data\\B-1", "D:\\converted\\B-1"},
                                demo_->Path("home"));
     ASSERT_EQ(r.status, 0) << r.err;
   }
@@ -228,15 +233,20 @@ TEST_F(PicturesTest, PngAndPdfOfTheLog) {
   }
 }
 
-// The tiles of a sheet: the grey squares framing each 2 x 2 block.
-std::size_t TilesOf(const SvgDocument& svg) {
-  std::size_t tiles = 0;
+// The tiles of a sheet: the grey squares framing each 2 x 2 block, as their
+// boxes (x0, y0, x1, y1) in document order.
+std::vector<std::array<double, 4>> TileFrames(const SvgDocument& svg) {
+  std::vector<std::array<double, 4>> frames;
   for (const SvgPath& p : svg.paths) {
     if (!p.Stroked() || p.subpaths.size() != 1 || !p.subpaths[0].closed) continue;
     const auto box = p.Box();
-    if (Near(box[2] - box[0], 96) && Near(box[3] - box[1], 96)) ++tiles;
+    if (Near(box[2] - box[0], 96) && Near(box[3] - box[1], 96)) frames.push_back(box);
   }
-  return tiles;
+  return frames;
+}
+
+std::size_t TilesOf(const SvgDocument& svg) {
+  return TileFrames(svg).size();
 }
 
 TEST_F(PicturesTest, TheSheetOfTheDemoPatterns) {
@@ -279,10 +289,6 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
        usage + U(texts::kBadPictureFile) + "log.gif"},
       {{"patterns", "--paper", "b5"}, 64, usage + U(texts::kBadPaper) + "b5"},
       {{"patterns", "--number", "12x"}, 64, usage + U(texts::kBadPatternNumber) + "12x"},
-      // The report of a batch run is not drawn yet.
-      {{"patterns", "--registered", "report.json"},
-       64,
-       usage + U(texts::kUnknownOption) + "--registered"},
       {{"log", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
       {{"patterns", "--folder", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
   };
@@ -290,6 +296,199 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
     const CliResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start) << r.err;
+  }
+}
+
+// The rows of a sheet of registered patterns: the tile frames of each row
+// (same top), top to bottom, each row left to right.
+std::vector<std::vector<std::array<double, 4>>> RowsOf(const SvgDocument& svg) {
+  std::map<long, std::vector<std::array<double, 4>>> by_top;
+  for (const auto& frame : TileFrames(svg)) by_top[std::lround(frame[1] * 10)].push_back(frame);
+  std::vector<std::vector<std::array<double, 4>>> rows;
+  for (auto& [top, frames] : by_top) {
+    std::sort(frames.begin(), frames.end());
+    rows.push_back(frames);
+  }
+  return rows;
+}
+
+// Checks that the tile framed by frame draws every line record of pattern in
+// its top left cell, exactly at the record's coordinates (the block is two
+// cells of 64 units wide).
+void ExpectLinesOf(const SvgDocument& svg, const std::array<double, 4>& frame,
+                   const HatchPattern& pattern, const std::string& what) {
+  std::size_t odd = 0;
+  const std::vector<testing::SvgLine> drawn =
+      testing::StrokedLinesIn(svg, frame, "rgb(0%,0%,0%)", odd);
+  EXPECT_EQ(odd, 0u) << what << ": one element per line";
+  const double unit = (frame[2] - frame[0]) / 128;
+  ASSERT_FALSE(pattern.lines.empty()) << what;
+  for (const HatchLine& line : pattern.lines) {
+    const testing::SvgLine placed = {frame[0] + line.x1 * unit, frame[1] + line.y1 * unit,
+                                     frame[0] + line.x2 * unit, frame[1] + line.y2 * unit};
+    std::size_t found = 0;
+    for (const testing::SvgLine& d : drawn) found += testing::SameSvgLine(d, placed) ? 1 : 0;
+    EXPECT_EQ(found, 1u) << what << ": " << line.x1 << "," << line.y1 << " " << line.x2 << ","
+                         << line.y2;
+  }
+}
+
+TEST_F(PicturesTest, TheRegisteredPatternsOfTheDemoRunBesideTheirOldPatterns) {
+  const auto pattern_before = FilesBelow(demo_->Root() + "/pattern");
+  const CliResult r = Cli({"patterns", "--registered", "run.json", "--out", "registered.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, U(texts::kWrotePicture) + "registered.svg\n");
+
+  // What the run registered, by its report.
+  const nlohmann::json report = nlohmann::json::parse(demo_->Get("home/run.json"));
+  const nlohmann::json& soils = report["folders"][0]["soils_registered"];
+  ASSERT_GE(soils.size(), 3u);
+
+  FileServices files;
+  files.Drives.Set('D', demo_->Root());
+  std::vector<std::string> notes;
+  const std::vector<HatchPattern> registered =
+      ReadHatchPatternFiles(files, "D:\\pattern\\", "KSPCNTL.DAT", "KSPAT.DAT", false, notes);
+  std::map<std::string, std::vector<HatchPattern>> old;
+  for (const auto& [part, file] : {std::pair<std::string, std::string>{"admixture", "MAPAT"},
+                                   {"quality", "SIPAT"},
+                                   {"base", "KSPAT"}}) {
+    old[part] = ReadHatchPatternFiles(files, "D:\\oldpattern\\", file.substr(0, 2) + "PCNTL.DAT",
+                                      file + ".DAT", true, notes);
+  }
+  ASSERT_EQ(notes, std::vector<std::string>{});
+
+  const SvgDocument svg = ReadSvg(demo_->Get("home/registered.svg"));
+  const auto rows = RowsOf(svg);
+  ASSERT_EQ(rows.size(), soils.size());
+  std::size_t composed = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const nlohmann::json& soil = soils[i];
+    const std::string what = "row " + std::to_string(i);
+    ASSERT_EQ(rows[i].size(), 1 + soil["parts"].size()) << what;
+    const HatchPattern* pattern = FindHatchPattern(registered, soil["pattern"].get<int>());
+    ASSERT_NE(pattern, nullptr) << what;
+    ExpectLinesOf(svg, rows[i][0], *pattern, what);
+    for (std::size_t p = 0; p < soil["parts"].size(); ++p) {
+      const nlohmann::json& part = soil["parts"][p];
+      const HatchPattern* old_pattern =
+          FindHatchPattern(old[part["part"].get<std::string>()], part["old_pattern"].get<int>());
+      ASSERT_NE(old_pattern, nullptr) << what << " part " << p;
+      ExpectLinesOf(svg, rows[i][1 + p], *old_pattern, what + " part " + std::to_string(p));
+    }
+    composed += soil["new_pattern"].get<bool>() ? 1 : 0;
+  }
+  EXPECT_GE(composed, 2u) << "the demo composes new patterns";
+  EXPECT_GT(svg.glyph_uses, 100u);
+  EXPECT_EQ(FilesBelow(demo_->Root() + "/pattern"), pattern_before);
+}
+
+// A run report of one converted folder with the registrations given (JSON).
+std::string ReportWith(const std::string& soils) {
+  return R"({"report": "ver4conv run report", "format": 1, "folders": [
+      {"status": "converted", "soils_registered": [)" +
+         soils + "]}]}";
+}
+
+TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
+  const std::string good =
+      R"({"code": "1001", "pattern": 1001, "new_pattern": true, "description": "礫混り砂",
+          "alternation": false, "parts": [
+          {"soil": 1, "part": "admixture", "code": 1, "name": "礫混り", "old_pattern": 21},
+          {"soil": 1, "part": "base", "code": 3, "name": "砂", "old_pattern": 3}]})";
+  struct Case {
+    const char* name;
+    std::string report;  // no file when empty
+    int status;
+    std::vector<std::string> err_lines;  // each found in standard error
+    std::size_t rows;                    // of the picture written (status 0)
+    std::vector<std::size_t> tiles;      // per row
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const Case cases[] = {
+      {"missing", "", 1, {U(texts::kReportUnreadable) + "bad.json"}, 0, {}},
+      {"not JSON",
+       "{\"report\": \"ver4conv run report\",",
+       1,
+       {U(texts::kReportNotJson) + "34" + U(texts::kReportNotJsonAt) + "bad.json"},
+       0,
+       {}},
+      {"not UTF-8", ReportWith("{\"code\": \"\x82\xa0\"}"), 1, {U(texts::kReportNotJson)}, 0, {}},
+      {"nested deeply", deep, 1, {U(texts::kReportNotRunReport) + "bad.json"}, 0, {}},
+      {"another document", R"({"folders": []})", 1, {U(texts::kReportNotRunReport)}, 0, {}},
+      {"a newer format",
+       R"({"report": "ver4conv run report", "format": 2, "folders": []})",
+       1,
+       {U(texts::kReportFormat) + "2" + U(texts::kReportFormatEnd) + "bad.json"},
+       0,
+       {}},
+      {"no registrations", ReportWith(""), 0, {}, 0, {}},
+      {"bad registrations left out",
+       ReportWith(R"({"code": "1000", "pattern": "1000"}, )" + good +
+                  R"(, {"code": "1005", "pattern": 1005, "new_pattern": true,
+                  "description": "x", "alternation": false, "parts": [
+                  {"soil": 2, "part": "base", "code": 3, "name": "砂", "old_pattern": 3}]},
+                  {"code": "1006", "pattern": 70000, "new_pattern": true,
+                  "description": "x", "alternation": false, "parts": []},
+                  {"code": "1007", "pattern": 1007, "new_pattern": true,
+                  "description": "x", "alternation": true, "parts": [
+                  {"soil": 0, "part": "base", "code": 3, "name": "砂", "old_pattern": 3}]})"),
+       0,
+       {U(texts::kReportBadRegistration) + "folders[0].soils_registered[0]",
+        U(texts::kReportBadRegistration) + "folders[0].soils_registered[2]",
+        U(texts::kReportBadRegistration) + "folders[0].soils_registered[3]",
+        U(texts::kReportBadRegistration) + "folders[0].soils_registered[4]"},
+       1,
+       {3}},
+      {"folders of a batch, one without its registrations",
+       R"({"report": "ver4conv run report", "format": 1, "folders": [
+           {"status": "refused"}, {"soils_registered": [)" +
+           good + "]}, " + R"({"soils_registered": [)" + good + "]}]}",
+       0,
+       {U(texts::kReportBadRegistration) + "folders[0]\n"},
+       2,
+       {3, 3}},
+      {"patterns missing",
+       ReportWith(R"({"code": "3999", "pattern": 3999, "new_pattern": true,
+                  "description": "x", "alternation": true, "parts": [
+                  {"soil": 1, "part": "quality", "code": 9, "name": "y", "old_pattern": 99},
+                  {"soil": 2, "part": "base", "code": 3, "name": "z", "old_pattern": 0}]})"),
+       0,
+       {U(texts::kPatternNotFound) + "3999 (KSPAT.DAT)",
+        U(texts::kPatternNotFound) + "99 (SIPAT.DAT)"},
+       1,
+       {3}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Out("bad.json"));
+    std::filesystem::remove(Out("bad.svg"));
+    if (!c.report.empty()) demo_->Put("home/bad.json", c.report);
+    const CliResult r = Cli({"patterns", "--registered", "bad.json", "--out", "bad.svg"});
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = r.err.find('\n', at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, c.err_lines.size()) << c.name << "\n" << r.err;
+    for (const std::string& line : c.err_lines) {
+      EXPECT_NE(r.err.find(line), std::string::npos) << c.name << ": " << line << "\n" << r.err;
+    }
+    if (c.status != 0) {
+      EXPECT_FALSE(std::filesystem::exists(Out("bad.svg"))) << c.name;
+      continue;
+    }
+    const auto rows = RowsOf(ReadSvg(demo_->Get("home/bad.svg")));
+    ASSERT_EQ(rows.size(), c.rows) << c.name;
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].size(), c.tiles[i]) << c.name;
+  }
+  std::filesystem::remove(Out("bad.json"));
+
+  // The sheet of registrations is a sheet of its own.
+  for (const char* other : {"--old", "--number=3"}) {
+    const CliResult r = Cli({"patterns", "--registered", "run.json", other});
+    EXPECT_EQ(r.status, 64) << other;
+    const std::string said =
+        "ver4conv: " + U(texts::kUsageError) + U(texts::kRegisteredWithOld) + "\n";
+    EXPECT_EQ(r.err.substr(0, said.size()), said) << other;
   }
 }
 

@@ -74,32 +74,15 @@ class PatternSheetTest : public ::testing::Test {
 // The black line elements of an SVG that lie within rect: each element one
 // subpath of two points.
 std::vector<Line> BlackLinesIn(const SvgDocument& svg, const Rect& rect) {
-  std::vector<Line> out;
-  for (const SvgPath& path : svg.paths) {
-    if (!path.Stroked() || path.stroke != kBlack) continue;
-    const auto box = path.Box();
-    if (box[0] < rect.x0 - 0.01 || box[2] > rect.x1 + 0.01 || box[1] < rect.y0 - 0.01 ||
-        box[3] > rect.y1 + 0.01) {
-      continue;
-    }
-    EXPECT_EQ(path.subpaths.size(), 1u) << "one element per line";
-    for (const SvgSubpath& s : path.subpaths) {
-      EXPECT_EQ(s.points.size(), 2u);
-      if (s.points.size() == 2) {
-        out.push_back({s.points[0].x, s.points[0].y, s.points[1].x, s.points[1].y});
-      }
-    }
-  }
+  std::size_t odd = 0;
+  std::vector<Line> out =
+      testing::StrokedLinesIn(svg, {rect.x0, rect.y0, rect.x1, rect.y1}, kBlack, odd);
+  EXPECT_EQ(odd, 0u) << "one element per line";
   return out;
 }
 
-bool Near(double a, double b) {
-  return std::fabs(a - b) < 0.01;
-}
-
 bool SameLine(const Line& a, const Line& b) {
-  return (Near(a[0], b[0]) && Near(a[1], b[1]) && Near(a[2], b[2]) && Near(a[3], b[3])) ||
-         (Near(a[0], b[2]) && Near(a[1], b[3]) && Near(a[2], b[0]) && Near(a[3], b[1]));
+  return testing::SameSvgLine(a, b);
 }
 
 // True when both ends of part lie on the segment whole.

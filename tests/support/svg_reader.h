@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -231,6 +232,42 @@ inline SvgDocument ReadSvg(std::string_view svg) {
     if (!self_closing) stack.push_back(Open{name, matrix, hidden});
   }
   return doc;
+}
+
+// A line drawn: x1, y1, x2, y2.
+using SvgLine = std::array<double, 4>;
+
+// The paths stroked in stroke whose points all lie within box (x0, y0, x1, y1,
+// borders included), each as its subpaths of two points; a subpath of another
+// size is counted in odd.
+inline std::vector<SvgLine> StrokedLinesIn(const SvgDocument& svg, const std::array<double, 4>& box,
+                                           std::string_view stroke, std::size_t& odd) {
+  std::vector<SvgLine> out;
+  odd = 0;
+  for (const SvgPath& path : svg.paths) {
+    if (!path.Stroked() || path.stroke != stroke) continue;
+    const auto b = path.Box();
+    if (b[0] < box[0] - 0.01 || b[2] > box[2] + 0.01 || b[1] < box[1] - 0.01 ||
+        b[3] > box[3] + 0.01) {
+      continue;
+    }
+    if (path.subpaths.size() != 1) ++odd;
+    for (const SvgSubpath& s : path.subpaths) {
+      if (s.points.size() != 2) {
+        ++odd;
+        continue;
+      }
+      out.push_back({s.points[0].x, s.points[0].y, s.points[1].x, s.points[1].y});
+    }
+  }
+  return out;
+}
+
+// The same line within 0.01 at both ends, drawn either way.
+inline bool SameSvgLine(const SvgLine& a, const SvgLine& b) {
+  auto near = [](double u, double v) { return std::fabs(u - v) < 0.01; };
+  return (near(a[0], b[0]) && near(a[1], b[1]) && near(a[2], b[2]) && near(a[3], b[3])) ||
+         (near(a[0], b[2]) && near(a[1], b[3]) && near(a[2], b[0]) && near(a[3], b[1]));
 }
 
 }  // namespace ver4::testing
