@@ -165,7 +165,9 @@ TEST_F(RegisteredSheetTest, OnPaperARowContinuesBelowItselfAndStaysOnOnePage) {
       }
       EXPECT_GE(tiles[0].page, last_page);
       // Below the row before it on the same page.
-      if (r > 0 && tiles[0].page == last_page) EXPECT_GE(tiles[0].block.y0, last_bottom) << r;
+      if (r > 0 && tiles[0].page == last_page) {
+        EXPECT_GE(tiles[0].block.y0, last_bottom) << r;
+      }
       last_page = tiles[0].page;
       last_bottom = tiles.back().block.y1;
     }
