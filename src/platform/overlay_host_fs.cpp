@@ -97,10 +97,19 @@ OverlayHostFs::Seen OverlayHostFs::Look(const std::string& key) {
   return seen;
 }
 
+// Whether the disk's entry at key is a link (the view never changes the disk,
+// so the answer is kept).
+bool OverlayHostFs::LinkedOnDisk(const std::string& key) {
+  if (auto it = linked_.find(key); it != linked_.end()) return it->second;
+  const bool linked = inner_.IsLinked(key);
+  linked_.emplace(key, linked);
+  return linked;
+}
+
 // A symbolic link of the disk whose file the view has changed leads to the
 // changed file.
 std::string OverlayHostFs::Followed(const std::string& key) {
-  if (nodes_.contains(key) || HiddenAbove(key) || !inner_.IsLinked(key)) return key;
+  if (nodes_.contains(key) || HiddenAbove(key) || !LinkedOnDisk(key)) return key;
   std::string real;
   if (inner_.CanonicalPath(key, real) == 0 && real != key && nodes_.contains(real)) return real;
   return key;
@@ -162,7 +171,7 @@ void OverlayHostFs::EraseBelow(const std::string& key) {
 void OverlayHostFs::MarkGone(const std::string& key) {
   EraseBelow(key);
   const bool on_disk =
-      !HiddenAbove(key) && (inner_.Kind(key) != EntryKind::kMissing || inner_.IsLinked(key));
+      !HiddenAbove(key) && (inner_.Kind(key) != EntryKind::kMissing || LinkedOnDisk(key));
   if (on_disk) {
     nodes_[key] = Node{};
   } else {
@@ -189,7 +198,7 @@ bool OverlayHostFs::ChildrenOf(const std::string& key, std::vector<HostEntry>& o
 int OverlayHostFs::CopyTreeUp(const std::string& from, const std::string& to) {
   std::vector<HostEntry> entries;
   if (const int err = List(from, entries); err != 0) return err;
-  nodes_[to] = Node{Node::kFolder, "", next_id_++};
+  nodes_[to] = Node{Node::kFolder, nullptr, next_id_++};
   for (const HostEntry& entry : entries) {
     const std::string child_from = JoinHostPath(from, entry.name);
     const std::string child_to = JoinHostPath(to, entry.name);
@@ -204,7 +213,7 @@ int OverlayHostFs::CopyTreeUp(const std::string& from, const std::string& to) {
     }
     std::string copy;
     if (const int err = CopyUp(child_from, copy); err != 0) return err;
-    nodes_[child_to] = Node{Node::kFile, copy, 0};
+    nodes_[child_to] = FileNode(copy);
   }
   return 0;
 }
@@ -242,7 +251,7 @@ int64_t OverlayHostFs::Size(const std::string& path) {
   const Seen seen = Look(key);
   if (seen.kind == EntryKind::kMissing) return -ENOENT;
   if (seen.on_disk) return inner_.Size(key);
-  if (seen.node->type == Node::kFile) return upper_.Size(seen.node->copy);
+  if (seen.node->type == Node::kFile) return upper_.Size(*seen.node->copy);
   return upper_.Size(temp_);
 }
 
@@ -258,7 +267,7 @@ int OverlayHostFs::Identity(const std::string& path, uint64_t& dev, uint64_t& in
     return 0;
   }
   uint64_t copy_dev = 0, copy_ino = 0;
-  if (const int err = upper_.Identity(seen.node->copy, copy_dev, copy_ino); err != 0) return err;
+  if (const int err = upper_.Identity(*seen.node->copy, copy_dev, copy_ino); err != 0) return err;
   dev = DevOf(key);
   ino = kCopyIdentityBit | copy_ino;
   return 0;
@@ -312,7 +321,7 @@ bool OverlayHostFs::IsWritable(const std::string& path) {
   const Seen seen = Look(key);
   if (seen.kind == EntryKind::kMissing) return false;
   if (seen.on_disk) return inner_.IsWritable(key);
-  return seen.node->type == Node::kFolder || upper_.IsWritable(seen.node->copy);
+  return seen.node->type == Node::kFolder || upper_.IsWritable(*seen.node->copy);
 }
 
 int OverlayHostFs::CanonicalPath(const std::string& path, std::string& out) {
@@ -329,13 +338,9 @@ bool OverlayHostFs::IsLinked(const std::string& path) {
   Guard guard(mutex_);
   const std::string key = Key(path);
   const Seen seen = Look(key);
-  if (seen.on_disk) return inner_.IsLinked(key);
+  if (seen.on_disk) return LinkedOnDisk(key);
   if (seen.node == nullptr || seen.node->type != Node::kFile) return false;
-  int names = 0;
-  for (const auto& [name, node] : nodes_) {
-    if (node.type == Node::kFile && node.copy == seen.node->copy) ++names;
-  }
-  return names > 1;
+  return seen.node->copy.use_count() > 1;  // one for each name of the file
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +352,7 @@ int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
   const bool writing = OpensForWriting(flags);
   Seen seen = Look(key);
   // A write through a symbolic link of the disk changes the file it points at.
-  if (writing && seen.on_disk && seen.kind == EntryKind::kFile && inner_.IsLinked(key)) {
+  if (writing && seen.on_disk && seen.kind == EntryKind::kFile && LinkedOnDisk(key)) {
     std::string real;
     if (inner_.CanonicalPath(key, real) == 0 && real != key) {
       key = real;
@@ -375,12 +380,12 @@ int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
     fd = upper_.Open(made, flags, mode);
     if (fd < 0) return fd;
     EraseBelow(key);
-    nodes_[key] = Node{Node::kFile, made, 0};
+    nodes_[key] = FileNode(made);
   } else {
     if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return -EEXIST;
     const int reopen = flags & ~(O_CREAT | O_EXCL);
     if (seen.node != nullptr) {
-      fd = upper_.Open(seen.node->copy, reopen, mode);
+      fd = upper_.Open(*seen.node->copy, reopen, mode);
     } else if (!writing) {
       copy = false;
       fd = inner_.Open(key, reopen, mode);
@@ -403,7 +408,7 @@ int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
         err = CopyUp(key, made);
       }
       if (err != 0) return err;
-      nodes_[key] = Node{Node::kFile, made, 0};
+      nodes_[key] = FileNode(made);
       fd = upper_.Open(made, reopen, mode);
     }
   }
@@ -486,7 +491,7 @@ int OverlayHostFs::CopyMode(const std::string& path, int fd) {
   if (seen.kind == EntryKind::kMissing) return -ENOENT;
   if (seen.on_disk) return inner_.CopyMode(key, fd);
   if (seen.node->type != Node::kFile) return 0;
-  return upper_.CopyMode(seen.node->copy, fd);
+  return upper_.CopyMode(*seen.node->copy, fd);
 }
 
 // ---------------------------------------------------------------------------
@@ -516,7 +521,7 @@ int OverlayHostFs::Rename(const std::string& from, const std::string& to) {
   } else if (target.kind == EntryKind::kFolder) {
     return -EISDIR;
   }
-  folder_keys_.clear();
+  if (moves_folder || (source.on_disk && LinkedOnDisk(from_key))) folder_keys_.clear();
   if (moves_folder && source.on_disk) {
     EraseBelow(to_key);
     if (const int err = CopyTreeUp(from_key, to_key); err != 0) {
@@ -541,8 +546,9 @@ int OverlayHostFs::Rename(const std::string& from, const std::string& to) {
     if (source.node != nullptr) {
       moved = *source.node;
     } else {
-      moved.type = Node::kFile;
-      if (const int err = CopyUp(from_key, moved.copy); err != 0) return err;
+      std::string copy;
+      if (const int err = CopyUp(from_key, copy); err != 0) return err;
+      moved = FileNode(copy);
     }
     EraseBelow(to_key);
     nodes_[to_key] = moved;
@@ -555,11 +561,11 @@ int OverlayHostFs::Remove(const std::string& path) {
   Guard guard(mutex_);
   const std::string key = Key(path);
   const Seen seen = Look(key);
-  const bool link = seen.on_disk && inner_.IsLinked(key);
+  const bool link = seen.on_disk && LinkedOnDisk(key);
   if (seen.kind == EntryKind::kMissing && !link) return -ENOENT;
   if (seen.kind == EntryKind::kFolder && !link) return -EISDIR;
   if (!MayChangeIn(HostParent(key))) return -EACCES;
-  folder_keys_.clear();
+  if (link) folder_keys_.clear();  // a folder reached through it is gone
   MarkGone(key);
   return 0;
 }
@@ -574,7 +580,7 @@ int OverlayHostFs::MakeFolder(const std::string& path) {
   }
   if (!MayChangeIn(HostParent(key))) return -EACCES;
   EraseBelow(key);
-  nodes_[key] = Node{Node::kFolder, "", next_id_++};
+  nodes_[key] = Node{Node::kFolder, nullptr, next_id_++};
   return 0;
 }
 
@@ -583,7 +589,7 @@ int OverlayHostFs::RemoveFolder(const std::string& path) {
   const std::string key = Key(path);
   const Seen seen = Look(key);
   if (seen.kind == EntryKind::kMissing) return -ENOENT;
-  if (seen.kind != EntryKind::kFolder || (seen.on_disk && inner_.IsLinked(key))) return -ENOTDIR;
+  if (seen.kind != EntryKind::kFolder || (seen.on_disk && LinkedOnDisk(key))) return -ENOTDIR;
   std::vector<HostEntry> entries;
   if (const int err = List(key, entries); err != 0) return err;
   if (!entries.empty()) return -ENOTEMPTY;
@@ -597,7 +603,7 @@ int OverlayHostFs::Link(const std::string& from, const std::string& to) {
   Guard guard(mutex_);
   std::string from_key = Followed(Key(from));
   std::string real;
-  if (!nodes_.contains(from_key) && inner_.IsLinked(from_key) &&
+  if (!nodes_.contains(from_key) && LinkedOnDisk(from_key) &&
       inner_.CanonicalPath(from_key, real) == 0) {
     from_key = real;  // the link is followed to its file
   }
@@ -611,16 +617,18 @@ int OverlayHostFs::Link(const std::string& from, const std::string& to) {
     return folder.kind == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
   }
   if (!MayChangeIn(HostParent(to_key))) return -EACCES;
-  std::string copy;
+  Node file;
   if (source.node != nullptr) {
-    copy = source.node->copy;
+    file = *source.node;
   } else {
     // Both names of the disk's file now name one private copy.
+    std::string copy;
     if (const int err = CopyUp(from_key, copy); err != 0) return err;
-    nodes_[from_key] = Node{Node::kFile, copy, 0};
+    file = FileNode(copy);
+    nodes_[from_key] = file;
   }
   EraseBelow(to_key);
-  nodes_[to_key] = Node{Node::kFile, copy, 0};
+  nodes_[to_key] = file;
   return 0;
 }
 

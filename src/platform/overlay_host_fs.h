@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -76,9 +77,13 @@ class OverlayHostFs final : public ForwardingHostFs {
   // What the view holds at a path in place of the disk.
   struct Node {
     enum Type { kGone, kFile, kFolder } type = kGone;
-    std::string copy;  // kFile: the private copy (two names of one file share it)
-    uint64_t id = 0;   // kFolder: its identity
+    // kFile: the private copy, shared by every name of the file.
+    std::shared_ptr<const std::string> copy;
+    uint64_t id = 0;  // kFolder: its identity
   };
+  static Node FileNode(const std::string& copy) {
+    return Node{Node::kFile, std::make_shared<const std::string>(copy), 0};
+  }
   // What stands at a path in the view.
   struct Seen {
     EntryKind kind = EntryKind::kMissing;
@@ -90,6 +95,7 @@ class OverlayHostFs final : public ForwardingHostFs {
   std::string KeyOfFolder(const std::string& folder);
   bool HiddenAbove(const std::string& key) const;
   Seen Look(const std::string& key);
+  bool LinkedOnDisk(const std::string& key);
   std::string Followed(const std::string& key);
   bool MayChangeIn(const std::string& folder_key);
   int NewCopy(std::string& copy);
@@ -106,6 +112,7 @@ class OverlayHostFs final : public ForwardingHostFs {
   std::string temp_;
   std::map<std::string, Node> nodes_;
   std::unordered_map<std::string, std::string> folder_keys_;  // canonical folders of the disk
+  std::unordered_map<std::string, bool> linked_;              // links of the disk
   std::unordered_map<int, bool> descriptors_;  // open descriptors: true for private copies
   std::vector<std::string> copies_;
   uint64_t next_id_ = 1;
