@@ -23,7 +23,8 @@ bool OpensForWriting(int flags) {
 }
 
 bool IsBelow(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+  return !folder.empty() && path.size() > folder.size() + 1 &&
+         path.compare(0, folder.size(), folder) == 0 &&
          (folder == "/" || path[folder.size()] == '/');
 }
 
@@ -91,7 +92,9 @@ OverlayHostFs::Seen OverlayHostFs::Look(const std::string& key) {
                                                    : EntryKind::kMissing;
     return seen;
   }
-  if (HiddenAbove(key)) return seen;
+  // The temporary folder is no part of the view (TMPDIR may lie in a folder
+  // that a batch walks).
+  if (HiddenAbove(key) || key == temp_ || IsBelow(key, temp_)) return seen;
   seen.on_disk = true;
   seen.kind = inner_.Kind(key);
   return seen;
@@ -288,7 +291,9 @@ int OverlayHostFs::List(const std::string& folder, std::vector<HostEntry>& out) 
   std::vector<HostEntry> merged;
   merged.reserve(out.size());
   for (HostEntry& entry : out) {
-    auto it = nodes_.find(JoinHostPath(key, entry.name));
+    const std::string child = JoinHostPath(key, entry.name);
+    if (child == temp_) continue;
+    auto it = nodes_.find(child);
     if (it != nodes_.end()) {
       if (it->second.type == Node::kGone) continue;
       entry.kind = it->second.type == Node::kFile ? EntryKind::kFile : EntryKind::kFolder;

@@ -250,29 +250,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlayCaseTest, ::testing::ValuesIn(kCases),
                          });
 
 // A folder of the disk that may not be written refuses what the disk would
-// refuse, and a frozen file stays frozen in the view.
+// refuse, and a frozen file (every write permission cleared) stays frozen in
+// the view, under its second name too.
 TEST(OverlayHostFsTest, ReadOnlyPlacesOfTheDiskRefuseChanges) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   Disk disk;
   Workspace temp;
-  disk.ws.Put("d/ro/r.txt", "frozen");
-  std::filesystem::permissions(disk.P("ro/r.txt"), std::filesystem::perms::owner_read);
-  std::filesystem::permissions(
-      disk.P("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  disk.ws.Put("d/a/frozen.txt", "frozen");
+  std::filesystem::permissions(disk.P("a/frozen.txt"), std::filesystem::perms::owner_read);
   OverlayHostFs fs;
   ASSERT_EQ(fs.Start(temp.Root()), 0);
+  EXPECT_FALSE(fs.IsWritable(disk.P("a/frozen.txt")));
+  EXPECT_EQ(WriteTo(fs, disk.P("a/frozen.txt"), "x", O_WRONLY | O_TRUNC), -EACCES);
+  ASSERT_EQ(fs.Link(disk.P("a/frozen.txt"), disk.P("b/frozen.txt")), 0);
+  EXPECT_FALSE(fs.IsWritable(disk.P("b/frozen.txt")));
+  EXPECT_EQ(ReadOf(fs, disk.P("b/frozen.txt")), "frozen");
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the super-user";
+  disk.ws.Put("d/ro/r.txt", "r");
+  std::filesystem::permissions(
+      disk.P("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_EQ(WriteTo(fs, disk.P("ro/new.txt"), "x", kReplace), -EACCES);
   EXPECT_EQ(fs.Remove(disk.P("ro/r.txt")), -EACCES);
   EXPECT_EQ(fs.MakeFolder(disk.P("ro/sub")), -EACCES);
   EXPECT_EQ(fs.Rename(disk.P("ro/r.txt"), disk.P("b/r.txt")), -EACCES);
-  EXPECT_EQ(WriteTo(fs, disk.P("ro/r.txt"), "x", O_WRONLY | O_TRUNC), -EACCES);
   EXPECT_FALSE(fs.IsWritable(disk.P("ro")));
-  EXPECT_FALSE(fs.IsWritable(disk.P("ro/r.txt")));
-  // Its second name, in a folder that may be written, is still frozen.
-  ASSERT_EQ(fs.Link(disk.P("ro/r.txt"), disk.P("b/r.txt")), 0);
-  EXPECT_FALSE(fs.IsWritable(disk.P("b/r.txt")));
-  EXPECT_EQ(WriteTo(fs, disk.P("b/r.txt"), "x", O_WRONLY | O_TRUNC), -EACCES);
-  EXPECT_EQ(ReadOf(fs, disk.P("b/r.txt")), "frozen");
 }
 
 // The free space is that of the disk where the path would be: the nearest
@@ -320,6 +320,20 @@ TEST(OverlayHostFsTest, FailuresOfTheTemporaryFolder) {
   EXPECT_EQ(fs.Kind(disk.P("b/x.txt")), EntryKind::kMissing);
   EXPECT_EQ(ReadOf(fs, disk.P("a/x.txt")), "old");
   EXPECT_EQ(disk.ws.Get("d/a/x.txt"), "old");
+}
+
+// A temporary folder inside a folder of the view (TMPDIR below an archive
+// that a batch walks) is no part of the view.
+TEST(OverlayHostFsTest, TheTemporaryFolderIsNotSeen) {
+  Disk disk;
+  OverlayHostFs fs;
+  ASSERT_EQ(fs.Start(disk.P("b")), 0);
+  ASSERT_EQ(WriteTo(fs, disk.P("a/x.txt"), "copied up", kReplace), 0);
+  ASSERT_EQ(disk.ws.Names("d/b").size(), 1u);  // the temporary folder, on the disk
+  EXPECT_TRUE(NamesIn(fs, disk.P("b")).empty());
+  EXPECT_EQ(fs.Kind(fs.TempFolder()), EntryKind::kMissing);
+  EXPECT_EQ(fs.Kind(fs.TempFolder() + "/1"), EntryKind::kMissing);
+  EXPECT_EQ(ReadOf(fs, disk.P("a/x.txt")), "copied up");
 }
 
 // Several threads changing the view at once (a batch on --jobs threads): every
