@@ -4,7 +4,8 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/host_path.h"
 
@@ -43,8 +44,10 @@ int OverlayHostFs::Start(const std::string& parent) {
   Guard guard(mutex_);
   std::string base = parent;
   if (base.empty()) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    // TMPDIR, else the system's temporary folder.
+    std::error_code ec;
+    base = std::filesystem::temp_directory_path(ec).string();
+    if (ec) return -ENOENT;
   }
   std::string templ = JoinHostPath(NormalizeHostPath(base), "ver4conv-dry-run-XXXXXX");
   if (::mkdtemp(templ.data()) == nullptr) return -errno;

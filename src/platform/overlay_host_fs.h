@@ -39,8 +39,8 @@ class OverlayHostFs final : public ForwardingHostFs {
   OverlayHostFs(const OverlayHostFs&) = delete;
   OverlayHostFs& operator=(const OverlayHostFs&) = delete;
 
-  // Makes the temporary folder below parent (a host folder; TMPDIR, or /tmp,
-  // when empty). 0, or -errno when it cannot be made.
+  // Makes the temporary folder below parent (a host folder; when empty,
+  // TMPDIR, else the system's temporary folder). 0, or -errno when it cannot be made.
   int Start(const std::string& parent = "");
   // The temporary folder (empty before Start).
   const std::string& TempFolder() const { return temp_; }
