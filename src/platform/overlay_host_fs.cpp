@@ -86,7 +86,7 @@ bool OverlayHostFs::HiddenAbove(const std::string& key) const {
   return false;
 }
 
-OverlayHostFs::Seen OverlayHostFs::Look(const std::string& key) {
+OverlayHostFs::Seen OverlayHostFs::Look(const std::string& key, bool ask_disk) {
   Seen seen;
   if (auto it = nodes_.find(key); it != nodes_.end()) {
     seen.node = &it->second;
@@ -99,7 +99,7 @@ OverlayHostFs::Seen OverlayHostFs::Look(const std::string& key) {
   // that a batch walks).
   if (HiddenAbove(key) || key == temp_ || IsBelow(key, temp_)) return seen;
   seen.on_disk = true;
-  seen.kind = inner_.Kind(key);
+  if (ask_disk) seen.kind = inner_.Kind(key);
   return seen;
 }
 
@@ -246,27 +246,45 @@ int OverlayHostFs::OwnerOf(int fd, HostFs*& fs, bool& upper) {
 // ---------------------------------------------------------------------------
 // Questions.
 
+// The questions about an entry of the disk that the view leaves as it is are
+// asked of the disk after the view's own state is let go, so that threads
+// reading the disk do not wait for each other.
+
 EntryKind OverlayHostFs::Kind(const std::string& path) {
-  Guard guard(mutex_);
-  return Look(Followed(Key(path))).kind;
+  std::string key;
+  {
+    Guard guard(mutex_);
+    key = Followed(Key(path));
+    const Seen seen = Look(key, /*ask_disk=*/false);
+    if (!seen.on_disk) return seen.kind;
+  }
+  return inner_.Kind(key);
 }
 
 int64_t OverlayHostFs::Size(const std::string& path) {
-  Guard guard(mutex_);
-  const std::string key = Followed(Key(path));
-  const Seen seen = Look(key);
-  if (seen.kind == EntryKind::kMissing) return -ENOENT;
-  if (seen.on_disk) return inner_.Size(key);
-  if (seen.node->type == Node::kFile) return upper_.Size(*seen.node->copy);
-  return upper_.Size(temp_);
+  std::string key;
+  {
+    Guard guard(mutex_);
+    key = Followed(Key(path));
+    const Seen seen = Look(key, /*ask_disk=*/false);
+    if (!seen.on_disk) {
+      if (seen.kind == EntryKind::kMissing) return -ENOENT;
+      if (seen.node->type == Node::kFile) return upper_.Size(*seen.node->copy);
+      return upper_.Size(temp_);
+    }
+  }
+  return inner_.Size(key);
 }
 
 int OverlayHostFs::Identity(const std::string& path, uint64_t& dev, uint64_t& ino) {
-  Guard guard(mutex_);
+  std::unique_lock lock(mutex_);
   const std::string key = Followed(Key(path));
-  const Seen seen = Look(key);
+  const Seen seen = Look(key, /*ask_disk=*/false);
+  if (seen.on_disk) {
+    lock.unlock();
+    return inner_.Identity(key, dev, ino);
+  }
   if (seen.kind == EntryKind::kMissing) return -ENOENT;
-  if (seen.on_disk) return inner_.Identity(key, dev, ino);
   if (seen.node->type == Node::kFolder) {
     dev = DevOf(key);
     ino = kFolderIdentityBit | seen.node->id;
@@ -280,17 +298,22 @@ int OverlayHostFs::Identity(const std::string& path, uint64_t& dev, uint64_t& in
 }
 
 int OverlayHostFs::List(const std::string& folder, std::vector<HostEntry>& out) {
-  Guard guard(mutex_);
+  std::unique_lock lock(mutex_);
   out.clear();
   const std::string key = KeyOfFolder(NormalizeHostPath(folder));
-  const Seen seen = Look(key);
-  if (seen.kind == EntryKind::kMissing) return -ENOENT;
-  if (seen.kind == EntryKind::kFile) return -ENOTDIR;
+  const Seen seen = Look(key, /*ask_disk=*/false);
   if (!seen.on_disk) {
+    if (seen.kind == EntryKind::kMissing) return -ENOENT;
+    if (seen.kind == EntryKind::kFile) return -ENOTDIR;
     ChildrenOf(key, out);
     return 0;
   }
-  if (const int err = inner_.List(key, out); err != 0) return err;
+  // The disk's listing, then what the view changed in it. (Within a change of
+  // the view, where the lock is held already, it stays held.)
+  lock.unlock();
+  const int listed = inner_.List(key, out);
+  lock.lock();
+  if (listed != 0) return listed;
   std::vector<HostEntry> merged;
   merged.reserve(out.size());
   for (HostEntry& entry : out) {
@@ -324,11 +347,14 @@ int OverlayHostFs::FreeSpace(const std::string& path, uint64_t& bytes) {
 }
 
 bool OverlayHostFs::IsWritable(const std::string& path) {
-  Guard guard(mutex_);
+  std::unique_lock lock(mutex_);
   const std::string key = Followed(Key(path));
-  const Seen seen = Look(key);
+  const Seen seen = Look(key, /*ask_disk=*/false);
+  if (seen.on_disk) {
+    lock.unlock();
+    return inner_.IsWritable(key);
+  }
   if (seen.kind == EntryKind::kMissing) return false;
-  if (seen.on_disk) return inner_.IsWritable(key);
   return seen.node->type == Node::kFolder || upper_.IsWritable(*seen.node->copy);
 }
 
@@ -355,9 +381,17 @@ bool OverlayHostFs::IsLinked(const std::string& path) {
 // Descriptors.
 
 int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
-  Guard guard(mutex_);
+  std::unique_lock lock(mutex_);
   std::string key = Followed(Key(path));
   const bool writing = OpensForWriting(flags);
+  if (!writing && (flags & O_CREAT) == 0 && Look(key, /*ask_disk=*/false).on_disk) {
+    // A read of the disk's own file or folder.
+    lock.unlock();
+    const int fd = inner_.Open(key, flags, mode);
+    lock.lock();
+    if (fd >= 0) descriptors_[fd] = false;
+    return fd;
+  }
   Seen seen = Look(key);
   // A write through a symbolic link of the disk changes the file it points at.
   if (writing && seen.on_disk && seen.kind == EntryKind::kFile && LinkedOnDisk(key)) {

@@ -94,7 +94,9 @@ class OverlayHostFs final : public ForwardingHostFs {
   std::string Key(const std::string& path);
   std::string KeyOfFolder(const std::string& folder);
   bool HiddenAbove(const std::string& key) const;
-  Seen Look(const std::string& key);
+  // What stands at key; with ask_disk false, the disk's own entry is left
+  // unexamined (on_disk set, kind unknown).
+  Seen Look(const std::string& key, bool ask_disk = true);
   bool LinkedOnDisk(const std::string& key);
   std::string Followed(const std::string& key);
   bool MayChangeIn(const std::string& folder_key);
