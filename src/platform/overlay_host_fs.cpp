@@ -124,9 +124,30 @@ std::string OverlayHostFs::Followed(const std::string& key) {
 // Whether an entry may be made, removed or renamed in the folder: one the
 // view made always; one of the disk as the disk would allow it.
 bool OverlayHostFs::MayChangeIn(const std::string& folder_key) {
-  const Seen seen = Look(folder_key);
-  if (seen.kind != EntryKind::kFolder) return false;
-  return seen.node != nullptr || inner_.IsWritable(folder_key);
+  const Seen seen = Look(folder_key, /*ask_disk=*/false);
+  if (!seen.on_disk) return seen.kind == EntryKind::kFolder;
+  const DiskFolder* folder = DiskFolderAt(folder_key);
+  return folder != nullptr && folder->writable;
+}
+
+// What is kept of a folder of the disk that the view leaves as it is: the
+// files are made, renamed and removed in it many times over.
+const OverlayHostFs::DiskFolder* OverlayHostFs::DiskFolderAt(const std::string& key) {
+  if (auto it = disk_folders_.find(key); it != disk_folders_.end()) return &it->second;
+  DiskFolder folder;
+  uint64_t ino = 0;
+  if (inner_.Kind(key) != EntryKind::kFolder || inner_.Identity(key, folder.dev, ino) != 0) {
+    return nullptr;
+  }
+  folder.writable = inner_.IsWritable(key);
+  return &disk_folders_.emplace(key, folder).first->second;
+}
+
+// The kind of the folder that is to hold an entry.
+EntryKind OverlayHostFs::FolderKind(const std::string& key) {
+  const Seen seen = Look(key, /*ask_disk=*/false);
+  if (!seen.on_disk) return seen.kind;
+  return DiskFolderAt(key) != nullptr ? EntryKind::kFolder : inner_.Kind(key);
 }
 
 int OverlayHostFs::NewCopy(std::string& copy) {
@@ -228,9 +249,9 @@ int OverlayHostFs::CopyTreeUp(const std::string& from, const std::string& to) {
 // disk), so that "the same file system" tests answer as on the disk.
 uint64_t OverlayHostFs::DevOf(const std::string& key) {
   for (std::string p = HostParent(key);; p = HostParent(p)) {
-    const Seen seen = Look(p);
-    uint64_t dev = 0, ino = 0;
-    if (seen.on_disk && inner_.Identity(p, dev, ino) == 0) return dev;
+    if (Look(p, /*ask_disk=*/false).on_disk) {
+      if (const DiskFolder* folder = DiskFolderAt(p)) return folder->dev;
+    }
     if (p == "/") return 0;
   }
 }
@@ -412,10 +433,8 @@ int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
                       : upper_.Open(temp_, O_RDONLY | O_DIRECTORY, 0);
   } else if (seen.kind == EntryKind::kMissing) {
     if ((flags & O_CREAT) == 0) return -ENOENT;
-    const Seen folder = Look(HostParent(key));
-    if (folder.kind != EntryKind::kFolder) {
-      return folder.kind == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
-    }
+    const EntryKind folder = FolderKind(HostParent(key));
+    if (folder != EntryKind::kFolder) return folder == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
     if (!MayChangeIn(HostParent(key))) return -EACCES;
     std::string made;
     if (const int err = NewCopy(made); err != 0) return err;
@@ -547,10 +566,8 @@ int OverlayHostFs::Rename(const std::string& from, const std::string& to) {
   if (source.kind == EntryKind::kMissing) return -ENOENT;
   if (from_key == to_key) return 0;
   if (IsBelow(to_key, from_key)) return -EINVAL;
-  const Seen folder = Look(HostParent(to_key));
-  if (folder.kind != EntryKind::kFolder) {
-    return folder.kind == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
-  }
+  const EntryKind folder = FolderKind(HostParent(to_key));
+  if (folder != EntryKind::kFolder) return folder == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
   if (!MayChangeIn(HostParent(from_key)) || !MayChangeIn(HostParent(to_key))) return -EACCES;
   const Seen target = Look(to_key);
   const bool moves_folder = source.kind == EntryKind::kFolder;
@@ -616,10 +633,8 @@ int OverlayHostFs::MakeFolder(const std::string& path) {
   Guard guard(mutex_);
   const std::string key = Key(path);
   if (Look(key).kind != EntryKind::kMissing) return -EEXIST;
-  const Seen folder = Look(HostParent(key));
-  if (folder.kind != EntryKind::kFolder) {
-    return folder.kind == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
-  }
+  const EntryKind folder = FolderKind(HostParent(key));
+  if (folder != EntryKind::kFolder) return folder == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
   if (!MayChangeIn(HostParent(key))) return -EACCES;
   EraseBelow(key);
   nodes_[key] = Node{Node::kFolder, nullptr, next_id_++};
@@ -654,10 +669,8 @@ int OverlayHostFs::Link(const std::string& from, const std::string& to) {
   if (source.kind == EntryKind::kMissing) return -ENOENT;
   if (source.kind != EntryKind::kFile) return -EPERM;
   if (Look(to_key).kind != EntryKind::kMissing) return -EEXIST;
-  const Seen folder = Look(HostParent(to_key));
-  if (folder.kind != EntryKind::kFolder) {
-    return folder.kind == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
-  }
+  const EntryKind folder = FolderKind(HostParent(to_key));
+  if (folder != EntryKind::kFolder) return folder == EntryKind::kMissing ? -ENOENT : -ENOTDIR;
   if (!MayChangeIn(HostParent(to_key))) return -EACCES;
   Node file;
   if (source.node != nullptr) {

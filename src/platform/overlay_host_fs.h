@@ -99,7 +99,13 @@ class OverlayHostFs final : public ForwardingHostFs {
   Seen Look(const std::string& key, bool ask_disk = true);
   bool LinkedOnDisk(const std::string& key);
   std::string Followed(const std::string& key);
+  struct DiskFolder {
+    uint64_t dev = 0;
+    bool writable = false;
+  };
   bool MayChangeIn(const std::string& folder_key);
+  const DiskFolder* DiskFolderAt(const std::string& key);
+  EntryKind FolderKind(const std::string& key);
   int NewCopy(std::string& copy);
   int CopyUp(const std::string& key, std::string& copy);
   void MarkGone(const std::string& key);
@@ -115,6 +121,7 @@ class OverlayHostFs final : public ForwardingHostFs {
   std::map<std::string, Node> nodes_;
   std::unordered_map<std::string, std::string> folder_keys_;  // canonical folders of the disk
   std::unordered_map<std::string, bool> linked_;              // links of the disk
+  std::unordered_map<std::string, DiskFolder> disk_folders_;
   std::unordered_map<int, bool> descriptors_;  // open descriptors: true for private copies
   std::vector<std::string> copies_;
   uint64_t next_id_ = 1;
