@@ -52,12 +52,19 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
                           exit_code)) {
     return exit_code;
   }
+  DryRunView dry_run;
+  if (const int made = dry_run.Begin(command, err); made != 0) return made;
   Context ctx;
+  dry_run.Install(ctx);
   CliUserInterface ui("", "", command.mode, err, in, /*show_progress=*/false);
   RunReport report("batch", started);
+  report.SetDryRun(dry_run.Active());
   std::string refusal;
   exit_code = StartFolderCommand(global, command, ctx, ui, err, refusal);
-  if (exit_code == kExitStartUp) return exit_code;
+  if (exit_code == kExitStartUp) {
+    dry_run.Tell(out);
+    return exit_code;
+  }
   if (exit_code == kExitRefused) report.SetRefused(refusal);
   if (exit_code == 0) {
     report.SetRun(ctx, ui.SourceText(), ui.DestinationText());
@@ -84,6 +91,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
                                              : kExitCompleted;
     }
   }
+  dry_run.Tell(out);
   return WithReport(OptionValue(command, "--report"), report, exit_code, err);
 }
 

@@ -36,9 +36,13 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
                           exit_code)) {
     return exit_code;
   }
+  DryRunView dry_run;
+  if (const int made = dry_run.Begin(command, err); made != 0) return made;
   Context ctx;
+  dry_run.Install(ctx);
   CliUserInterface ui("", "", command.mode, err, in, terminal.stderr_is_terminal);
   RunReport report("convert", started);
+  report.SetDryRun(dry_run.Active());
   std::string refusal;
   exit_code = StartFolderCommand(global, command, ctx, ui, err, refusal);
   if (exit_code == kExitRefused) report.SetRefused(refusal);
@@ -71,6 +75,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     folder.messages = ui.Messages();
     report.AddFolder(ctx, folder);
   }
+  dry_run.Tell(out);
   if (exit_code == kExitStartUp) return exit_code;
   return WithReport(OptionValue(command, "--report"), report, exit_code, err);
 }

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "cli/command_args.h"
 #include "context.h"
+#include "platform/files.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -15,8 +16,8 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
                         FolderCommand& command, std::ostream& err, int& exit_code) {
   CommandArgs split;
   exit_code = kExitUsage;
-  if (!SplitCommandArgs(args, 1, {"--yes", "--no", "-q", "--quiet"}, takes_value, split, err,
-                        exit_code)) {
+  if (!SplitCommandArgs(args, 1, {"--yes", "--no", "-q", "--quiet", "--dry-run"}, takes_value,
+                        split, err, exit_code)) {
     return false;
   }
   bool yes = false, no = false;
@@ -27,6 +28,8 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
       no = true;
     } else if (name == "-q" || name == "--quiet") {
       command.quiet = true;
+    } else if (name == "--dry-run") {
+      command.dry_run = true;
     } else {
       command.values.emplace_back(name, value);
     }
@@ -56,6 +59,25 @@ std::string OptionValue(const FolderCommand& command, std::string_view name) {
     if (option == name) value = given;
   }
   return value;
+}
+
+int DryRunView::Begin(const FolderCommand& command, std::ostream& err) {
+  if (!command.dry_run) return 0;
+  auto fs = std::make_unique<OverlayHostFs>();
+  if (const int made = fs->Start(); made != 0) {
+    err << Utf8Of(texts::kDryRunNoTempFolder) << ForTerminal(FailureReason(made)) << '\n';
+    return kExitFailed;
+  }
+  fs_ = std::move(fs);
+  return 0;
+}
+
+void DryRunView::Install(Context& ctx) const {
+  if (fs_) ctx.Fs = fs_.get();
+}
+
+void DryRunView::Tell(std::ostream& out) const {
+  if (fs_) out << Utf8Of(texts::kDryRunDone) << '\n';
 }
 
 int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command, Context& ctx,

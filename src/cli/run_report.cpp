@@ -119,6 +119,7 @@ std::string RunReport::Json(int exit_status) const {
   doc["program"] = {{"name", "ver4conv"}, {"version", VER4CONV_VERSION}};
   doc["command"] = command_;
   doc["started"] = Iso8601(started_);
+  if (dry_run_) doc["dry_run"] = true;
   doc["system_dir"] = system_dir_;
   doc["pattern_folder"] = Place(pattern_folder_, pattern_folder_host_);
   doc["old_pattern_folder"] = Place(old_pattern_folder_, old_pattern_folder_host_);

@@ -33,6 +33,8 @@ class RunReport {
   void AddFolder(Context& ctx, const FolderOutcome& folder);
   // A run that was refused as a whole (a batch without folders ...).
   void SetRefused(const std::string& text) { refused_ = text; }
+  // A dry run: the header says so; the rest tells what the real run would do.
+  void SetDryRun(bool dry_run) { dry_run_ = dry_run; }
 
   // The document, with the exit status of the command.
   std::string Json(int exit_status) const;
@@ -50,6 +52,7 @@ class RunReport {
   std::string old_pattern_folder_, old_pattern_folder_host_;
   std::string source_, source_host_, destination_, destination_host_;
   std::string refused_;
+  bool dry_run_ = false;
   std::vector<Folder> folders_;
 };
 

@@ -476,13 +476,13 @@ TEST_F(CliTest, HelpExplainsTheCommandsAndTheDriveMap) {
                            "convert --help", "batch --help", "setup --help"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
-  for (const char* word : {"--yes", "--no", "B-1", "../WORK/R"}) {
+  for (const char* word : {"--yes", "--no", "--dry-run", "B-1", "../WORK/R"}) {
     EXPECT_NE(Cli({"convert", "--help"}, false).out.find(word), std::string::npos) << word;
   }
   for (const char* word : {"--pattern-folder", "--old-pattern-folder", "Dozozi32.ini"}) {
     EXPECT_NE(Cli({"setup", "--help"}, false).out.find(word), std::string::npos) << word;
   }
-  for (const char* word : {"--yes", "--no", "N1A.txt"}) {
+  for (const char* word : {"--yes", "--no", "--dry-run", "N1A.txt"}) {
     EXPECT_NE(Cli({"batch", "--help"}, false).out.find(word), std::string::npos) << word;
   }
 }
