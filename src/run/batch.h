@@ -65,10 +65,15 @@ struct BatchResult {
 //
 // facts: whether each folder's record gathers the facts of its conversion (for
 // a report); its warnings it keeps in any case.
+//
+// jobs: the threads that prepare the folders of a group side by side (see
+// BatchGroups in batch.cpp); whatever their number, every tree, code and
+// message is that of the folders converted one after the other.
 struct BatchOptions {
   std::size_t group_folders = 32;
   std::chrono::milliseconds group_time{2000};
   bool facts = true;
+  std::size_t jobs = 1;
 };
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,
