@@ -96,6 +96,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     BatchOptions options;
     options.facts = !OptionValue(command, "--report").empty();
     options.jobs = jobs;
+    options.group_folders = GroupFoldersFor(jobs);
     const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
                                         progress ? &*progress : nullptr, options);
     if (progress) progress->Clear();

@@ -457,6 +457,10 @@ class BatchGroups {
 
 }  // namespace
 
+std::size_t GroupFoldersFor(std::size_t jobs) {
+  return BatchOptions{}.group_folders * std::clamp<std::size_t>(jobs, 1, 4);
+}
+
 void ResetForNextRun(Context& ctx) {
   CloseRecordFile(ctx);
   ctx.FieldBuffer = {};

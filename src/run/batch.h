@@ -79,6 +79,13 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
                      const std::string& destination_root, RunObserver* observer = nullptr,
                      const BatchOptions& options = {});
 
+// The folders of a group for a batch on jobs threads: 32 a thread, up to four
+// threads' worth. A group ends with its slowest folder, and the next one
+// begins only after its commit, so that threads wait at each end of a group;
+// the group time still bounds the work a kill loses and another conversion's
+// wait for the lock.
+std::size_t GroupFoldersFor(std::size_t jobs);
+
 // Resets what a fresh process starts a conversion with: the record file is
 // closed and its buffers emptied, the title grid emptied, TargetFolder and
 // MessageShown as start-up leaves them. The settings and the tables stay.
