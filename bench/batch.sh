@@ -3,6 +3,8 @@
 # borehole folders in nested groups, every family, a pattern-data folder of
 # about 3,000 KISHITU.TXT rows), in one hyperfine run against:
 #   - `cp -r` of the same archive (the yardstick);
+#   - the batch on one thread (`--jobs 1`) beside its default (one thread per
+#     processor);
 #   - one `convert` process per folder, in the batch's order.
 # Then the peak memory of the batch at 100 folders and at FOLDERS folders.
 #
@@ -38,9 +40,12 @@ echo "pattern-data folder: $(wc -l <"$work/master/pattern/KISHITU.TXT") KISHITU.
 # Every timed command starts from a fresh copy of the workspace.
 prepare="rm -rf '$work/ws' && cp -a '$work/master' '$work/ws' && sync"
 batch="'$bin' --system-dir '$work/ws/system' batch --yes 'D:\\data\\archive' 'D:\\data\\converted'"
+batch_one="'$bin' --system-dir '$work/ws/system' batch --jobs 1 --yes 'D:\\data\\archive'"
+batch_one+=" 'D:\\data\\converted'"
 commands=(
   -n "cp -r" "cp -r '$work/ws/data/archive' '$work/ws/copy'"
   -n "batch" "$batch >/dev/null 2>&1 || [ \$? -eq 1 ]"
+  -n "batch --jobs 1" "$batch_one >/dev/null 2>&1 || [ \$? -eq 1 ]"
 )
 if [[ ${SERIAL:-1} != 0 ]]; then
   commands+=(-n "$folders convert processes" "bash '$work/serial.sh'")

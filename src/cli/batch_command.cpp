@@ -1,8 +1,11 @@
 #include "cli/batch_command.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
@@ -16,6 +19,9 @@
 namespace ver4 {
 
 namespace {
+
+// More threads than this gain nothing: each waits for its turns.
+constexpr std::size_t kMaxJobs = 256;
 
 // The end of a batch: each folder that was not converted with its messages,
 // and the warnings of those converted, on err; the counts on out (unless quiet).
@@ -41,6 +47,23 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
       << std::flush;
 }
 
+// The value of --jobs: a whole number of threads, at least 1; without the
+// option, one per processor.
+bool JobsOf(const FolderCommand& command, std::size_t& jobs) {
+  jobs = std::max(1u, std::thread::hardware_concurrency());
+  bool given = false;
+  for (const auto& [option, value] : command.values) given = given || option == "--jobs";
+  if (!given) return true;
+  const std::string value = OptionValue(command, "--jobs");
+  std::size_t n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (error != std::errc() || end != value.data() + value.size() || n < 1 || n > kMaxJobs) {
+    return false;
+  }
+  jobs = n;
+  return true;
+}
+
 }  // namespace
 
 int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& args,
@@ -48,10 +71,13 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
   const auto started = std::chrono::system_clock::now();
   FolderCommand command;
   int exit_code = kExitUsage;
-  if (!ParseFolderCommand(args, {"--report"}, texts::kBatchArgs, terminal, command, err,
+  if (!ParseFolderCommand(args, {"--report", "--jobs"}, texts::kBatchArgs, terminal, command, err,
                           exit_code)) {
     return exit_code;
   }
+  std::size_t jobs = 1;
+  if (!JobsOf(command, jobs))
+    return UsageError(err, texts::kBadJobs, OptionValue(command, "--jobs"));
   DryRunView dry_run;
   if (const int made = dry_run.Begin(command, err); made != 0) return made;
   Context ctx;
@@ -76,6 +102,8 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     }
     BatchOptions options;
     options.facts = !OptionValue(command, "--report").empty();
+    options.jobs = jobs;
+    options.group_folders = GroupFoldersFor(jobs);
     const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
                                         progress ? &*progress : nullptr, options);
     if (progress) progress->Clear();

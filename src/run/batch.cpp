@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "context.h"
 #include "platform/cp932.h"
@@ -23,19 +27,35 @@ const std::string& Text(std::u8string_view text) {
   return Cp932Text(text);
 }
 
-// The destination question, asked of the batch's front end at most once: its
-// answer stands for every folder after.
-class BatchQuestion {
+// The batch's front end, shared by the folders at work side by side: the
+// destination question, asked at most once (its answer stands for every
+// folder after), a wait for the lock of the pattern-data folder, and the
+// observer's calls, one at a time.
+class BatchFrontEnd {
  public:
-  explicit BatchQuestion(UserInterface& ui) : ui_(ui) {}
-  UserInterface& FrontEnd() { return ui_; }
+  BatchFrontEnd(UserInterface& ui, RunObserver* observer) : ui_(ui), observer_(observer) {}
   Answer Ask(const std::string& text, const std::optional<std::string>& title, Icon icon) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (!answer_) answer_ = ui_.ShowMessageBox(text, title, Buttons::kYesNo, icon);
     return *answer_;
+  }
+  void ShowWaiting(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ui_.ShowWaiting(text);
+  }
+  void FolderStarted(std::size_t index, const BatchFolder& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (observer_ != nullptr) observer_->FolderStarted(index, folder);
+  }
+  void FolderEnded(std::size_t index, const FolderOutcome& outcome) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (observer_ != nullptr) observer_->FolderEnded(index, outcome);
   }
 
  private:
   UserInterface& ui_;
+  RunObserver* observer_;
+  std::mutex mutex_;
   std::optional<Answer> answer_;
 };
 
@@ -44,8 +64,8 @@ class BatchQuestion {
 // on to the batch's front end.
 class FolderUserInterface : public UserInterface {
  public:
-  FolderUserInterface(const BatchFolder& folder, BatchQuestion& question, FolderOutcome& outcome)
-      : folder_(folder), question_(question), outcome_(outcome) {}
+  FolderUserInterface(const BatchFolder& folder, BatchFrontEnd& front, FolderOutcome& outcome)
+      : folder_(folder), front_(front), outcome_(outcome) {}
 
   Answer ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                         Buttons buttons, Icon icon) override {
@@ -53,14 +73,14 @@ class FolderUserInterface : public UserInterface {
       outcome_.messages.push_back(text);
       return Answer::kOk;
     }
-    const Answer answer = question_.Ask(text, title, icon);
+    const Answer answer = front_.Ask(text, title, icon);
     // A folder refused by the answer No says so among its messages.
     if (answer != Answer::kYes) outcome_.messages.push_back(text + " " + Text(texts::kNo));
     return answer;
   }
   void SetMessageLine(const std::string&) override {}
   // A wait for the lock of the pattern-data folder is the batch's wait.
-  void ShowWaiting(const std::string& text) override { question_.FrontEnd().ShowWaiting(text); }
+  void ShowWaiting(const std::string& text) override { front_.ShowWaiting(text); }
   void SetBusyCursor(bool) override {}
   void ProcessPendingEvents() override {}
   void FocusDestinationAndSelect() override {}
@@ -69,7 +89,7 @@ class FolderUserInterface : public UserInterface {
 
  private:
   const BatchFolder& folder_;
-  BatchQuestion& question_;
+  BatchFrontEnd& front_;
   FolderOutcome& outcome_;
 };
 
@@ -98,90 +118,63 @@ bool Nested(const std::string& a, const std::string& b) {
 // destination of the group is swapped in, in order. The session of the
 // pattern-data folder keeps its tables from group to group and gives up its
 // lock in between.
+//
+// Within a group the folders are prepared on `jobs` threads, each with a
+// context of its own. Two parts of a run go strictly in folder order, each
+// at the folder's turn: the destination's levels (the question, levels that
+// an earlier folder created) and the steps that read or change the tables of
+// the pattern-data folder, for which the group's session is handed to the
+// folder's context. So the codes and names given are those of the folders
+// one after the other. A folder that fails after its registrations, while
+// later folders already built on them, takes the session back to where it
+// was before them; the later folders of the group are then prepared again.
 class BatchGroups {
  public:
   BatchGroups(Context& ctx, UserInterface& ui, const BatchOptions& options, RunObserver* observer,
               BatchResult& result)
-      : ctx_(ctx), ui_(ui), options_(options), observer_(observer), result_(result) {
+      : ctx_(ctx), options_(options), front_(ui, observer), result_(result) {
     // A start-up whose inclusion table is empty may load it once KISHITU.TXT
     // has changed (the table is read only after KISHITU.TXT loads): then each
     // folder is a group, and start-up's tables are loaded again after each
     // commit, as a process of its own would load them.
     reload_soil_tables_ = ctx.KonnyuTable.empty();
-  }
-  ~BatchGroups() { End(); }
-
-  // Ends the group in progress when folder index cannot join it.
-  void BeforeFolder(std::size_t index) {
-    if (pending_.empty()) return;
-    const auto elapsed = std::chrono::steady_clock::now() - group_start_;
-    bool end = pending_.size() >= options_.group_folders || elapsed >= options_.group_time ||
-               reload_soil_tables_;
-    // A destination inside another of the group (or holding it) would be
-    // made or seen before the other is in place.
-    for (const std::unique_ptr<Pending>& p : pending_) {
-      end = end || Nested(result_.folders[p->index].folder.destination,
-                          result_.folders[index].folder.destination);
+    const std::size_t jobs = std::max<std::size_t>(options.jobs, 1);
+    for (std::size_t i = 0; i < jobs; ++i) contexts_.push_back(std::make_unique<Context>());
+    for (std::unique_ptr<Context>& worker : contexts_) {
+      worker->Drives = ctx.Drives;
+      worker->SystemDir = ctx.SystemDir;
+      worker->Fs = ctx.Fs;
+      worker->RecordFile.chunk = ctx.RecordFile.chunk;
+      static_cast<Settings&>(*worker) = ctx;
     }
-    if (end) End();
+    CopySoilTables();
+    start_drive_ = ctx.CurrentDrive;
   }
 
-  void Prepare(std::size_t index, BatchQuestion& question) {
-    if (pending_.empty()) group_start_ = std::chrono::steady_clock::now();
-    FolderOutcome& outcome = result_.folders[index];
-    auto pending = std::make_unique<Pending>(index, outcome, question, ctx_);
-    ConversionRun::Options options;
-    options.group_session = true;
-    options.begin_session = [this] { return BeginSession(); };
-    options.folder_locks = &locks_;
-    options.sync_files = false;
-    options.tell_facts = options_.facts;
-    const RunOutcome prepared = pending->run.Prepare(options);
-    if (prepared == RunOutcome::kCompleted) {
-      pending_.push_back(std::move(pending));
-      return;
-    }
-    outcome.status =
-        prepared == RunOutcome::kRefused ? FolderStatus::kRefused : FolderStatus::kFailed;
-    ended_.push_back(index);
-    // A group that has nothing staged ends with the folder.
-    if (pending_.empty()) End();
-  }
+  FolderLocks& Locks() { return locks_; }
 
-  // The group commit: the staged files on disk, the pattern-data folder
-  // committed, the destinations swapped in; then each folder of the group is
-  // told ended, in order.
-  void End() {
-    Status ready = Status::Ok();
-    if (!pending_.empty()) ready = SyncStagedFiles();
-    const bool changed = ctx_.Session.Changed();
-    if (ready && ctx_.Session.Active()) ready = ctx_.Session.CommitAndKeep(ctx_);
-    if (ready && changed && reload_soil_tables_) LoadSoilTables(ctx_, ctx_.PatternFolder);
-    for (std::unique_ptr<Pending>& p : pending_) {
-      FolderOutcome& outcome = result_.folders[p->index];
-      const RunOutcome done = ready ? p->run.Finish() : p->run.Abandon(ready.text);
-      outcome.status =
-          done == RunOutcome::kCompleted ? FolderStatus::kConverted : FolderStatus::kFailed;
-      ended_.push_back(p->index);
+  // Every folder of result_.folders, group after group.
+  void Run() {
+    while (next_ < result_.folders.size()) {
+      group_.clear();
+      group_start_ = std::chrono::steady_clock::now();
+      std::vector<std::size_t> round;  // the first round takes folders as they come
+      bool open = true;
+      for (;;) {
+        RunRound(round, open);
+        if (!rewind_) break;
+        round = Rewind();
+      }
+      End();
     }
-    pending_.clear();
-    std::sort(ended_.begin(), ended_.end());
-    for (std::size_t index : ended_) {
-      const FolderOutcome& outcome = result_.folders[index];
-      ++(outcome.status == FolderStatus::kConverted ? result_.converted
-         : outcome.status == FolderStatus::kRefused ? result_.refused_count
-                                                    : result_.failed);
-      if (observer_ != nullptr) observer_->FolderEnded(index, outcome);
-    }
-    ended_.clear();
   }
 
  private:
   // One run of the group, between its Prepare and its Finish.
   struct Pending {
-    Pending(std::size_t i, FolderOutcome& outcome, BatchQuestion& question, Context& ctx)
+    Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, Context& ctx)
         : index(i),
-          ui(outcome.folder, question, outcome),
+          ui(outcome.folder, front, outcome),
           recorder(outcome.record),
           run(ctx, ui, &recorder) {}
     std::size_t index;
@@ -189,19 +182,242 @@ class BatchGroups {
     RunRecorder recorder;
     ConversionRun run;
   };
+  // A folder of the group and how its preparation went.
+  struct Slot {
+    std::size_t index = 0;
+    std::unique_ptr<Pending> pending;
+    RunOutcome prepared = RunOutcome::kFailed;
+    bool took[2] = {false, false};  // its two turns
+    // The session before its registrations, while its later steps work.
+    std::optional<PatternSession::Tables> before;
+  };
+  using Ordered = ConversionRun::Options::Ordered;
+  // The turn of one ordered part: the position in the round of the folder
+  // whose turn it is.
+  struct Turn {
+    std::size_t next = 0;
+  };
 
-  Status BeginSession() {
-    if (ctx_.Session.Active()) return Status::Ok();
-    const LockWaiter waiter = LockWaitShown(ui_, ctx_.PatternFolder);
-    if (ctx_.Session.Kept()) return ctx_.Session.Resume(ctx_, waiter);
-    return BeginPatternSession(ctx_, waiter);
+  void CopySoilTables() {
+    for (std::unique_ptr<Context>& worker : contexts_) {
+      static_cast<SoilNameTables&>(*worker) = ctx_;
+    }
+  }
+
+  // Prepares the folders of round (positions in group_, in order), and while
+  // open takes further folders into the group as long as they may join it.
+  void RunRound(const std::vector<std::size_t>& round, bool& open) {
+    round_ = round;
+    round_open_ = open;
+    round_next_ = 0;
+    turns_[0] = turns_[1] = Turn{};
+    rewind_.reset();
+    if (contexts_.size() == 1) {
+      Work(*contexts_[0]);
+    } else {
+      std::vector<std::thread> threads;
+      for (std::unique_ptr<Context>& worker : contexts_) {
+        threads.emplace_back([this, &worker] { Work(*worker); });
+      }
+      for (std::thread& thread : threads) thread.join();
+    }
+    open = round_open_;
+  }
+
+  // One thread's work: the next folder of the round, until none is left.
+  void Work(Context& worker) {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const std::size_t position = round_next_++;
+      if (position >= round_.size()) {
+        // Past the round's folders: the next folder of the archive, while the
+        // group takes it and no folder must be prepared again first.
+        if (!round_open_ || rewind_) return;
+        if (!TakeFolder()) {
+          round_open_ = false;  // the group is complete
+          return;
+        }
+      }
+      Slot& slot = group_[round_[position]];
+      lock.unlock();
+      Prepare(worker, position, slot);
+    }
+  }
+
+  // Takes folder next_ into the group (and the round) when it may join it.
+  bool TakeFolder() {
+    if (next_ >= result_.folders.size()) return false;
+    const FolderOutcome& outcome = result_.folders[next_];
+    if (!group_.empty()) {
+      const auto elapsed = std::chrono::steady_clock::now() - group_start_;
+      if (group_.size() >= options_.group_folders || elapsed >= options_.group_time ||
+          reload_soil_tables_) {
+        return false;
+      }
+      // A destination inside another of the group (or holding it) would be
+      // made or seen before the other is in place.
+      for (const Slot& member : group_) {
+        if (Nested(result_.folders[member.index].folder.destination, outcome.folder.destination)) {
+          return false;
+        }
+      }
+    }
+    group_.emplace_back().index = next_;
+    round_.push_back(group_.size() - 1);
+    front_.FolderStarted(next_, outcome.folder);
+    ++next_;
+    return true;
+  }
+
+  // Prepares the folder of slot, at position of the round, on the worker's context.
+  void Prepare(Context& worker, std::size_t position, Slot& slot) {
+    FolderOutcome& outcome = result_.folders[slot.index];
+    ResetForNextRun(worker);
+    worker.CurrentDrive = start_drive_;
+    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker);
+    slot.took[0] = slot.took[1] = false;
+    slot.before.reset();
+    ConversionRun::Options options;
+    options.group_session = true;
+    options.begin_session = [this, &worker, &slot] { return BeginSession(worker, slot); };
+    options.folder_locks = &locks_;
+    options.sync_files = false;
+    options.tell_facts = options_.facts;
+    options.keep_created_levels = true;
+    options.in_turn = [&](Ordered part, const ConversionRun::Options::Part& run) {
+      return InTurn(worker, position, slot, part, run);
+    };
+    slot.prepared = slot.pending->run.Prepare(options);
+
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A folder that ended before a turn passes it all the same.
+    for (Ordered part : {Ordered::kLevels, Ordered::kPatternData}) {
+      if (slot.took[static_cast<int>(part)]) continue;
+      Turn& turn = turns_[static_cast<int>(part)];
+      turn_changed_.wait(lock, [&] { return turn.next == position; });
+      turn.next = position + 1;
+      turn_changed_.notify_all();
+    }
+    if (slot.prepared != RunOutcome::kCompleted && slot.before) {
+      // Failed after its registrations: the folders after it built on them.
+      if (!rewind_ || position < *rewind_) rewind_ = position;
+    } else {
+      slot.before.reset();  // a folder prepared keeps its registrations
+    }
+  }
+
+  std::optional<RunOutcome> InTurn(Context& worker, std::size_t position, Slot& slot, Ordered part,
+                                   const ConversionRun::Options::Part& run) {
+    Turn& turn = turns_[static_cast<int>(part)];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      turn_changed_.wait(lock, [&] { return turn.next == position; });
+    }
+    std::optional<RunOutcome> end;
+    if (part == Ordered::kPatternData) {
+      // The group's session is the folder's for the span of its turn.
+      worker.Session.Swap(ctx_.Session);
+      end = run();
+      slot.before = worker.Session.TakeCheckpoint();
+      worker.Session.Swap(ctx_.Session);
+    } else {
+      end = run();
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    slot.took[static_cast<int>(part)] = true;
+    turn.next = position + 1;
+    turn_changed_.notify_all();
+    return end;
+  }
+
+  // After a round in which a folder failed after its registrations: the
+  // session as it was before them, the folders of the round after it undone;
+  // returns them, to be prepared again.
+  std::vector<std::size_t> Rewind() {
+    const std::size_t failed = *rewind_;
+    Slot& failing = group_[round_[failed]];
+    ctx_.Session.Restore(std::move(*failing.before));
+    failing.before.reset();
+    std::vector<std::size_t> again(round_.begin() + static_cast<std::ptrdiff_t>(failed) + 1,
+                                   round_.end());
+    for (auto it = again.rbegin(); it != again.rend(); ++it) {
+      Slot& slot = group_[*it];
+      if (slot.prepared == RunOutcome::kCompleted) (void)slot.pending->run.Abandon("");
+      KeepCreatedLevels(slot);
+      slot.pending.reset();
+      slot.before.reset();
+      FolderOutcome& outcome = result_.folders[slot.index];
+      outcome.messages.clear();
+      outcome.record = RunRecord{};
+    }
+    return again;
+  }
+
+  void KeepCreatedLevels(const Slot& slot) {
+    if (!slot.pending) return;
+    const std::vector<std::string>& levels = slot.pending->run.CreatedLevels();
+    created_levels_.insert(created_levels_.end(), levels.begin(), levels.end());
+  }
+
+  // The group commit: the staged files on disk, the pattern-data folder
+  // committed, the destinations swapped in; then each folder of the group is
+  // told ended, in order.
+  void End() {
+    std::vector<Slot*> pending;
+    for (Slot& slot : group_) {
+      if (slot.prepared == RunOutcome::kCompleted) pending.push_back(&slot);
+    }
+    Status ready = Status::Ok();
+    if (!pending.empty()) ready = SyncStagedFiles(pending);
+    const bool changed = ctx_.Session.Changed();
+    if (ready && ctx_.Session.Active()) ready = ctx_.Session.CommitAndKeep(ctx_);
+    if (ready && changed && reload_soil_tables_) {
+      LoadSoilTables(ctx_, ctx_.PatternFolder);
+      CopySoilTables();
+    }
+    for (Slot& slot : group_) {
+      FolderOutcome& outcome = result_.folders[slot.index];
+      if (slot.prepared == RunOutcome::kCompleted) {
+        const RunOutcome done =
+            ready ? slot.pending->run.Finish() : slot.pending->run.Abandon(ready.text);
+        outcome.status =
+            done == RunOutcome::kCompleted ? FolderStatus::kConverted : FolderStatus::kFailed;
+      } else {
+        outcome.status =
+            slot.prepared == RunOutcome::kRefused ? FolderStatus::kRefused : FolderStatus::kFailed;
+      }
+      if (outcome.status != FolderStatus::kConverted) KeepCreatedLevels(slot);
+    }
+    // The levels that folders of the group created and that hold nothing
+    // now (their folders failed), deepest first, as each folder's failure
+    // would have removed them had the folders gone one after the other.
+    std::sort(created_levels_.begin(), created_levels_.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& level : created_levels_) RemoveCreatedLevels(ctx_, {level});
+    created_levels_.clear();
+    for (Slot& slot : group_) {
+      const FolderOutcome& outcome = result_.folders[slot.index];
+      ++(outcome.status == FolderStatus::kConverted ? result_.converted
+         : outcome.status == FolderStatus::kRefused ? result_.refused_count
+                                                    : result_.failed);
+      front_.FolderEnded(slot.index, outcome);
+      slot.pending.reset();
+    }
+    group_.clear();
+  }
+
+  Status BeginSession(Context& worker, Slot& slot) {
+    if (worker.Session.Active()) return Status::Ok();
+    const LockWaiter waiter = LockWaitShown(slot.pending->ui, worker.PatternFolder);
+    if (worker.Session.Kept()) return worker.Session.Resume(worker, waiter);
+    return BeginPatternSession(worker, waiter);
   }
 
   // One sync of each file system that holds a staging folder of the group.
-  Status SyncStagedFiles() {
+  Status SyncStagedFiles(const std::vector<Slot*>& pending) {
     std::vector<uint64_t> synced;
-    for (const std::unique_ptr<Pending>& p : pending_) {
-      const std::string& host = p->run.StagingHost();
+    for (const Slot* slot : pending) {
+      const std::string& host = slot->pending->run.StagingHost();
       uint64_t dev = 0, ino = 0;
       if (ctx_.Fs->Identity(host, dev, ino) == 0 &&
           std::find(synced.begin(), synced.end(), dev) != synced.end()) {
@@ -209,7 +425,7 @@ class BatchGroups {
       }
       if (const int err = ctx_.Fs->SyncFileSystem(host); err != 0) {
         return Status::Fail(Text(texts::kCannotWrite) +
-                            result_.folders[p->index].folder.destination + FailureReason(err));
+                            result_.folders[slot->index].folder.destination + FailureReason(err));
       }
       synced.push_back(dev);
     }
@@ -217,18 +433,33 @@ class BatchGroups {
   }
 
   Context& ctx_;
-  UserInterface& ui_;
   const BatchOptions& options_;
-  RunObserver* observer_;
+  BatchFrontEnd front_;
   BatchResult& result_;
   bool reload_soil_tables_ = false;
+  char start_drive_ = 'Z';
   FolderLocks locks_;
-  std::vector<std::unique_ptr<Pending>> pending_;
-  std::vector<std::size_t> ended_;  // folders of the group whose runs are over
+  std::vector<std::unique_ptr<Context>> contexts_;  // one per thread
+  std::size_t next_ = 0;                            // the next folder to take into a group
+  std::deque<Slot> group_;                          // the folders of the group, in order
+  std::vector<std::string> created_levels_;         // levels that the group's failed runs created
   std::chrono::steady_clock::time_point group_start_;
+
+  // The round in progress, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable turn_changed_;
+  std::vector<std::size_t> round_;  // positions in group_, in turn order
+  bool round_open_ = false;
+  std::size_t round_next_ = 0;
+  Turn turns_[2];
+  std::optional<std::size_t> rewind_;  // the first folder that failed after registering
 };
 
 }  // namespace
+
+std::size_t GroupFoldersFor(std::size_t jobs) {
+  return BatchOptions{}.group_folders * std::clamp<std::size_t>(jobs, 1, 4);
+}
 
 void ResetForNextRun(Context& ctx) {
   CloseRecordFile(ctx);
@@ -263,22 +494,13 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
     return result;
   }
 
-  // What start-up left that a run changes: each folder starts from it.
-  const char start_drive = ctx.CurrentDrive;
   if (observer != nullptr) observer->BatchStarted(folders.size());
-  BatchQuestion question(ui);
   result.folders.resize(folders.size());  // each run keeps its outcome in place
-  BatchGroups groups(ctx, ui, options, observer, result);
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    FolderOutcome& outcome = result.folders[i];
-    outcome.folder = folders[i];
-    groups.BeforeFolder(i);
-    if (observer != nullptr) observer->FolderStarted(i, outcome.folder);
-    ResetForNextRun(ctx);
-    ctx.CurrentDrive = start_drive;
-    groups.Prepare(i, question);
+  for (std::size_t i = 0; i < folders.size(); ++i) result.folders[i].folder = folders[i];
+  {
+    BatchGroups groups(ctx, ui, options, observer, result);
+    groups.Run();
   }
-  groups.End();
   DiscardPatternSession(ctx);  // the tables kept for the groups
   ResetForNextRun(ctx);
 

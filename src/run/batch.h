@@ -65,14 +65,26 @@ struct BatchResult {
 //
 // facts: whether each folder's record gathers the facts of its conversion (for
 // a report); its warnings it keeps in any case.
+//
+// jobs: the threads that prepare the folders of a group side by side (see
+// BatchGroups in batch.cpp); whatever their number, every tree, code and
+// message is that of the folders converted one after the other.
 struct BatchOptions {
   std::size_t group_folders = 32;
   std::chrono::milliseconds group_time{2000};
   bool facts = true;
+  std::size_t jobs = 1;
 };
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,
                      const BatchOptions& options = {});
+
+// The folders of a group for a batch on jobs threads: 32 a thread, up to four
+// threads' worth. A group ends with its slowest folder, and the next one
+// begins only after its commit, so that threads wait at each end of a group;
+// the group time still bounds the work a kill loses and another conversion's
+// wait for the lock.
+std::size_t GroupFoldersFor(std::size_t jobs);
 
 // Resets what a fresh process starts a conversion with: the record file is
 // closed and its buffers emptied, the title grid emptied, TargetFolder and

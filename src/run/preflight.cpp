@@ -267,7 +267,11 @@ Status CheckLayers(Checks& c) {
   if (FileLength(c.scratch, n1a) <= 0 || OpenRecordFile(c.scratch, n1a) != 0) return Status::Ok();
   RecordFileCloser closer(c.scratch);
   const std::string& folder = c.ctx.PatternFolder;
-  TextTable kishitu, xkishitu;
+  // The tables as the run's context last read them: read again, parsed only
+  // where their bytes changed (a batch checks folder after folder against
+  // the same tables).
+  TextTable& kishitu = c.ctx.TableFiles.kishitu;
+  TextTable& xkishitu = c.ctx.TableFiles.xkishitu;
   bool kishitu_read = false, xkishitu_read = false;
   bool adds = false, registers = false;
   std::set<std::string> added;
@@ -538,6 +542,8 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
                     PreflightResult& result) {
   result = PreflightResult{};
   Checks c(ctx, source, destination);
+  // Nothing changes while the checks read: each folder is listed once.
+  const RunListings listings(c.scratch);
   // The converters read Dozozi.ini again when they need the old folder.
   c.old_folder = ReadOldPatternFolderSetting(c.scratch);
   const ResolvedPath d = ResolvePath(c.scratch, destination);

@@ -167,7 +167,7 @@ RunOutcome ConversionRun::Failed(const std::string& text) {
     DiscardPatternSession(ctx_);  // nothing of a failed run reaches the pattern-data folder
   }
   staged_->Discard(ctx_);
-  RemoveCreatedLevels(ctx_, created_);
+  if (!options_.keep_created_levels) RemoveCreatedLevels(ctx_, created_);
   ctx_.TargetFolder = target_;
   return Fail(ui_, staged_->Shown(text));
 }
@@ -178,8 +178,6 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
   UserInterface& ui = ui_;
   RunListings listings(ctx);  // each folder listed once for the span of the phase
   const FactsOfRun facts(ctx, options_.tell_facts ? observer_ : nullptr);
-  // What this run changes in the group's session, a failure takes back.
-  if (options_.group_session) ctx.Session.Checkpoint();
 
   // ---- Checks: the path refusals, then the pre-flight. Nothing is written
   // before they pass but the two effects of steps 4 and 5 on the source.
@@ -234,42 +232,9 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
     return Refuse(ui, checked.text, s);
   }
 
-  // 6: the destination folders, created after one question. The destination
-  // itself is made by the swap at the end, so that a failed run leaves it
-  // missing.
-  std::vector<std::string> levels = DestinationLevels(d);
-  bool missing = false;
-  std::string problem;
-  for (const std::string& level : levels) {
-    LevelKind kind = KindOfLevel(ctx, level, problem);
-    if (kind == LevelKind::kUnusable) return Fail(ui, problem);
-    if (kind == LevelKind::kMissing) {
-      missing = true;
-      break;
-    }
-  }
-  std::vector<std::string>& created = created_;
-  if (missing) {
-    Answer answer = ui.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
-                                      Icon::kQuestion);
-    if (answer != Answer::kYes) {
-      ui.SetMessageLine("");
-      return RunOutcome::kRefused;
-    }
-    levels.pop_back();
-    for (const std::string& level : levels) {
-      LevelKind kind = KindOfLevel(ctx, level, problem);
-      if (kind == LevelKind::kFolder) continue;
-      if (kind == LevelKind::kUnusable) {
-        RemoveCreatedLevels(ctx, created);
-        return Fail(ui, problem);
-      }
-      if (!CreateFolder(ctx, level)) {
-        RemoveCreatedLevels(ctx, created);
-        return Fail(ui, Text(texts::kCannotCreateFolder) + level);
-      }
-      created.push_back(level);
-    }
+  if (std::optional<RunOutcome> end =
+          InTurn(Options::Ordered::kLevels, [&] { return Levels(d); })) {
+    return *end;
   }
 
   // 7: the run is working.
@@ -307,21 +272,14 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
   // table of the pattern-data folder that they change reaches it in one commit
   // at the end.
   ctx.TargetFolder = staged.Folder();
-  int16_t title_counter = 0;
-  Status converted = Status::Ok();
-  if (options_.group_session) {
-    if (options_.begin_session) converted = options_.begin_session();
-  } else {
-    converted = BeginPatternSession(ctx, LockWaitShown(ui, ctx.PatternFolder));
+  if (std::optional<RunOutcome> end =
+          InTurn(Options::Ordered::kPatternData, [&] { return PatternDataSteps(); })) {
+    return *end;
   }
-  if (converted) {
-    converted = TellConvertedFiles(ctx, [&] {
-      Status titles = ReadOldTitleSheets(ctx, title_counter);
-      return titles ? WriteTitleSheets(ctx) : titles;
-    });
+  if (Status converted = ConvertDataFiles(ctx, ctx.TargetFolder, DataSteps::kAfterLayers);
+      !converted) {
+    return failed(converted.text);
   }
-  if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder);
-  if (!converted) return failed(converted.text);
 
   // Every staged file on disk, what moves in decided: the last point at which
   // a failure leaves the destination untouched.
@@ -331,6 +289,75 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
   ctx.TargetFolder = target_;
   prepared_ = true;
   return RunOutcome::kCompleted;
+}
+
+std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
+  // Levels that the runs before this one created are looked at afresh.
+  if (options_.in_turn) ForgetRunListings(ctx_);
+  // 6: the destination folders, created after one question. The destination
+  // itself is made by the swap at the end, so that a failed run leaves it
+  // missing.
+  std::vector<std::string> levels = DestinationLevels(d);
+  bool missing = false;
+  std::string problem;
+  for (const std::string& level : levels) {
+    LevelKind kind = KindOfLevel(ctx_, level, problem);
+    if (kind == LevelKind::kUnusable) return Fail(ui_, problem);
+    if (kind == LevelKind::kMissing) {
+      missing = true;
+      break;
+    }
+  }
+  if (missing) {
+    Answer answer = ui_.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
+                                       Icon::kQuestion);
+    if (answer != Answer::kYes) {
+      ui_.SetMessageLine("");
+      return RunOutcome::kRefused;
+    }
+    levels.pop_back();
+    for (const std::string& level : levels) {
+      LevelKind kind = KindOfLevel(ctx_, level, problem);
+      if (kind == LevelKind::kFolder) continue;
+      if (kind == LevelKind::kUnusable) {
+        RemoveCreatedLevels(ctx_, created_);
+        return Fail(ui_, problem);
+      }
+      if (!CreateFolder(ctx_, level)) {
+        RemoveCreatedLevels(ctx_, created_);
+        return Fail(ui_, Text(texts::kCannotCreateFolder) + level);
+      }
+      created_.push_back(level);
+    }
+  }
+
+  return std::nullopt;
+}
+
+std::optional<RunOutcome> ConversionRun::PatternDataSteps() {
+  Context& ctx = ctx_;
+  // What this run changes in the group's session, a failure takes back.
+  if (options_.group_session) ctx.Session.Checkpoint();
+  int16_t title_counter = 0;
+  Status converted = Status::Ok();
+  if (options_.group_session) {
+    if (options_.begin_session) converted = options_.begin_session();
+  } else {
+    converted = BeginPatternSession(ctx, LockWaitShown(ui_, ctx.PatternFolder));
+  }
+  if (converted) {
+    converted = TellConvertedFiles(ctx, [&] {
+      Status titles = ReadOldTitleSheets(ctx, title_counter);
+      return titles ? WriteTitleSheets(ctx) : titles;
+    });
+  }
+  if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder, DataSteps::kLayers);
+  if (!converted) return Failed(converted.text);
+  return std::nullopt;
+}
+
+std::optional<RunOutcome> ConversionRun::InTurn(Options::Ordered part, const Options::Part& run) {
+  return options_.in_turn ? options_.in_turn(part, run) : run();
 }
 
 RunOutcome ConversionRun::Abandon(const std::string& text) {

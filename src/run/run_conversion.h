@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,20 @@ class ConversionRun {
     // False: the observer hears the warnings, but the converters gather no
     // facts for it (no one asked for a report).
     bool tell_facts = true;
+    // For runs of a group prepared side by side: the two parts of a run that
+    // depend on the runs before it are handed to in_turn, which runs each at
+    // the run's turn, in the order of the runs. kLevels: the destination's
+    // levels (the one question, levels an earlier run created); kPatternData:
+    // everything that reads or changes the tables of the pattern-data folder
+    // (begin_session, the title sheets with their names of L1.txt to L3.txt,
+    // the layer step with its registrations). A part returns the end of the
+    // run, or nothing when the run goes on.
+    enum class Ordered { kLevels, kPatternData };
+    using Part = std::function<std::optional<RunOutcome>()>;
+    std::function<std::optional<RunOutcome>(Ordered, const Part&)> in_turn;
+    // True: a failed run leaves the levels it created (see CreatedLevels) for
+    // the caller to remove once the runs that may lie in them have ended.
+    bool keep_created_levels = false;
   };
 
   ConversionRun(Context& ctx, UserInterface& ui, RunObserver* observer);
@@ -73,9 +88,14 @@ class ConversionRun {
   RunOutcome Abandon(const std::string& text);
   // The staging folder on the host, once prepared.
   const std::string& StagingHost() const;
+  // The levels above the destination that the run created, outermost first.
+  const std::vector<std::string>& CreatedLevels() const { return created_; }
 
  private:
   RunOutcome Failed(const std::string& text);
+  std::optional<RunOutcome> Levels(const std::string& d);
+  std::optional<RunOutcome> PatternDataSteps();
+  std::optional<RunOutcome> InTurn(Options::Ordered part, const Options::Part& run);
 
   Context& ctx_;
   UserInterface& ui_;

@@ -182,6 +182,7 @@ FolderLocks::~FolderLocks() {
 }
 
 int FolderLocks::Acquire(HostFs& fs, const std::string& host) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   fs_ = &fs;
   uint64_t dev = 0, ino = 0;
   if (fs.Identity(host, dev, ino) != 0) return -1;
@@ -200,6 +201,7 @@ int FolderLocks::Acquire(HostFs& fs, const std::string& host) {
 }
 
 void FolderLocks::Release(int key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (key < 0 || static_cast<std::size_t>(key) >= held_.size()) return;
   Held& held = held_[static_cast<std::size_t>(key)];
   if (--held.holders > 0 || held.fd < 0) return;

@@ -28,6 +28,7 @@
 // locked from Begin to the end of the transaction.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,8 @@ inline constexpr std::string_view kJournalTempName = ".ver4conv-journal.tmp";
 // that are pending at once in one process (a group of a batch): a folder is
 // locked once however many of them lie in it, and unlocked when the last ends.
 // (A second lock of the same folder from the same process would wait for the
-// first for ever.)
+// first for ever.) Runs on several threads share one: each call holds it for
+// its span.
 class FolderLocks {
  public:
   FolderLocks() = default;
@@ -68,6 +70,7 @@ class FolderLocks {
     int fd = -1;
     int holders = 0;
   };
+  std::mutex mutex_;
   HostFs* fs_ = nullptr;
   std::vector<Held> held_;
 };

@@ -167,7 +167,19 @@ void PatternSession::BeforeChange() {
 void PatternSession::Rollback() {
   checkpoint_waiting_ = false;
   if (!checkpoint_) return;
-  Tables& t = *checkpoint_;
+  Tables saved = std::move(*checkpoint_);
+  checkpoint_.reset();
+  Restore(std::move(saved));
+}
+
+std::optional<PatternSession::Tables> PatternSession::TakeCheckpoint() {
+  checkpoint_waiting_ = false;
+  std::optional<Tables> saved = std::move(checkpoint_);
+  checkpoint_.reset();
+  return saved;
+}
+
+void PatternSession::Restore(Tables t) {
   kishitu_ = std::move(t.kishitu);
   xkishitu_ = std::move(t.xkishitu);
   control_read_ = t.control_read;
@@ -177,7 +189,25 @@ void PatternSession::Rollback() {
   data_ = std::move(t.data);
   code_tables_ = std::move(t.code_tables);
   code_tables_changed_ = std::move(t.code_tables_changed);
-  checkpoint_.reset();
+}
+
+void PatternSession::Swap(PatternSession& other) noexcept {
+  using std::swap;
+  swap(folder_, other.folder_);
+  swap(lock_, other.lock_);
+  swap(kishitu_, other.kishitu_);
+  swap(xkishitu_, other.xkishitu_);
+  swap(control_read_, other.control_read_);
+  swap(data_read_, other.data_read_);
+  swap(ks_changed_, other.ks_changed_);
+  swap(control_, other.control_);
+  swap(data_, other.data_);
+  swap(code_tables_, other.code_tables_);
+  swap(code_tables_changed_, other.code_tables_changed_);
+  swap(old_folder_, other.old_folder_);
+  swap(old_files_, other.old_files_);
+  swap(checkpoint_waiting_, other.checkpoint_waiting_);
+  swap(checkpoint_, other.checkpoint_);
 }
 
 bool PatternSession::Changed() const {

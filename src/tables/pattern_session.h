@@ -76,6 +76,18 @@ class PatternSession {
   // costs nothing.
   void Checkpoint();
   void Rollback();
+
+  struct Tables;  // what a checkpoint saved (below)
+  // Ends the checkpoint and hands over what it saved (nothing when nothing
+  // changed since), for a run whose later steps go on while the next run
+  // registers: should it fail, Restore takes the session back to that state.
+  std::optional<Tables> TakeCheckpoint();
+  void Restore(Tables saved);
+
+  // Exchanges the whole state of two sessions, lock and tables: the session
+  // of a group handed to the context of the run whose turn it is.
+  void Swap(PatternSession& other) noexcept;
+
   // Whether a table has changed since the last commit.
   bool Changed() const;
 
@@ -129,7 +141,9 @@ class PatternSession {
   std::optional<std::string> old_folder_;
   std::map<std::string, std::string> old_files_;
 
-  // What Rollback returns to, copied at the first change after Checkpoint.
+ public:
+  // What a checkpoint saved: the tables as they were before the first change
+  // that followed it.
   struct Tables {
     SoilTableState kishitu, xkishitu;
     bool control_read = false, data_read = false, ks_changed = false;
@@ -138,6 +152,8 @@ class PatternSession {
     std::map<std::string, CodeTableState> code_tables;
     std::vector<std::string> code_tables_changed;
   };
+
+ private:
   Tables Save() const;
   // Called before every change: copies the state when a checkpoint waits.
   void BeforeChange();

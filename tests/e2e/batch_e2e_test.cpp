@@ -381,6 +381,40 @@ TEST(BatchTest, ExitStatusOfEachOutcome) {
   }
 }
 
+// Four threads give what one gives: the same trees, pattern-data folder,
+// summary and report (but for its start time).
+TEST(BatchTest, ThreadsGiveWhatOneThreadGives) {
+  Workspace one_ws, four_ws;
+  LayOutArchive(one_ws, kArchive);
+  LayOutArchive(four_ws, kArchive);
+  const CliResult one = Batch(one_ws, {"--jobs", "1", "--report", one_ws.Path("report.json")});
+  const CliResult four = Batch(four_ws, {"--jobs=4", "--report", four_ws.Path("report.json")});
+  EXPECT_EQ(one.status, 3);
+  EXPECT_EQ(four.status, one.status);
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(four.err, one.err);
+  for (const char* dir : {"new", "old"}) {
+    EXPECT_EQ(Differences(four_ws.Snapshot(dir), one_ws.Snapshot(dir)), "") << dir;
+  }
+  EXPECT_EQ(Differences(PatternFolder(four_ws), PatternFolder(one_ws)), "");
+  nlohmann::json one_report = ReadReport(one_ws, "report.json");
+  nlohmann::json four_report = ReadReport(four_ws, "report.json");
+  one_report.erase("started");
+  four_report.erase("started");
+  EXPECT_EQ(four_report, one_report);
+}
+
+TEST(BatchTest, JobsMustBeANumberOfThreads) {
+  Workspace ws;
+  LayOutArchive(ws, {{"B-1", Kind::kPlain}});
+  for (const char* jobs : {"0", "-1", "two", "4x", "", "100000"}) {
+    const CliResult r = Batch(ws, {"--jobs", jobs});
+    EXPECT_EQ(r.status, 64) << jobs;
+    EXPECT_NE(r.err.find(U(texts::kBadJobs)), std::string::npos) << jobs << ": " << r.err;
+  }
+  EXPECT_FALSE(ws.Exists("new"));
+}
+
 TEST(BatchTest, RootsThatOverlapAreRefusedBeforeAnything) {
   Workspace ws;
   LayOutArchive(ws, {{"B-1", Kind::kPlain}});

@@ -97,6 +97,27 @@ RunOutcome RunAlone(Archive& archive, const std::string& source, const std::stri
   return RunConversion(own, ui);
 }
 
+// The batch of source into destination in a process of its own after
+// start-up, answering Yes, on jobs threads in groups of group_folders.
+BatchResult BatchOf(Archive& archive, RecordingUi& ui, const std::string& source,
+                    const std::string& destination, std::size_t jobs, std::size_t group_folders,
+                    RunObserver* observer = nullptr) {
+  Context ctx;
+  archive.StartUp(ctx);
+  ui.AnswerWith(Answer::kYes);
+  BatchOptions options;
+  options.jobs = jobs;
+  options.group_folders = group_folders;
+  return RunBatch(ctx, ui, source, destination, observer, options);
+}
+
+// The questions that ui was asked.
+std::size_t Questions(const RecordingUi& ui) {
+  std::size_t questions = 0;
+  for (const testing::UiEvent& e : ui.events) questions += e.buttons == Buttons::kYesNo;
+  return questions;
+}
+
 // Another conversion at work between two groups of the batch: after folder
 // `after` has ended, the lock of the pattern-data folder must be free, and
 // the other folder is converted.
@@ -127,22 +148,19 @@ TEST(BatchRunTest, OneContextGivesWhatAContextForEachFolderGives) {
   struct Case {
     std::size_t group_folders;
     bool other_between;
+    std::size_t jobs;
   };
-  for (const Case c : {Case{32, false}, Case{2, false}, Case{1, false}, Case{1, true}}) {
+  for (const Case c : {Case{32, false, 1}, Case{2, false, 1}, Case{1, false, 1}, Case{1, true, 1},
+                       Case{32, false, 4}, Case{2, false, 4}, Case{1, true, 4}}) {
     Archive batch, separate;
     if (c.other_between) {
       PutOtherFolder(batch.ws);
       PutOtherFolder(separate.ws);
     }
-    Context ctx;
-    batch.StartUp(ctx);
     RecordingUi ui;
-    ui.AnswerWith(Answer::kYes);
-    BatchOptions options;
-    options.group_folders = c.group_folders;
     OtherRunBetweenGroups other(batch, 0);
-    const BatchResult result =
-        RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", c.other_between ? &other : nullptr, options);
+    const BatchResult result = BatchOf(batch, ui, "C:\\OLD", "C:\\NEW", c.jobs, c.group_folders,
+                                       c.other_between ? &other : nullptr);
     ASSERT_TRUE(result.refused) << result.refused.text;
     ASSERT_EQ(result.folders.size(), 3u);
     EXPECT_EQ(result.converted, 2u);
@@ -150,9 +168,7 @@ TEST(BatchRunTest, OneContextGivesWhatAContextForEachFolderGives) {
     EXPECT_EQ(result.folders[1].status, FolderStatus::kFailed);
     EXPECT_EQ(result.folders[1].messages.size(), 1u);
     // One question for the whole batch.
-    std::size_t questions = 0;
-    for (const testing::UiEvent& e : ui.events) questions += e.buttons == Buttons::kYesNo;
-    EXPECT_EQ(questions, 1u);
+    EXPECT_EQ(Questions(ui), 1u);
     if (c.other_between) {
       EXPECT_TRUE(other.lock_was_free);
       EXPECT_EQ(other.other, RunOutcome::kCompleted);
@@ -170,10 +186,115 @@ TEST(BatchRunTest, OneContextGivesWhatAContextForEachFolderGives) {
       Tree got = batch.ws.Snapshot(dir), want = separate.ws.Snapshot(dir);
       got.erase("PATTERN.LCK");  // the holder's process number
       want.erase("PATTERN.LCK");
-      EXPECT_EQ(got, want) << dir << " in groups of " << c.group_folders;
+      EXPECT_EQ(got, want) << dir << " in groups of " << c.group_folders << ", jobs " << c.jobs;
     }
     EXPECT_NE(batch.ws.Get("c/PAT/NEW/KISHITU.TXT"), "1000,CLAY,    ,    ,    ,1000\r\n");
   }
+}
+
+// A larger archive below C:\BIG, so that threads really work side by side: 18 folders in
+// three groups of six, their layers drawn from 36 descriptions that the
+// pattern-data folder lacks, each folder sharing descriptions with the next;
+// title files in every fifth. B-04 is refused by the pre-flight (a depth twice
+// in G9053.txt), B-11 is already converted, and writing X7.txt of B-07 fails
+// after its layers registered two descriptions that B-08 names as well.
+class LargeArchive : public Archive {
+ public:
+  static constexpr std::size_t kCount = 18;
+  LargeArchive() {
+    ws.Put("c/PAT/OLD/SHITU.TXT", "1,SANDY,,,,0\r\n2,SILTY,,,,0\r\n3,GRAVELLY,,,,0\r\n");
+    ws.Put("c/PAT/OLD/MAJIRI.TXT", "1,WOOD,,,,0\r\n2,SHELL,,,,0\r\n");
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const std::string dir = "c/BIG/" + Folder(i, '/');
+      std::string layers;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t c = (2 * i + k) % 36;
+        layers += std::to_string(k + 1) + "," + std::to_string(k + 1) + ".00," +
+                  std::to_string(c % 3) + "," + std::to_string(c / 3 % 4) + "," +
+                  std::to_string(1 + c / 12) + ",0,0,0\r\n";
+      }
+      ws.Put(dir + "/N1A.TXT", layers);
+      ws.Put(dir + "/N7.txt", "1,1.00,1,1.00,2.00,a,b\r\n");
+      if (i % 5 == 0) {
+        ws.Put(dir + "/titl1.txt",
+               "A,B,C,D,E,F,G,2001,1,2,3,4,5,6,7,1,8,9,9,10,11,12,13,14,15,16,1,18\r\n");
+      }
+    }
+    ws.Put("c/BIG/" + Folder(4, '/') + "/G9053.txt",
+           "1,0.5,1.00,29,100,1.5\r\n2,0.7,1.00,1,3,2\r\n");
+    ws.Put("c/BIG/" + Folder(11, '/') + "/X1.txt", "1,1.00,0001,x\r\n");
+    fs.FailWritesTo("/.B-07.ver4conv-staging/X7.txt");
+  }
+  // The folder below the root: P0\B-00 ...
+  static std::string Folder(std::size_t i, char separator) {
+    const std::string number = std::to_string(i);
+    return "P" + std::to_string(i / 6) + separator + "B-" + (i < 10 ? "0" : "") + number;
+  }
+};
+
+// What a batch told of each folder, as one text to compare.
+std::string Told(const BatchResult& result) {
+  std::string text;
+  for (const FolderOutcome& folder : result.folders) {
+    text += folder.folder.source + " " + std::to_string(static_cast<int>(folder.status)) + "\n";
+    for (const std::string& message : folder.messages) text += "  message " + message + "\n";
+    for (const ConvertedFiles& files : folder.record.files) {
+      for (const FileCount& f : files.old_files)
+        text += "  old " + f.name + " " + std::to_string(f.count) + "\n";
+      for (const FileCount& f : files.new_files)
+        text += "  new " + f.name + " " + std::to_string(f.count) + "\n";
+    }
+    for (const RegisteredSoil& soil : folder.record.soils) {
+      text += "  soil " + soil.code + " " + soil.description + " " + std::to_string(soil.pattern) +
+              "\n";
+    }
+    for (const AddedName& name : folder.record.names) {
+      text += "  name " + name.table + " " + name.code + " " + name.name + "\n";
+    }
+  }
+  return text;
+}
+
+TEST(BatchRunTest, ThreadsGiveTheBytesOfTheFoldersOneAfterTheOther) {
+  LargeArchive separate;
+  for (std::size_t i = 0; i < LargeArchive::kCount; ++i) {
+    (void)RunAlone(separate, "C:\\BIG\\" + LargeArchive::Folder(i, '\\'),
+                   "C:\\OUT\\" + LargeArchive::Folder(i, '\\'));
+  }
+  std::string told_by_one_thread;
+  struct Case {
+    std::size_t jobs;
+    std::size_t group_folders;
+  };
+  for (const Case c : {Case{1, 32}, Case{4, 32}, Case{4, 5}, Case{8, 32}}) {
+    LargeArchive batch;
+    RecordingUi ui;
+    const BatchResult result = BatchOf(batch, ui, "C:\\BIG", "C:\\OUT", c.jobs, c.group_folders);
+    ASSERT_TRUE(result.refused) << result.refused.text;
+    ASSERT_EQ(result.folders.size(), LargeArchive::kCount);
+    EXPECT_EQ(result.converted, LargeArchive::kCount - 3) << c.jobs;
+    EXPECT_EQ(result.refused_count, 2u) << c.jobs;
+    EXPECT_EQ(result.failed, 1u) << c.jobs;
+    EXPECT_EQ(result.folders[4].status, FolderStatus::kRefused);
+    EXPECT_EQ(result.folders[7].status, FolderStatus::kFailed);
+    EXPECT_EQ(result.folders[11].status, FolderStatus::kRefused);
+    EXPECT_EQ(Questions(ui), 1u) << c.jobs;
+
+    const std::string told = Told(result);
+    if (c.jobs == 1 && c.group_folders == 32) told_by_one_thread = told;
+    EXPECT_EQ(told, told_by_one_thread) << "jobs " << c.jobs << ", groups of " << c.group_folders;
+    for (const char* dir : {"c/OUT", "c/BIG", "c/PAT/NEW"}) {
+      Tree got = batch.ws.Snapshot(dir), want = separate.ws.Snapshot(dir);
+      got.erase("PATTERN.LCK");
+      want.erase("PATTERN.LCK");
+      EXPECT_EQ(got, want) << dir << ", jobs " << c.jobs << ", groups of " << c.group_folders;
+    }
+  }
+  // The comparison has something to compare: descriptions were registered,
+  // among them by the folder after the failed one.
+  EXPECT_NE(told_by_one_thread.find("  soil "), std::string::npos);
+  EXPECT_FALSE(separate.ws.Exists("c/OUT/P1/B-07"));
+  EXPECT_TRUE(separate.ws.Exists("c/OUT/P1/B-08/X1.txt"));
 }
 
 TEST(BatchRunTest, ResetLeavesWhatAFreshContextHolds) {

@@ -84,8 +84,16 @@ Status TellConvertedFiles(Context& ctx, const std::function<Status()>& step) {
 }
 
 Status ConvertDataFiles(Context& ctx, const std::string& folder) {
+  return ConvertDataFiles(ctx, folder, DataSteps::kAll);
+}
+
+Status ConvertDataFiles(Context& ctx, const std::string& folder, DataSteps steps) {
   for (const Family& family : kFamilies) {
     if (family.run == nullptr) continue;
+    const bool layers = family.run == &ConvertLayers;
+    if ((steps == DataSteps::kLayers && !layers) || (steps == DataSteps::kAfterLayers && layers)) {
+      continue;
+    }
     Status status = TellConvertedFiles(ctx, [&] { return family.run(ctx, folder); });
     if (!status) return status;
   }

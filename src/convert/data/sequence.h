@@ -20,6 +20,12 @@ struct Context;
 // the new files it left.
 Status ConvertDataFiles(Context& ctx, const std::string& folder);
 
+// The same sequence in two parts: the layer step (steps 1 and 2), the only
+// one that registers descriptions in the pattern-data tables, and every step
+// after it, which reads nothing that the registrations change.
+enum class DataSteps { kAll, kLayers, kAfterLayers };
+Status ConvertDataFiles(Context& ctx, const std::string& folder, DataSteps steps);
+
 // Runs step (a family, or the title sheets) under a file tally when ctx.Facts
 // asks, and tells it the old files the step read and deleted and the new
 // files it wrote and kept, if any; a failed step tells nothing.
