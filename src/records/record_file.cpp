@@ -174,6 +174,23 @@ int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
   return 0;
 }
 
+int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_view bytes) {
+  CloseRecordFile(ctx);
+  RecordFileState& file = ctx.RecordFile;
+  constexpr std::size_t kTooLong = std::numeric_limits<int32_t>::max();
+  if (bytes.empty() || bytes.size() >= kTooLong) return 1;
+  // One window that holds the whole: the reading never refills it.
+  Allocate(file, bytes.size());
+  std::memcpy(file.window.get(), bytes.data(), bytes.size());
+  file.length = file.held = bytes.size();
+  file.data_end = scan::DataEnd(file.window.get(), file.held);
+  file.limit = Index(file);
+  file.open = true;
+  file.records = -1;
+  if (ctx.Tally != nullptr) file.path = std::string(path);
+  return 0;
+}
+
 void ReadRecord(RecordFiles& ctx, int field_count, int slot) {
   if (slot < 0 || slot >= static_cast<int>(ctx.RecordPositions.size())) return;
   RecordFileState& file = ctx.RecordFile;

@@ -80,6 +80,10 @@ struct RecordFiles : virtual FileServices {
 // in which case no record file is open and an empty or just-created file of that
 // name has been deleted. The record file must be closed when it is called.
 int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path);
+// Opens bytes held in memory as the record file, read as OpenRecordFile reads
+// a file of those bytes at path (a tally counts it under path): 0 when open, 1
+// when bytes is empty or too long. Nothing on the disk is looked at.
+int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_view bytes);
 // Reads the next field_count fields into FieldBuffer positions 1 to
 // field_count and sets RecordPositions[slot] to where the record began, or to
 // kEndMark at the end of the file (at most one unread byte, or only blanks and

@@ -280,6 +280,11 @@ Status PatternSession::CodeTable(FileServices& files, std::string_view name,
   return Status::Ok();
 }
 
+const std::string* PatternSession::ChangedCodeTable(std::string_view name) const {
+  const auto it = code_tables_.find(FoldAsciiCase(name));
+  return it != code_tables_.end() && it->second.changed ? &it->second.file.bytes : nullptr;
+}
+
 void PatternSession::ChangeCodeTable(std::string_view name, std::string bytes) {
   BeforeChange();
   const std::string key = FoldAsciiCase(name);

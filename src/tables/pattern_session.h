@@ -107,6 +107,10 @@ class PatternSession {
   // replacement.
   Status CodeTable(FileServices& files, std::string_view name, const CodeTableFile*& table);
   void ChangeCodeTable(std::string_view name, std::string bytes);
+  // The bytes of a title code table that the session has changed and not yet
+  // committed (names added by an earlier run of the group), or null: the disk
+  // holds the table as the session knows it.
+  const std::string* ChangedCodeTable(std::string_view name) const;
 
   // OldPatternFolder as its setting names it, and the bytes of one of its
   // pattern files (created empty first where missing, as the old open did):

@@ -372,5 +372,38 @@ TEST_F(RecordFileFaultTest, DescriptorIsHeldOnlyWhileTheFileIsOpen) {
   EXPECT_EQ(opens(), closes());
 }
 
+// Bytes held in memory read as the file of those bytes reads: the same
+// fields at the same positions, the same end.
+TEST_F(RecordFileTest, BytesInMemoryReadAsTheirFile) {
+  const std::string cases[] = {
+      "1,A\r\n2,B\r\n",
+      "1,A\r\n2,B",
+      "1,A\r\n2,B\r\n  \r\n\x1A",
+      "1,A\r\nX",
+      "\"1\",\" a,b \"\r\n,,\r\n",
+      "3,\x95\\,\r\n4,\x83\\\x83\\\r\n\r\n",
+      "5",
+  };
+  for (const std::string& bytes : cases) {
+    std::vector<std::string> from_file, from_bytes;
+    for (bool in_memory : {false, true}) {
+      std::vector<std::string>& got = in_memory ? from_bytes : from_file;
+      if (in_memory) {
+        ASSERT_EQ(OpenRecordBytes(ctx_, "C:\\T.TXT", bytes), 0);
+      } else {
+        Open("T.TXT", bytes);
+      }
+      for (int i = 0; i < 6; ++i) {
+        const int32_t at = Read(2);
+        got.push_back(std::to_string(at) + "|" + Field(1) + "|" + Field(2));
+        if (at == kEndMark) break;
+      }
+      CloseRecordFile(ctx_);
+    }
+    EXPECT_EQ(from_bytes, from_file) << bytes;
+  }
+  EXPECT_EQ(OpenRecordBytes(ctx_, "C:\\T.TXT", ""), 1);
+}
+
 }  // namespace
 }  // namespace ver4

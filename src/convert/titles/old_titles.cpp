@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "tables/pattern_session.h"
 
 namespace ver4 {
 namespace {
@@ -125,8 +126,16 @@ struct CodeLookup {
 
 // Replaces the code in the cell by its name from the table of PatternFolder.
 // False when the table is missing or empty: the lookups stop there.
+// A table that an earlier run of a batch's group has changed is read as that
+// run left it, as a process of its own would find it after that run's commit.
 bool LookUpCode(Context& ctx, const CodeLookup& lookup) {
-  if (OpenRecordFile(ctx, ctx.PatternFolder + std::string(lookup.table)) != 0) return false;
+  const std::string path = ctx.PatternFolder + std::string(lookup.table);
+  const std::string* pending =
+      ctx.Session.Active() ? ctx.Session.ChangedCodeTable(lookup.table) : nullptr;
+  if ((pending != nullptr ? OpenRecordBytes(ctx, path, *pending) : OpenRecordFile(ctx, path)) !=
+      0) {
+    return false;
+  }
   std::string& cell = ctx.TitleGrid(lookup.part, lookup.item);
   const double code = ValueOfText(cell);
   std::string name(lookup.width, ' ');  // no record for the code
