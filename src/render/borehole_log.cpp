@@ -829,9 +829,11 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
   }
   cairo_stroke(cr);
 
+  SetColour(cr, kBlack);
+  double font_size = 0;
   for (const TextItem& t : p.texts) {
-    SetColour(cr, kBlack);
-    UseFont(cr, t.size);
+    // A new size makes cairo look the font up again: only when it changes.
+    if (t.size != font_size) UseFont(cr, font_size = t.size);
     DrawText(cr, t.x, t.y, t.utf8, t.align);
   }
 }

@@ -258,47 +258,166 @@ double TextWidth(cairo_t* cr, std::string_view utf8) {
   return extents.x_advance;
 }
 
+namespace {
+
+// The glyphs of utf8 in the current font of cr, the first at (x, y), and the
+// characters they came from: made once for a label, both to measure it and to
+// draw it.
+class Glyphs {
+ public:
+  Glyphs(cairo_t* cr, std::string_view utf8, double x, double y) {
+    status_ = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), x, y, utf8.data(),
+                                               static_cast<int>(utf8.size()), &glyphs_, &count_,
+                                               &clusters_, &cluster_count_, &flags_);
+    if (status_ != CAIRO_STATUS_SUCCESS) {
+      glyphs_ = nullptr;
+      clusters_ = nullptr;
+      count_ = cluster_count_ = 0;
+    }
+  }
+  ~Glyphs() {
+    cairo_glyph_free(glyphs_);
+    cairo_text_cluster_free(clusters_);
+  }
+  Glyphs(const Glyphs&) = delete;
+  Glyphs& operator=(const Glyphs&) = delete;
+
+  bool Ok() const { return status_ == CAIRO_STATUS_SUCCESS; }
+  int Count() const { return count_; }
+  cairo_glyph_t* Data() { return glyphs_; }
+  const cairo_text_cluster_t* Clusters() const { return clusters_; }
+  int ClusterCount() const { return cluster_count_; }
+  cairo_text_cluster_flags_t Flags() const { return flags_; }
+
+ private:
+  cairo_status_t status_ = CAIRO_STATUS_SUCCESS;
+  cairo_glyph_t* glyphs_ = nullptr;
+  int count_ = 0;
+  cairo_text_cluster_t* clusters_ = nullptr;
+  int cluster_count_ = 0;
+  cairo_text_cluster_flags_t flags_ = cairo_text_cluster_flags_t(0);
+};
+
+// How far glyph moves the pen on, measured at the origin so that no rounding
+// of the glyph's own position enters it.
+cairo_text_extents_t Advance(cairo_scaled_font_t* font, cairo_glyph_t glyph) {
+  glyph.x = glyph.y = 0;
+  cairo_text_extents_t extents;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
+  return extents;
+}
+
+// A character of a label (or a cluster of them drawn as one) and its width.
+struct Piece {
+  std::string_view utf8;
+  double advance = 0;
+};
+
+// The characters of utf8 with their widths in the font of cr. The width of a
+// run of them is the sum of theirs, added from its first on, as cairo adds
+// them when it measures the run: a label is measured once, not once for every
+// character added to a line.
+std::vector<Piece> PiecesOf(cairo_t* cr, std::string_view utf8) {
+  std::vector<Piece> pieces;
+  Glyphs glyphs(cr, utf8, 0, 0);
+  if (!glyphs.Ok()) {
+    // Text the font cannot take apart: character by character.
+    for (std::size_t at = 0; at < utf8.size();) {
+      const std::size_t n = Utf8Length(utf8, at);
+      pieces.push_back(Piece{utf8.substr(at, n), TextWidth(cr, utf8.substr(at, n))});
+      at += n;
+    }
+    return pieces;
+  }
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  const bool backward = glyphs.Flags() & CAIRO_TEXT_CLUSTER_FLAG_BACKWARD;
+  pieces.reserve(static_cast<std::size_t>(glyphs.ClusterCount()));
+  std::size_t at = 0;
+  int glyph = 0;
+  for (int c = 0; c < glyphs.ClusterCount(); ++c) {
+    const cairo_text_cluster_t& cluster = glyphs.Clusters()[c];
+    Piece piece{utf8.substr(at, static_cast<std::size_t>(cluster.num_bytes)), 0};
+    for (int g = 0; g < cluster.num_glyphs; ++g, ++glyph) {
+      const int index = backward ? glyphs.Count() - 1 - glyph : glyph;
+      piece.advance += Advance(font, glyphs.Data()[index]).x_advance;
+    }
+    at += static_cast<std::size_t>(cluster.num_bytes);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+}  // namespace
+
 void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align) {
   if (utf8.empty()) return;
-  const std::string text(utf8);
-  double left = x;
-  if (align != Align::kLeft) {
-    const double width = TextWidth(cr, text);
-    left = align == Align::kCentre ? x - width / 2 : x - width;
+  // The text starts where cairo puts the pen for (left, y): at the nearest
+  // point of its path grid.
+  auto pen_at = [cr, y](double left, double& pen_x, double& pen_y) {
+    cairo_move_to(cr, left, y);
+    cairo_get_current_point(cr, &pen_x, &pen_y);
+  };
+  double pen_x = 0, pen_y = 0;
+  if (align == Align::kLeft) pen_at(x, pen_x, pen_y);
+  Glyphs glyphs(cr, utf8, pen_x, pen_y);
+  if (!glyphs.Ok() || glyphs.Count() == 0) {
+    cairo_new_path(cr);
+    return;
   }
-  cairo_move_to(cr, left, y);
-  cairo_show_text(cr, text.c_str());
+  cairo_glyph_t* g = glyphs.Data();
+  if (align != Align::kLeft) {
+    // Measured where it stands, then set again from its left end, glyph by
+    // glyph as cairo sets a text.
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    const cairo_glyph_t& last = g[glyphs.Count() - 1];
+    const double width = last.x + Advance(font, last).x_advance - g[0].x;
+    pen_at(align == Align::kCentre ? x - width / 2 : x - width, pen_x, pen_y);
+    for (int i = 0; i < glyphs.Count(); ++i) {
+      const cairo_text_extents_t advance = Advance(font, g[i]);
+      g[i].x = pen_x;
+      g[i].y = pen_y;
+      pen_x += advance.x_advance;
+      pen_y += advance.y_advance;
+    }
+  }
+  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), g, glyphs.Count(),
+                         glyphs.Clusters(), glyphs.ClusterCount(), glyphs.Flags());
   cairo_new_path(cr);
 }
 
 std::vector<std::string> WrapText(cairo_t* cr, std::string_view utf8, double width,
                                   std::size_t max_lines) {
   std::vector<std::string> lines;
-  if (max_lines == 0) return lines;
+  if (max_lines == 0 || utf8.empty()) return lines;
   static constexpr std::string_view kEllipsis = "\u2026";
-  std::string line;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::size_t n = Utf8Length(utf8, i);
-    const std::string_view ch = utf8.substr(i, n);
-    if (!line.empty() && TextWidth(cr, line + std::string(ch)) > width) {
+  const std::vector<Piece> pieces = PiecesOf(cr, utf8);
+  auto text_of = [&pieces](std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t k = from; k < to; ++k) text += pieces[k].utf8;
+    return text;
+  };
+  // The line being filled holds pieces first .. next - 1; ends[k] is the
+  // width of its first k + 1 pieces.
+  std::size_t first = 0;
+  std::vector<double> ends;
+  for (std::size_t next = 0; next < pieces.size(); ++next) {
+    if (next > first && ends.back() + pieces[next].advance > width) {
       if (lines.size() + 1 == max_lines) {
         // The last line: cut so that the ellipsis fits.
-        while (!line.empty() && TextWidth(cr, line + std::string(kEllipsis)) > width) {
-          std::size_t back = line.size() - 1;
-          while (back > 0 && (static_cast<unsigned char>(line[back]) & 0xC0) == 0x80) --back;
-          line.erase(back);
-        }
-        lines.push_back(line + std::string(kEllipsis));
+        const std::vector<Piece> ellipsis_piece = PiecesOf(cr, kEllipsis);
+        const double ellipsis = ellipsis_piece.empty() ? 0 : ellipsis_piece[0].advance;
+        std::size_t end = next;
+        while (end > first && ends[end - first - 1] + ellipsis > width) --end;
+        lines.push_back(text_of(first, end) + std::string(kEllipsis));
         return lines;
       }
-      lines.push_back(line);
-      line.clear();
+      lines.push_back(text_of(first, next));
+      first = next;
+      ends.clear();
     }
-    line += ch;
-    i += n;
+    ends.push_back((ends.empty() ? 0 : ends.back()) + pieces[next].advance);
   }
-  if (!line.empty()) lines.push_back(line);
+  lines.push_back(text_of(first, pieces.size()));
   return lines;
 }
 
