@@ -669,11 +669,6 @@ void DrawTitle(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   SetColour(cr, kBlack);
   UseFont(cr, 13);
   DrawText(cr, (left + right) / 2, kMargin + 14, Utf8Of(texts::kLogHeading), Align::kCentre);
-  UseFont(cr, kSmallFont);
-  std::string corner = Utf8Of(texts::kLogScale) + " 1:" + std::to_string(p.g.scale);
-  if (p.page_count > 1)
-    corner += "   " + std::to_string(p.page + 1) + " / " + std::to_string(p.page_count);
-  DrawText(cr, right, kMargin + 14, corner, Align::kRight);
 
   const LogTitle& t = log.title;
   const double lw = 52;
@@ -695,8 +690,19 @@ void DrawTitle(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   DrawTitleCell(cr, left + w * 0.5, right, y, Utf8(t.people[2]), Utf8(t.people[3]), lw);
 }
 
-void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
-              const HatchSources& hatches) {
+// The scale of the log and the number of the page, at the top right.
+void DrawCorner(cairo_t* cr, const PageItems& p) {
+  SetColour(cr, kBlack);
+  UseFont(cr, kSmallFont);
+  std::string corner = Utf8Of(texts::kLogScale) + " 1:" + std::to_string(p.g.scale);
+  if (p.page_count > 1)
+    corner += "   " + std::to_string(p.page + 1) + " / " + std::to_string(p.page_count);
+  DrawText(cr, p.x[kColumns], kMargin + 14, corner, Align::kRight);
+}
+
+// What lies under the records: the title block, the column titles and the N
+// axis with its grid.
+void DrawPageHead(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   const LogGeometry& g = p.g;
   DrawTitle(cr, log, p);
   const double header_top = g.body_top - kHeaderHeight;
@@ -721,6 +727,102 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
     cairo_stroke(cr);
     SetColour(cr, kBlack);
   }
+}
+
+// What lies over the records: the frames of the header and the body, and the
+// column borders.
+void DrawFrames(cairo_t* cr, const PageItems& p) {
+  const LogGeometry& g = p.g;
+  const double header_top = g.body_top - kHeaderHeight;
+  SetColour(cr, kBlack);
+  cairo_set_line_width(cr, 0.8);
+  cairo_rectangle(cr, p.x[0], header_top, p.x[kColumns] - p.x[0], g.body_bottom - header_top);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 0.5);
+  cairo_move_to(cr, p.x[0], g.body_top);
+  cairo_line_to(cr, p.x[kColumns], g.body_top);
+  for (int c = 1; c < kColumns; ++c) {
+    cairo_move_to(cr, p.x[c], header_top);
+    cairo_line_to(cr, p.x[c], g.body_bottom);
+  }
+  cairo_stroke(cr);
+}
+
+// The head and the frames of the pages of a paged PDF, which every page
+// repeats but for the length of its body: recorded once for each length and
+// painted on each page, so that the PDF holds them once. Kept as long as the
+// picture, as the hatch sources are.
+class RepeatedParts {
+ public:
+  RepeatedParts() = default;
+  ~RepeatedParts() {
+    for (auto& [bottom, parts] : parts_) {
+      cairo_surface_destroy(parts.head);
+      cairo_surface_destroy(parts.frames);
+    }
+  }
+  RepeatedParts(const RepeatedParts&) = delete;
+  RepeatedParts& operator=(const RepeatedParts&) = delete;
+
+  // True when the pages that cr draws share the parts: those of a PDF of more
+  // than one page.
+  static bool For(cairo_t* cr, const PageItems& p) {
+    return p.page_count > 1 &&
+           cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
+  }
+  void PaintHead(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
+    Paint(cr, Of(cr, log, p).head);
+  }
+  void PaintFrames(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
+    Paint(cr, Of(cr, log, p).frames);
+  }
+
+ private:
+  struct Parts {
+    cairo_surface_t* head = nullptr;
+    cairo_surface_t* frames = nullptr;
+  };
+  // Records what draw draws on a page of p's size, with the font options of
+  // the target of page (so that labels are set as the page itself sets them).
+  template <typename Draw>
+  static cairo_surface_t* Record(cairo_t* page, const PageItems& p, Draw draw) {
+    const cairo_rectangle_t extents{0, 0, p.width, p.height};
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(page), options);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    draw(cr);
+    cairo_destroy(cr);
+    return surface;
+  }
+  const Parts& Of(cairo_t* page, const BoreholeLog& log, const PageItems& p) {
+    auto found = parts_.find(p.g.body_bottom);
+    if (found != parts_.end()) return found->second;
+    Parts parts;
+    parts.head = Record(page, p, [&](cairo_t* cr) { DrawPageHead(cr, log, p); });
+    parts.frames = Record(page, p, [&](cairo_t* cr) { DrawFrames(cr, p); });
+    return parts_.emplace(p.g.body_bottom, parts).first->second;
+  }
+  static void Paint(cairo_t* cr, cairo_surface_t* part) {
+    cairo_save(cr);
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  std::map<double, Parts> parts_;
+};
+
+void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p, const HatchSources& hatches,
+              RepeatedParts& repeated) {
+  const bool shared = RepeatedParts::For(cr, p);
+  if (shared) {
+    repeated.PaintHead(cr, log, p);
+  } else {
+    DrawPageHead(cr, log, p);
+  }
+  DrawCorner(cr, p);
 
   // Bands of the soil column: filled, then hatched.
   for (const Band& band : p.bands) {
@@ -815,26 +917,24 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
     cairo_fill(cr);
   }
 
-  // Frames: the header and body, and the column borders.
-  SetColour(cr, kBlack);
-  cairo_set_line_width(cr, 0.8);
-  cairo_rectangle(cr, p.x[0], header_top, p.x[kColumns] - p.x[0], g.body_bottom - header_top);
-  cairo_stroke(cr);
-  cairo_set_line_width(cr, 0.5);
-  cairo_move_to(cr, p.x[0], g.body_top);
-  cairo_line_to(cr, p.x[kColumns], g.body_top);
-  for (int c = 1; c < kColumns; ++c) {
-    cairo_move_to(cr, p.x[c], header_top);
-    cairo_line_to(cr, p.x[c], g.body_bottom);
+  if (shared) {
+    repeated.PaintFrames(cr, log, p);
+  } else {
+    DrawFrames(cr, p);
   }
-  cairo_stroke(cr);
 
+  // The labels, all black: those of each size in one run.
   SetColour(cr, kBlack);
-  double font_size = 0;
+  std::vector<double> sizes;
   for (const TextItem& t : p.texts) {
-    // A new size makes cairo look the font up again: only when it changes.
-    if (t.size != font_size) UseFont(cr, font_size = t.size);
-    DrawText(cr, t.x, t.y, t.utf8, t.align);
+    if (std::find(sizes.begin(), sizes.end(), t.size) == sizes.end()) sizes.push_back(t.size);
+  }
+  for (const double size : sizes) {
+    UseFont(cr, size);
+    TextBatch batch(cr);
+    for (const TextItem& t : p.texts) {
+      if (t.size == size) batch.Add(t.x, t.y, t.utf8, t.align);
+    }
   }
 }
 
@@ -880,6 +980,7 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
   const ByDepthRecords sorted{ByDepth(log->inclusions), ByDepth(log->n_values)};
   const auto hatches = std::make_shared<const HatchSources>(
       log->patterns, HatchPlacement{x[kSoil], body_top, kCellUnit});
+  const auto repeated = std::make_shared<RepeatedParts>();
   for (std::size_t page = 0; page < page_count; ++page) {
     auto items = std::make_shared<PageItems>();
     PageItems& p = *items;
@@ -904,8 +1005,8 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
     out.pages.push_back(g);
     PicturePage picture_page;
     picture_page.size = PageSize{p.width, p.height};
-    picture_page.draw = [log, items, hatches](cairo_t* cr) {
-      DrawPage(cr, *log, *items, *hatches);
+    picture_page.draw = [log, items, hatches, repeated](cairo_t* cr) {
+      DrawPage(cr, *log, *items, *hatches, *repeated);
     };
     out.picture.pages.push_back(std::move(picture_page));
   }

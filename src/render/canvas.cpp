@@ -349,26 +349,30 @@ std::vector<Piece> PiecesOf(cairo_t* cr, std::string_view utf8) {
 
 }  // namespace
 
-void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align) {
+TextBatch::TextBatch(cairo_t* cr) : cr_(cr) {}
+
+TextBatch::~TextBatch() {
+  Draw();
+}
+
+void TextBatch::Add(double x, double y, std::string_view utf8, Align align) {
   if (utf8.empty()) return;
   // The text starts where cairo puts the pen for (left, y): at the nearest
   // point of its path grid.
-  auto pen_at = [cr, y](double left, double& pen_x, double& pen_y) {
-    cairo_move_to(cr, left, y);
-    cairo_get_current_point(cr, &pen_x, &pen_y);
+  auto pen_at = [this, y](double left, double& pen_x, double& pen_y) {
+    cairo_move_to(cr_, left, y);
+    cairo_get_current_point(cr_, &pen_x, &pen_y);
+    cairo_new_path(cr_);
   };
   double pen_x = 0, pen_y = 0;
   if (align == Align::kLeft) pen_at(x, pen_x, pen_y);
-  Glyphs glyphs(cr, utf8, pen_x, pen_y);
-  if (!glyphs.Ok() || glyphs.Count() == 0) {
-    cairo_new_path(cr);
-    return;
-  }
+  Glyphs glyphs(cr_, utf8, pen_x, pen_y);
+  if (!glyphs.Ok() || glyphs.Count() == 0) return;
   cairo_glyph_t* g = glyphs.Data();
   if (align != Align::kLeft) {
     // Measured where it stands, then set again from its left end, glyph by
     // glyph as cairo sets a text.
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
     const cairo_glyph_t& last = g[glyphs.Count() - 1];
     const double width = last.x + Advance(font, last).x_advance - g[0].x;
     pen_at(align == Align::kCentre ? x - width / 2 : x - width, pen_x, pen_y);
@@ -380,9 +384,32 @@ void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align alig
       pen_y += advance.y_advance;
     }
   }
-  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), g, glyphs.Count(),
-                         glyphs.Clusters(), glyphs.ClusterCount(), glyphs.Flags());
-  cairo_new_path(cr);
+  if (glyphs.Flags() != 0) {
+    // A text set from right to left: by itself.
+    Draw();
+    cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), g, glyphs.Count(),
+                           glyphs.Clusters(), glyphs.ClusterCount(), glyphs.Flags());
+    return;
+  }
+  utf8_ += utf8;
+  glyphs_.insert(glyphs_.end(), g, g + glyphs.Count());
+  clusters_.insert(clusters_.end(), glyphs.Clusters(), glyphs.Clusters() + glyphs.ClusterCount());
+}
+
+void TextBatch::Draw() {
+  if (glyphs_.empty()) return;
+  cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
+                         static_cast<int>(glyphs_.size()), clusters_.data(),
+                         static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
+  cairo_new_path(cr_);
+  utf8_.clear();
+  glyphs_.clear();
+  clusters_.clear();
+}
+
+void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align) {
+  TextBatch text(cr);
+  text.Add(x, y, utf8, align);
 }
 
 std::vector<std::string> WrapText(cairo_t* cr, std::string_view utf8, double width,

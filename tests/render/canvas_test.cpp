@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -75,6 +76,46 @@ TEST(Labels, DrawTextSetsTheGlyphsWhereCairoSetsTheText) {
     EXPECT_NE(expected.find("<use"), std::string::npos);
     EXPECT_EQ(drawn, expected);
   }
+}
+
+// The glyphs an SVG shows: each its outline, x and y, in the order drawn.
+std::vector<std::string> GlyphsOf(const std::string& svg) {
+  std::map<std::string, std::string> outlines;
+  const std::regex symbol(
+      "<symbol overflow=\"visible\" id=\"([^\"]+)\">\\s*<path[^>]* d=\"([^\"]*)\"");
+  for (std::sregex_iterator m(svg.begin(), svg.end(), symbol), end; m != end; ++m) {
+    outlines[(*m)[1]] = (*m)[2];
+  }
+  std::vector<std::string> out;
+  const std::regex use("<use xlink:href=\"#([^\"]+)\" x=\"([^\"]+)\" y=\"([^\"]+)\"/>");
+  for (std::sregex_iterator m(svg.begin(), svg.end(), use), end; m != end; ++m) {
+    out.push_back(outlines[(*m)[1]] + " @ " + std::string((*m)[2]) + "," + std::string((*m)[3]));
+  }
+  return out;
+}
+
+TEST(Labels, ABatchSetsEachLabelWhereDrawTextSetsIt) {
+  struct Label {
+    double x, y;
+    std::string_view utf8;
+    Align align;
+  };
+  const Label labels[] = {
+      {10.3, 20.7, "12.35", Align::kLeft},
+      {150.123456, 40.01, "\u7802\u8cea\u30b7\u30eb\u30c8", Align::kRight},
+      {100.987, 60.5, "(m)", Align::kCentre},
+      {10.3, 80.2, "", Align::kLeft},
+      {250, 90, "N\u5024 50", Align::kCentre},
+  };
+  const std::vector<std::string> one_by_one = GlyphsOf(SvgOf([&](cairo_t* cr) {
+    for (const Label& l : labels) DrawText(cr, l.x, l.y, l.utf8, l.align);
+  }));
+  const std::vector<std::string> batched = GlyphsOf(SvgOf([&](cairo_t* cr) {
+    TextBatch batch(cr);
+    for (const Label& l : labels) batch.Add(l.x, l.y, l.utf8, l.align);
+  }));
+  EXPECT_EQ(one_by_one.size(), 5u + 5u + 3u + 5u);
+  EXPECT_EQ(batched, one_by_one);
 }
 
 // The characters of utf8, one string each.
