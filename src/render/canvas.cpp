@@ -66,7 +66,10 @@ void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
 
 // The PNG of an image of cairo (RGB24: one native 32-bit word a pixel). A
 // picture is mostly white with thin lines, which the fastest compression
-// packs nearly as well as the default and several times faster.
+// packs nearly as well as the default and several times faster; unfiltered
+// rows pack smaller than differences from the pixel to the left (a line one
+// pixel wide makes two differences where it makes one change) and cost no
+// work to filter.
 Status EncodePng(cairo_surface_t* image, std::string& bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -88,7 +91,7 @@ Status EncodePng(cairo_surface_t* image, std::string& bytes) {
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     const auto* pixels =
