@@ -29,12 +29,16 @@ Status CairoFailure(cairo_status_t status) {
   return Status::Fail(Cp932Text(texts::kCannotDraw) + cairo_status_to_string(status));
 }
 
-void DrawOnWhite(cairo_t* cr, const PicturePage& page) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, page.size.width, page.size.height);
-  cairo_fill(cr);
-  cairo_restore(cr);
+// Draws page on a white ground; white_already: the surface is white already
+// (an image, painted white before), and a second white would only cost time.
+void DrawOnWhite(cairo_t* cr, const PicturePage& page, bool white_already) {
+  if (!white_already) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, page.size.width, page.size.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
   cairo_save(cr);
   if (page.draw) page.draw(cr);
   cairo_restore(cr);
@@ -44,12 +48,13 @@ void DrawOnWhite(cairo_t* cr, const PicturePage& page) {
 // and reports the first error of cairo.
 Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t pages, double scale,
                  bool paged_pdf) {
+  const bool vector = cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE;
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   for (std::size_t i = 0; i < pages; ++i) {
     const PicturePage& page = picture.pages[i];
     if (paged_pdf) cairo_pdf_surface_set_size(surface, page.size.width, page.size.height);
-    DrawOnWhite(cr, page);
+    DrawOnWhite(cr, page, !vector);
     if (paged_pdf) cairo_show_page(cr);
   }
   cairo_status_t status = cairo_status(cr);
