@@ -4,13 +4,13 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
-#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -64,53 +64,114 @@ Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t p
   return status == CAIRO_STATUS_SUCCESS ? Status::Ok() : CairoFailure(status);
 }
 
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))
-      ->append(reinterpret_cast<const char*>(data), length);
-}
-
-// The PNG of an image of cairo (RGB24: one native 32-bit word a pixel). A
-// picture is mostly white with thin lines, which the fastest compression
-// packs nearly as well as the default and several times faster; unfiltered
-// rows pack smaller than differences from the pixel to the left (a line one
-// pixel wide makes two differences where it makes one change) and cost no
-// work to filter.
-Status EncodePng(cairo_surface_t* image, std::string& bytes) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return CairoFailure(CAIRO_STATUS_NO_MEMORY);
-  }
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return CairoFailure(CAIRO_STATUS_WRITE_ERROR);
-  }
-  png_set_write_fn(png, &bytes, AppendPngBytes, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
+// The rows y0 .. y1 - 1 of an image of cairo (RGB24: one native 32-bit word
+// a pixel) as PNG scan lines (a filter byte 0, then red, green, blue), deflated
+// at the fastest level into out: a run of raw deflate blocks that ends the
+// stream when last, else on a byte boundary, so that strips made apart and
+// joined in order are one stream. Their Adler-32 goes to adler. False when
+// zlib fails.
+bool DeflateRows(const unsigned char* data, int width, int stride, int y0, int y1, bool last,
+                 std::string& out, uLong& adler) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::vector<Bytef> row(static_cast<std::size_t>(width) * 3 + 1, 0);
+  std::vector<Bytef> chunk(1 << 16);
+  adler = adler32(0L, Z_NULL, 0);
+  bool ok = true;
+  auto pump = [&](int flush) {
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      const int status = deflate(&z, flush);
+      if (status == Z_STREAM_ERROR) ok = false;
+      out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    } while (ok && z.avail_out == 0);
+  };
+  for (int y = y0; y < y1 && ok; ++y) {
     const auto* pixels =
         reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       const uint32_t p = pixels[x];
-      row[3 * x] = static_cast<png_byte>(p >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(p >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(p);
+      row[3 * x + 1] = static_cast<Bytef>(p >> 16);
+      row[3 * x + 2] = static_cast<Bytef>(p >> 8);
+      row[3 * x + 3] = static_cast<Bytef>(p);
     }
-    png_write_row(png, row.data());
+    adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    pump(Z_NO_FLUSH);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  if (ok) pump(last ? Z_FINISH : Z_SYNC_FLUSH);
+  deflateEnd(&z);
+  return ok;
+}
+
+void AppendBigEndian(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+}
+
+void AppendChunk(std::string& out, const char (&type)[5], std::string_view body) {
+  AppendBigEndian(out, static_cast<uint32_t>(body.size()));
+  const std::size_t start = out.size();
+  out.append(type, 4);
+  out.append(body);
+  const auto* crc_from = reinterpret_cast<const Bytef*>(out.data() + start);
+  AppendBigEndian(out, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), crc_from,
+                                                   static_cast<uInt>(out.size() - start))));
+}
+
+// The PNG of an image of cairo. A picture is mostly white with thin lines,
+// which the fastest compression packs nearly as well as the default and
+// several times faster; unfiltered rows pack smaller than differences from
+// the pixel to the left (a line one pixel wide makes two differences where it
+// makes one change) and cost no work to filter. The rows are deflated in
+// strips on as many threads as the machine has (eight at most), which a large
+// image takes most of its time in, then joined into one stream.
+Status EncodePng(cairo_surface_t* image, std::string& bytes) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  constexpr int kRowsAStrip = 256;
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int strips = std::clamp((height + kRowsAStrip - 1) / kRowsAStrip, 1, threads);
+  std::vector<std::string> deflated(static_cast<std::size_t>(strips));
+  std::vector<uLong> adlers(static_cast<std::size_t>(strips));
+  std::vector<char> ok(static_cast<std::size_t>(strips), 0);
+  auto strip = [&](int s) {
+    const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
+    const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
+    ok[s] = DeflateRows(data, width, stride, y0, y1, s + 1 == strips, deflated[s], adlers[s]);
+  };
+  std::vector<std::thread> workers;
+  for (int s = 1; s < strips; ++s) workers.emplace_back(strip, s);
+  strip(0);
+  for (std::thread& worker : workers) worker.join();
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return CairoFailure(CAIRO_STATUS_NO_MEMORY);
+
+  // The zlib stream: its header (deflate, 32 kB window, fastest level), the
+  // strips, and the Adler-32 of all the rows.
+  std::string stream = "\x78\x01";
+  const uLong row_bytes = static_cast<uLong>(width) * 3 + 1;
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (int s = 0; s < strips; ++s) {
+    const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
+    const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
+    stream += deflated[s];
+    adler = adler32_combine(adler, adlers[s], static_cast<z_off_t>(row_bytes * (y1 - y0)));
+    std::string().swap(deflated[s]);
+  }
+  AppendBigEndian(stream, static_cast<uint32_t>(adler));
+
+  std::string header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00",
+                        5);  // 8 bits, RGB, deflate, no filtering choice, not interlaced
+  bytes.assign("\x89PNG\r\n\x1a\n", 8);
+  AppendChunk(bytes, "IHDR", header);
+  AppendChunk(bytes, "IDAT", stream);
+  AppendChunk(bytes, "IEND", "");
   return Status::Ok();
 }
 
