@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/files.h"
@@ -48,13 +49,14 @@ void DrawOnWhite(cairo_t* cr, const PicturePage& page, bool white_already) {
 // and reports the first error of cairo.
 Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t pages, double scale,
                  bool paged_pdf) {
-  const bool vector = cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE;
+  // An image is painted white before (RenderPng).
+  const bool white_already = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   for (std::size_t i = 0; i < pages; ++i) {
     const PicturePage& page = picture.pages[i];
     if (paged_pdf) cairo_pdf_surface_set_size(surface, page.size.width, page.size.height);
-    DrawOnWhite(cr, page, !vector);
+    DrawOnWhite(cr, page, white_already);
     if (paged_pdf) cairo_show_page(cr);
   }
   cairo_status_t status = cairo_status(cr);
@@ -141,7 +143,11 @@ Status EncodePng(cairo_surface_t* image, std::string& bytes) {
   auto strip = [&](int s) {
     const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
     const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
-    ok[s] = DeflateRows(data, width, stride, y0, y1, s + 1 == strips, deflated[s], adlers[s]);
+    try {
+      ok[s] = DeflateRows(data, width, stride, y0, y1, s + 1 == strips, deflated[s], adlers[s]);
+    } catch (const std::bad_alloc&) {
+      ok[s] = 0;  // reported below, not thrown out of a thread
+    }
   };
   std::vector<std::thread> workers;
   for (int s = 1; s < strips; ++s) workers.emplace_back(strip, s);
@@ -149,28 +155,41 @@ Status EncodePng(cairo_surface_t* image, std::string& bytes) {
   for (std::thread& worker : workers) worker.join();
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return CairoFailure(CAIRO_STATUS_NO_MEMORY);
 
-  // The zlib stream: its header (deflate, 32 kB window, fastest level), the
-  // strips, and the Adler-32 of all the rows.
-  std::string stream = "\x78\x01";
+  // The file: the signature, the header, the image data and its end. The
+  // image data is one zlib stream: its header (deflate, 32 kB window, fastest
+  // level), the strips, and the Adler-32 of all the rows; written straight
+  // into bytes, its CRC added up piece by piece.
+  std::string header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflated, not interlaced
+  std::size_t stream_size = 2 + 4;
+  for (const std::string& d : deflated) stream_size += d.size();
+  bytes.clear();
+  bytes.reserve(8 + (12 + header.size()) + (12 + stream_size) + 12);
+  bytes.assign("\x89PNG\r\n\x1a\n", 8);
+  AppendChunk(bytes, "IHDR", header);
+  AppendBigEndian(bytes, static_cast<uint32_t>(stream_size));
+  const std::size_t typed_from = bytes.size();
+  bytes += "IDAT\x78\x01";
+  uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data() + typed_from),
+                    static_cast<uInt>(bytes.size() - typed_from));
   const uLong row_bytes = static_cast<uLong>(width) * 3 + 1;
   uLong adler = adler32(0L, Z_NULL, 0);
   for (int s = 0; s < strips; ++s) {
     const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
     const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
-    stream += deflated[s];
     adler = adler32_combine(adler, adlers[s], static_cast<z_off_t>(row_bytes * (y1 - y0)));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(deflated[s].data()),
+                static_cast<uInt>(deflated[s].size()));
+    bytes += deflated[s];
     std::string().swap(deflated[s]);
   }
-  AppendBigEndian(stream, static_cast<uint32_t>(adler));
-
-  std::string header;
-  AppendBigEndian(header, static_cast<uint32_t>(width));
-  AppendBigEndian(header, static_cast<uint32_t>(height));
-  header += std::string("\x08\x02\x00\x00\x00",
-                        5);  // 8 bits, RGB, deflate, no filtering choice, not interlaced
-  bytes.assign("\x89PNG\r\n\x1a\n", 8);
-  AppendChunk(bytes, "IHDR", header);
-  AppendChunk(bytes, "IDAT", stream);
+  std::string trailer;
+  AppendBigEndian(trailer, static_cast<uint32_t>(adler));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.data()), 4);
+  bytes += trailer;
+  AppendBigEndian(bytes, static_cast<uint32_t>(crc));
   AppendChunk(bytes, "IEND", "");
   return Status::Ok();
 }
