@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 "$root/bench/make_large_workspace.sh" "$work/ws" "$n"
 command=("$bin" --system-dir "$work/ws/system" convert --yes 'D:\data\B-1' 'D:\converted\B-1')
 if [[ -n ${PICTURE:-} ]]; then
-  "${command[@]}" >/dev/null
+  "${command[@]}" >/dev/null 2>&1
   command=("$bin" --system-dir "$work/ws/system" log 'D:\converted\B-1' --out "$work/log.$PICTURE")
 fi
 perf record --quiet --call-graph dwarf -F 5000 -o "$work/perf.data" "${command[@]}" >/dev/null 2>&1
