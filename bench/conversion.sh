@@ -5,12 +5,8 @@
 #   bench/conversion.sh [N]     (build first: cmake --build build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-n=${1:-10000}
-bin=$root/build/ver4conv
-[[ -x $bin ]] || { echo "build ver4conv first (cmake --build build)" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$root/bench/make_large_workspace.sh" "$work/master" "$n"
+# shellcheck source=bench/large_workspace_setup.sh
+source "$root/bench/large_workspace_setup.sh"
 du -sh "$work/master/data/B-1" | awk '{print "source folder: " $1}'
 
 # Each conversion starts from the master copy: a fresh workspace, so that the

@@ -6,14 +6,14 @@
 # each (/usr/bin/time -v).
 #
 #   bench/pictures.sh [N]     (build first: cmake --build build)
+#
+# VER4CONV=BINARY measures another build; BEFORE=BINARY adds the drawings by
+# that build to the same hyperfine run, for a before and after in one set of
+# ratios.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-n=${1:-10000}
-bin=$root/build/ver4conv
-[[ -x $bin ]] || { echo "build ver4conv first (cmake --build build)" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$root/bench/make_large_workspace.sh" "$work/master" "$n"
+# shellcheck source=bench/large_workspace_setup.sh
+source "$root/bench/large_workspace_setup.sh"
 
 # The converted folder that the log is drawn from.
 cp -a "$work/master" "$work/drawn"
@@ -46,16 +46,21 @@ perl -e '
 ' "$work/patterns" "$root/demo/pattern/KISHITU.TXT"
 
 prepare="rm -rf '$work/ws' && cp -a '$work/master' '$work/ws'"
-draw="'$bin' --system-dir '$work/drawn/system'"
-hyperfine --warmup 1 --runs 5 --export-markdown "$work/result.md" \
-  --prepare "$prepare" \
-  -n "convert" \
-  "'$bin' --system-dir '$work/ws/system' convert --yes 'D:\\data\\B-1' 'D:\\converted\\B-1' >/dev/null" \
-  -n "log PDF" "$draw log 'D:\\converted\\B-1' --out '$work/log.pdf' 2>/dev/null >/dev/null" \
-  -n "log PNG" "$draw log 'D:\\converted\\B-1' --out '$work/log.png' 2>/dev/null >/dev/null" \
-  -n "log SVG" "$draw log 'D:\\converted\\B-1' --out '$work/log.svg' 2>/dev/null >/dev/null" \
-  -n "patterns PDF" "$draw patterns --folder '$work/patterns' --out '$work/p.pdf' 2>/dev/null >/dev/null" \
-  -n "patterns PNG" "$draw patterns --folder '$work/patterns' --out '$work/p.png' 2>/dev/null >/dev/null"
+# The drawings by build $2, named with suffix $1.
+drawings() {
+  local suffix=$1 draw="'$2' --system-dir '$work/drawn/system'" log="log 'D:\\converted\\B-1'"
+  local patterns="patterns --folder '$work/patterns'" quiet="2>/dev/null >/dev/null"
+  commands+=(-n "log PDF$suffix" "$draw $log --out '$work/log.pdf' $quiet"
+    -n "log PNG$suffix" "$draw $log --out '$work/log.png' $quiet"
+    -n "log SVG$suffix" "$draw $log --out '$work/log.svg' $quiet"
+    -n "patterns PDF$suffix" "$draw $patterns --out '$work/p.pdf' $quiet"
+    -n "patterns PNG$suffix" "$draw $patterns --out '$work/p.png' $quiet")
+}
+commands=(-n "convert"
+  "'$bin' --system-dir '$work/ws/system' convert --yes 'D:\\data\\B-1' 'D:\\converted\\B-1' >/dev/null")
+drawings "" "$bin"
+[[ -n ${BEFORE:-} ]] && drawings " (before)" "$BEFORE"
+hyperfine --warmup 1 --runs 5 --export-markdown "$work/result.md" --prepare "$prepare" "${commands[@]}"
 cat "$work/result.md"
 
 echo

@@ -4,6 +4,9 @@
 # default 10000), then the functions by their own share of the samples.
 #
 #   bench/profile.sh [N] [LINES]     (build first: cmake --build build)
+#
+# PICTURE=pdf (or png, svg) profiles drawing the borehole log of the converted
+# folder in that format instead; the conversion before it is not recorded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=${1:-10000}
@@ -13,8 +16,11 @@ bin=${VER4CONV:-$root/build/ver4conv}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$root/bench/make_large_workspace.sh" "$work/ws" "$n"
-perf record --quiet --call-graph dwarf -F 5000 -o "$work/perf.data" \
-  "$bin" --system-dir "$work/ws/system" convert --yes 'D:\data\B-1' 'D:\converted\B-1' \
-  >/dev/null 2>&1
+command=("$bin" --system-dir "$work/ws/system" convert --yes 'D:\data\B-1' 'D:\converted\B-1')
+if [[ -n ${PICTURE:-} ]]; then
+  "${command[@]}" >/dev/null 2>&1
+  command=("$bin" --system-dir "$work/ws/system" log 'D:\converted\B-1' --out "$work/log.$PICTURE")
+fi
+perf record --quiet --call-graph dwarf -F 5000 -o "$work/perf.data" "${command[@]}" >/dev/null 2>&1
 perf report -i "$work/perf.data" --no-children --stdio --sort sym 2>/dev/null |
   grep -E '^ +[0-9]+\.[0-9]+%' | head -n "$lines"

@@ -257,17 +257,27 @@ BoreholeLog ReadBoreholeLog(FileServices& files, const std::string& folder,
 
 bool ColourOfName(const std::string& cp932_name, Rgb& colour) {
   struct Word {
-    std::u8string_view text;
+    std::string text;  // code page 932, as the names are
     Rgb rgb;
   };
   static const Word kHues[] = {
-      {texts::kHueBlack, {0.10, 0.10, 0.10}},  {texts::kHueWhite, {0.96, 0.96, 0.94}},
-      {texts::kHueGrey, {0.55, 0.56, 0.56}},   {texts::kHueBrown, {0.55, 0.38, 0.22}},
-      {texts::kHueTea, {0.50, 0.33, 0.18}},    {texts::kHueYellow, {0.90, 0.80, 0.30}},
-      {texts::kHueBlue, {0.30, 0.45, 0.70}},   {texts::kHueGreen, {0.35, 0.55, 0.35}},
-      {texts::kHueRed, {0.75, 0.25, 0.20}},    {texts::kHuePurple, {0.50, 0.35, 0.60}},
-      {texts::kHueOrange, {0.90, 0.55, 0.20}}, {texts::kHueNavy, {0.15, 0.20, 0.40}},
+      {Cp932Text(texts::kHueBlack), {0.10, 0.10, 0.10}},
+      {Cp932Text(texts::kHueWhite), {0.96, 0.96, 0.94}},
+      {Cp932Text(texts::kHueGrey), {0.55, 0.56, 0.56}},
+      {Cp932Text(texts::kHueBrown), {0.55, 0.38, 0.22}},
+      {Cp932Text(texts::kHueTea), {0.50, 0.33, 0.18}},
+      {Cp932Text(texts::kHueYellow), {0.90, 0.80, 0.30}},
+      {Cp932Text(texts::kHueBlue), {0.30, 0.45, 0.70}},
+      {Cp932Text(texts::kHueGreen), {0.35, 0.55, 0.35}},
+      {Cp932Text(texts::kHueRed), {0.75, 0.25, 0.20}},
+      {Cp932Text(texts::kHuePurple), {0.50, 0.35, 0.60}},
+      {Cp932Text(texts::kHueOrange), {0.90, 0.55, 0.20}},
+      {Cp932Text(texts::kHueNavy), {0.15, 0.20, 0.40}},
   };
+  static const std::string kDark = Cp932Text(texts::kShadeDark);
+  static const std::string kDeep = Cp932Text(texts::kShadeDeep);
+  static const std::string kLight = Cp932Text(texts::kShadeLight);
+  static const std::string kPale = Cp932Text(texts::kShadePale);
   double r = 0, g = 0, b = 0, weight = 0;
   bool dark = false, deep = false, light = false, pale = false;
   // Walks the name character by character: a hue that comes later weighs more
@@ -277,17 +287,17 @@ bool ColourOfName(const std::string& cp932_name, Rgb& colour) {
     const std::string_view ch(cp932_name.data() + at, n);
     at += n;
     for (const Word& hue : kHues) {
-      if (ch != Cp932Text(hue.text)) continue;
+      if (ch != hue.text) continue;
       const double w = weight + 1;  // 1, 2, 3 ...
       r += w * hue.rgb.r;
       g += w * hue.rgb.g;
       b += w * hue.rgb.b;
       weight += w;
     }
-    dark = dark || ch == Cp932Text(texts::kShadeDark);
-    deep = deep || ch == Cp932Text(texts::kShadeDeep);
-    light = light || ch == Cp932Text(texts::kShadeLight);
-    pale = pale || ch == Cp932Text(texts::kShadePale);
+    dark = dark || ch == kDark;
+    deep = deep || ch == kDeep;
+    light = light || ch == kLight;
+    pale = pale || ch == kPale;
   }
   if (weight == 0) {
     if (!dark && !deep) return false;
@@ -361,23 +371,55 @@ class LabelColumn {
   void Add(const std::vector<std::string>& lines, double x, double top, double limit,
            Align align = Align::kLeft, double size = kFont) {
     if (lines.empty()) return;
-    const double height = lines.size() * kLine;
-    const double at = std::max(top, bottom_);
-    if (at + height > limit + 0.5) {
+    if (!Fits(top, lines.size(), limit)) {
       ++left_out_;
       return;
     }
-    bottom_ = at + height;
+    const double at = std::max(top, bottom_);
+    bottom_ = at + lines.size() * kLine;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       texts_.push_back(TextItem{x, at + kFont + i * kLine, lines[i], align, size});
     }
   }
   // The same, centred on the middle of the band y0..y1 where there is room.
   void AddInBand(const std::vector<std::string>& lines, double x, double y0, double y1) {
-    Add(lines, x, std::max(y0, (y0 + y1) / 2 - lines.size() * kLine / 2), std::max(y1, y0 + kLine));
+    Add(lines, x, BandTop(y0, y1, lines.size()), BandLimit(y0, y1));
+  }
+
+  // Add and AddInBand for a label whose lines make() breaks, called only when
+  // a first line would find room: breaking a label measures it, and at a
+  // small scale most labels find none. empty: the label has no text (and
+  // adds nothing, as Add adds nothing for no lines).
+  template <typename Make>
+  void AddMade(bool empty, Make make, double x, double top, double limit) {
+    if (empty) return;
+    if (!Fits(top, 1, limit)) {
+      ++left_out_;
+      return;
+    }
+    Add(make(), x, top, limit);
+  }
+  template <typename Make>
+  void AddMadeInBand(bool empty, Make make, double x, double y0, double y1) {
+    // More lines need more room: a label without room for one has none.
+    if (empty) return;
+    if (!Fits(BandTop(y0, y1, 1), 1, BandLimit(y0, y1))) {
+      ++left_out_;
+      return;
+    }
+    AddInBand(make(), x, y0, y1);
   }
 
  private:
+  // Whether count lines from top (or lower) end above limit.
+  bool Fits(double top, std::size_t count, double limit) const {
+    return std::max(top, bottom_) + count * kLine <= limit + 0.5;
+  }
+  static double BandTop(double y0, double y1, std::size_t count) {
+    return std::max(y0, (y0 + y1) / 2 - count * kLine / 2);
+  }
+  static double BandLimit(double y0, double y1) { return std::max(y1, y0 + kLine); }
+
   std::vector<TextItem>& texts_;
   std::size_t& left_out_;
   double bottom_ = -1e300;
@@ -576,8 +618,10 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
       depths.Add({Metres(layer.bottom)}, p.x[kDepth + 1] - 3, std::max(y1 - kLine, g.body_top),
                  std::max(y1, g.body_top + kLine), Align::kRight);
     }
-    names.AddInBand(WrapInBand(cr, Utf8(layer.description), name_width, y0, y1, 3), p.x[kName] + 3,
-                    y0, y1);
+    names.AddMadeInBand(
+        layer.description.empty(),
+        [&] { return WrapInBand(cr, Utf8(layer.description), name_width, y0, y1, 3); },
+        p.x[kName] + 3, y0, y1);
   }
 
   // Colours and remarks.
@@ -600,13 +644,18 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
       p.swatches.push_back(swatch);
     }
     if (c.bottom <= g.bottom_depth) AddBoundary(p.colour_boundaries, y1);
-    std::string name = Utf8(c.names[0]);
-    if (two) name += Utf8Of(texts::kColourAnd) + Utf8(c.names[1]);
     const double name_left = swatch_right + 3;
-    colour_names.AddInBand(WrapText(cr, name, p.x[kColour + 1] - name_left - 2, 2), name_left, y0,
-                           y1);
-    remarks.Add(WrapInBand(cr, Utf8(c.remark), remark_width, y0, y1, 4), p.x[kRemarks] + 3, y0 + 2,
-                std::max(y1, y0 + kLine));
+    colour_names.AddMadeInBand(
+        c.names[0].empty() && !two,
+        [&] {
+          std::string name = Utf8(c.names[0]);
+          if (two) name += Utf8Of(texts::kColourAnd) + Utf8(c.names[1]);
+          return WrapText(cr, name, p.x[kColour + 1] - name_left - 2, 2);
+        },
+        name_left, y0, y1);
+    remarks.AddMade(
+        c.remark.empty(), [&] { return WrapInBand(cr, Utf8(c.remark), remark_width, y0, y1, 4); },
+        p.x[kRemarks] + 3, y0 + 2, std::max(y1, y0 + kLine));
   }
 
   // Inclusions: a mark at the edge of the soil column, the name beside it.
@@ -621,9 +670,10 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
     p.inclusions.emplace_back(p.x[kInclusion], y);
     // A code of 0000 is an inclusion that no inclusion table names.
     const bool no_code = inc.code.find_first_not_of("0 ") == std::string::npos;
-    const std::string name = Utf8(!inc.name.empty() ? inc.name : no_code ? "" : inc.code);
-    inclusion_names.Add(WrapText(cr, name, inclusion_width, 1), p.x[kInclusion] + 8, y - kLine / 2,
-                        g.body_bottom);
+    const std::string& name = !inc.name.empty() ? inc.name : no_code ? std::string() : inc.code;
+    inclusion_names.AddMade(
+        name.empty(), [&] { return WrapText(cr, Utf8(name), inclusion_width, 1); },
+        p.x[kInclusion] + 8, y - kLine / 2, g.body_bottom);
   }
 
   // N values, by depth, each with its value beside it.
@@ -669,11 +719,6 @@ void DrawTitle(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   SetColour(cr, kBlack);
   UseFont(cr, 13);
   DrawText(cr, (left + right) / 2, kMargin + 14, Utf8Of(texts::kLogHeading), Align::kCentre);
-  UseFont(cr, kSmallFont);
-  std::string corner = Utf8Of(texts::kLogScale) + " 1:" + std::to_string(p.g.scale);
-  if (p.page_count > 1)
-    corner += "   " + std::to_string(p.page + 1) + " / " + std::to_string(p.page_count);
-  DrawText(cr, right, kMargin + 14, corner, Align::kRight);
 
   const LogTitle& t = log.title;
   const double lw = 52;
@@ -695,8 +740,19 @@ void DrawTitle(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   DrawTitleCell(cr, left + w * 0.5, right, y, Utf8(t.people[2]), Utf8(t.people[3]), lw);
 }
 
-void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
-              const HatchSources& hatches) {
+// The scale of the log and the number of the page, at the top right.
+void DrawCorner(cairo_t* cr, const PageItems& p) {
+  SetColour(cr, kBlack);
+  UseFont(cr, kSmallFont);
+  std::string corner = Utf8Of(texts::kLogScale) + " 1:" + std::to_string(p.g.scale);
+  if (p.page_count > 1)
+    corner += "   " + std::to_string(p.page + 1) + " / " + std::to_string(p.page_count);
+  DrawText(cr, p.x[kColumns], kMargin + 14, corner, Align::kRight);
+}
+
+// What lies under the records: the title block, the column titles and the N
+// axis with its grid.
+void DrawPageHead(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   const LogGeometry& g = p.g;
   DrawTitle(cr, log, p);
   const double header_top = g.body_top - kHeaderHeight;
@@ -721,6 +777,102 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
     cairo_stroke(cr);
     SetColour(cr, kBlack);
   }
+}
+
+// What lies over the records: the frames of the header and the body, and the
+// column borders.
+void DrawFrames(cairo_t* cr, const PageItems& p) {
+  const LogGeometry& g = p.g;
+  const double header_top = g.body_top - kHeaderHeight;
+  SetColour(cr, kBlack);
+  cairo_set_line_width(cr, 0.8);
+  cairo_rectangle(cr, p.x[0], header_top, p.x[kColumns] - p.x[0], g.body_bottom - header_top);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 0.5);
+  cairo_move_to(cr, p.x[0], g.body_top);
+  cairo_line_to(cr, p.x[kColumns], g.body_top);
+  for (int c = 1; c < kColumns; ++c) {
+    cairo_move_to(cr, p.x[c], header_top);
+    cairo_line_to(cr, p.x[c], g.body_bottom);
+  }
+  cairo_stroke(cr);
+}
+
+// The head and the frames of the pages of a paged PDF, which every page
+// repeats but for the length of its body: recorded once for each length and
+// painted on each page, so that the PDF holds them once. Kept as long as the
+// picture, as the hatch sources are.
+class RepeatedParts {
+ public:
+  RepeatedParts() = default;
+  ~RepeatedParts() {
+    for (auto& [bottom, parts] : parts_) {
+      cairo_surface_destroy(parts.head);
+      cairo_surface_destroy(parts.frames);
+    }
+  }
+  RepeatedParts(const RepeatedParts&) = delete;
+  RepeatedParts& operator=(const RepeatedParts&) = delete;
+
+  // True when the pages that cr draws share the parts: those of a PDF of more
+  // than one page.
+  static bool For(cairo_t* cr, const PageItems& p) {
+    return p.page_count > 1 &&
+           cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
+  }
+  void PaintHead(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
+    Paint(cr, Of(cr, log, p).head);
+  }
+  void PaintFrames(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
+    Paint(cr, Of(cr, log, p).frames);
+  }
+
+ private:
+  struct Parts {
+    cairo_surface_t* head = nullptr;
+    cairo_surface_t* frames = nullptr;
+  };
+  // Records what draw draws on a page of p's size, with the font options of
+  // the target of page (so that labels are set as the page itself sets them).
+  template <typename Draw>
+  static cairo_surface_t* Record(cairo_t* page, const PageItems& p, Draw draw) {
+    const cairo_rectangle_t extents{0, 0, p.width, p.height};
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(page), options);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    draw(cr);
+    cairo_destroy(cr);
+    return surface;
+  }
+  const Parts& Of(cairo_t* page, const BoreholeLog& log, const PageItems& p) {
+    auto found = parts_.find(p.g.body_bottom);
+    if (found != parts_.end()) return found->second;
+    Parts parts;
+    parts.head = Record(page, p, [&](cairo_t* cr) { DrawPageHead(cr, log, p); });
+    parts.frames = Record(page, p, [&](cairo_t* cr) { DrawFrames(cr, p); });
+    return parts_.emplace(p.g.body_bottom, parts).first->second;
+  }
+  static void Paint(cairo_t* cr, cairo_surface_t* part) {
+    cairo_save(cr);
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  std::map<double, Parts> parts_;
+};
+
+void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p, const HatchSources& hatches,
+              RepeatedParts& repeated) {
+  const bool shared = RepeatedParts::For(cr, p);
+  if (shared) {
+    repeated.PaintHead(cr, log, p);
+  } else {
+    DrawPageHead(cr, log, p);
+  }
+  DrawCorner(cr, p);
 
   // Bands of the soil column: filled, then hatched.
   for (const Band& band : p.bands) {
@@ -815,24 +967,24 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p,
     cairo_fill(cr);
   }
 
-  // Frames: the header and body, and the column borders.
-  SetColour(cr, kBlack);
-  cairo_set_line_width(cr, 0.8);
-  cairo_rectangle(cr, p.x[0], header_top, p.x[kColumns] - p.x[0], g.body_bottom - header_top);
-  cairo_stroke(cr);
-  cairo_set_line_width(cr, 0.5);
-  cairo_move_to(cr, p.x[0], g.body_top);
-  cairo_line_to(cr, p.x[kColumns], g.body_top);
-  for (int c = 1; c < kColumns; ++c) {
-    cairo_move_to(cr, p.x[c], header_top);
-    cairo_line_to(cr, p.x[c], g.body_bottom);
+  if (shared) {
+    repeated.PaintFrames(cr, log, p);
+  } else {
+    DrawFrames(cr, p);
   }
-  cairo_stroke(cr);
 
+  // The labels, all black: those of each size in one run.
+  SetColour(cr, kBlack);
+  std::vector<double> sizes;
   for (const TextItem& t : p.texts) {
-    SetColour(cr, kBlack);
-    UseFont(cr, t.size);
-    DrawText(cr, t.x, t.y, t.utf8, t.align);
+    if (std::find(sizes.begin(), sizes.end(), t.size) == sizes.end()) sizes.push_back(t.size);
+  }
+  for (const double size : sizes) {
+    UseFont(cr, size);
+    TextBatch batch(cr);
+    for (const TextItem& t : p.texts) {
+      if (t.size == size) batch.Add(t.x, t.y, t.utf8, t.align);
+    }
   }
 }
 
@@ -878,6 +1030,7 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
   const ByDepthRecords sorted{ByDepth(log->inclusions), ByDepth(log->n_values)};
   const auto hatches = std::make_shared<const HatchSources>(
       log->patterns, HatchPlacement{x[kSoil], body_top, kCellUnit});
+  const auto repeated = std::make_shared<RepeatedParts>();
   for (std::size_t page = 0; page < page_count; ++page) {
     auto items = std::make_shared<PageItems>();
     PageItems& p = *items;
@@ -902,8 +1055,8 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
     out.pages.push_back(g);
     PicturePage picture_page;
     picture_page.size = PageSize{p.width, p.height};
-    picture_page.draw = [log, items, hatches](cairo_t* cr) {
-      DrawPage(cr, *log, *items, *hatches);
+    picture_page.draw = [log, items, hatches, repeated](cairo_t* cr) {
+      DrawPage(cr, *log, *items, *hatches, *repeated);
     };
     out.picture.pages.push_back(std::move(picture_page));
   }

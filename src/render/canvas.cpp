@@ -4,13 +4,14 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
-#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <mutex>
+#include <new>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -29,12 +30,16 @@ Status CairoFailure(cairo_status_t status) {
   return Status::Fail(Cp932Text(texts::kCannotDraw) + cairo_status_to_string(status));
 }
 
-void DrawOnWhite(cairo_t* cr, const PicturePage& page) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, page.size.width, page.size.height);
-  cairo_fill(cr);
-  cairo_restore(cr);
+// Draws page on a white ground; white_already: the surface is white already
+// (an image, painted white before), and a second white would only cost time.
+void DrawOnWhite(cairo_t* cr, const PicturePage& page, bool white_already) {
+  if (!white_already) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, page.size.width, page.size.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
   cairo_save(cr);
   if (page.draw) page.draw(cr);
   cairo_restore(cr);
@@ -44,12 +49,14 @@ void DrawOnWhite(cairo_t* cr, const PicturePage& page) {
 // and reports the first error of cairo.
 Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t pages, double scale,
                  bool paged_pdf) {
+  // An image is painted white before (RenderPng).
+  const bool white_already = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   for (std::size_t i = 0; i < pages; ++i) {
     const PicturePage& page = picture.pages[i];
     if (paged_pdf) cairo_pdf_surface_set_size(surface, page.size.width, page.size.height);
-    DrawOnWhite(cr, page);
+    DrawOnWhite(cr, page, white_already);
     if (paged_pdf) cairo_show_page(cr);
   }
   cairo_status_t status = cairo_status(cr);
@@ -59,50 +66,131 @@ Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t p
   return status == CAIRO_STATUS_SUCCESS ? Status::Ok() : CairoFailure(status);
 }
 
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))
-      ->append(reinterpret_cast<const char*>(data), length);
-}
-
-// The PNG of an image of cairo (RGB24: one native 32-bit word a pixel). A
-// picture is mostly white with thin lines, which the fastest compression
-// packs nearly as well as the default and several times faster.
-Status EncodePng(cairo_surface_t* image, std::string& bytes) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return CairoFailure(CAIRO_STATUS_NO_MEMORY);
-  }
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return CairoFailure(CAIRO_STATUS_WRITE_ERROR);
-  }
-  png_set_write_fn(png, &bytes, AppendPngBytes, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
+// The rows y0 .. y1 - 1 of an image of cairo (RGB24: one native 32-bit word
+// a pixel) as PNG scan lines (a filter byte 0, then red, green, blue), deflated
+// at the fastest level into out: a run of raw deflate blocks that ends the
+// stream when last, else on a byte boundary, so that strips made apart and
+// joined in order are one stream. Their Adler-32 goes to adler. False when
+// zlib fails.
+bool DeflateRows(const unsigned char* data, int width, int stride, int y0, int y1, bool last,
+                 std::string& out, uLong& adler) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::vector<Bytef> row(static_cast<std::size_t>(width) * 3 + 1, 0);
+  std::vector<Bytef> chunk(1 << 16);
+  adler = adler32(0L, Z_NULL, 0);
+  bool ok = true;
+  auto pump = [&](int flush) {
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      const int status = deflate(&z, flush);
+      if (status == Z_STREAM_ERROR) ok = false;
+      out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    } while (ok && z.avail_out == 0);
+  };
+  for (int y = y0; y < y1 && ok; ++y) {
     const auto* pixels =
         reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       const uint32_t p = pixels[x];
-      row[3 * x] = static_cast<png_byte>(p >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(p >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(p);
+      row[3 * x + 1] = static_cast<Bytef>(p >> 16);
+      row[3 * x + 2] = static_cast<Bytef>(p >> 8);
+      row[3 * x + 3] = static_cast<Bytef>(p);
     }
-    png_write_row(png, row.data());
+    adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    pump(Z_NO_FLUSH);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  if (ok) pump(last ? Z_FINISH : Z_SYNC_FLUSH);
+  deflateEnd(&z);
+  return ok;
+}
+
+void AppendBigEndian(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+}
+
+void AppendChunk(std::string& out, const char (&type)[5], std::string_view body) {
+  AppendBigEndian(out, static_cast<uint32_t>(body.size()));
+  const std::size_t start = out.size();
+  out.append(type, 4);
+  out.append(body);
+  const auto* crc_from = reinterpret_cast<const Bytef*>(out.data() + start);
+  AppendBigEndian(out, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), crc_from,
+                                                   static_cast<uInt>(out.size() - start))));
+}
+
+// The PNG of an image of cairo. A picture is mostly white with thin lines,
+// which the fastest compression packs nearly as well as the default and
+// several times faster; unfiltered rows pack smaller than differences from
+// the pixel to the left (a line one pixel wide makes two differences where it
+// makes one change) and cost no work to filter. The rows are deflated in
+// strips on as many threads as the machine has (eight at most), which a large
+// image takes most of its time in, then joined into one stream.
+Status EncodePng(cairo_surface_t* image, std::string& bytes) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  constexpr int kRowsAStrip = 256;
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int strips = std::clamp((height + kRowsAStrip - 1) / kRowsAStrip, 1, threads);
+  std::vector<std::string> deflated(static_cast<std::size_t>(strips));
+  std::vector<uLong> adlers(static_cast<std::size_t>(strips));
+  std::vector<char> ok(static_cast<std::size_t>(strips), 0);
+  auto strip = [&](int s) {
+    const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
+    const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
+    try {
+      ok[s] = DeflateRows(data, width, stride, y0, y1, s + 1 == strips, deflated[s], adlers[s]);
+    } catch (const std::bad_alloc&) {
+      ok[s] = 0;  // reported below, not thrown out of a thread
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int s = 1; s < strips; ++s) workers.emplace_back(strip, s);
+  strip(0);
+  for (std::thread& worker : workers) worker.join();
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return CairoFailure(CAIRO_STATUS_NO_MEMORY);
+
+  // The file: the signature, the header, the image data and its end. The
+  // image data is one zlib stream: its header (deflate, 32 kB window, fastest
+  // level), the strips, and the Adler-32 of all the rows; written straight
+  // into bytes, its CRC added up piece by piece.
+  std::string header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflated, not interlaced
+  std::size_t stream_size = 2 + 4;
+  for (const std::string& d : deflated) stream_size += d.size();
+  bytes.clear();
+  bytes.reserve(8 + (12 + header.size()) + (12 + stream_size) + 12);
+  bytes.assign("\x89PNG\r\n\x1a\n", 8);
+  AppendChunk(bytes, "IHDR", header);
+  AppendBigEndian(bytes, static_cast<uint32_t>(stream_size));
+  const std::size_t typed_from = bytes.size();
+  bytes += "IDAT\x78\x01";
+  uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data() + typed_from),
+                    static_cast<uInt>(bytes.size() - typed_from));
+  const uLong row_bytes = static_cast<uLong>(width) * 3 + 1;
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (int s = 0; s < strips; ++s) {
+    const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
+    const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
+    adler = adler32_combine(adler, adlers[s], static_cast<z_off_t>(row_bytes * (y1 - y0)));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(deflated[s].data()),
+                static_cast<uInt>(deflated[s].size()));
+    bytes += deflated[s];
+    std::string().swap(deflated[s]);
+  }
+  std::string trailer;
+  AppendBigEndian(trailer, static_cast<uint32_t>(adler));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.data()), 4);
+  bytes += trailer;
+  AppendBigEndian(bytes, static_cast<uint32_t>(crc));
+  AppendChunk(bytes, "IEND", "");
   return Status::Ok();
 }
 
@@ -258,47 +346,193 @@ double TextWidth(cairo_t* cr, std::string_view utf8) {
   return extents.x_advance;
 }
 
-void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align) {
-  if (utf8.empty()) return;
-  const std::string text(utf8);
-  double left = x;
-  if (align != Align::kLeft) {
-    const double width = TextWidth(cr, text);
-    left = align == Align::kCentre ? x - width / 2 : x - width;
+namespace {
+
+// The glyphs of utf8 in the current font of cr, the first at (x, y), and the
+// characters they came from: made once for a label, both to measure it and to
+// draw it.
+class Glyphs {
+ public:
+  Glyphs(cairo_t* cr, std::string_view utf8, double x, double y) {
+    status_ = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), x, y, utf8.data(),
+                                               static_cast<int>(utf8.size()), &glyphs_, &count_,
+                                               &clusters_, &cluster_count_, &flags_);
+    if (status_ != CAIRO_STATUS_SUCCESS) {
+      glyphs_ = nullptr;
+      clusters_ = nullptr;
+      count_ = cluster_count_ = 0;
+    }
   }
-  cairo_move_to(cr, left, y);
-  cairo_show_text(cr, text.c_str());
-  cairo_new_path(cr);
+  ~Glyphs() {
+    cairo_glyph_free(glyphs_);
+    cairo_text_cluster_free(clusters_);
+  }
+  Glyphs(const Glyphs&) = delete;
+  Glyphs& operator=(const Glyphs&) = delete;
+
+  bool Ok() const { return status_ == CAIRO_STATUS_SUCCESS; }
+  int Count() const { return count_; }
+  cairo_glyph_t* Data() { return glyphs_; }
+  const cairo_text_cluster_t* Clusters() const { return clusters_; }
+  int ClusterCount() const { return cluster_count_; }
+  cairo_text_cluster_flags_t Flags() const { return flags_; }
+
+ private:
+  cairo_status_t status_ = CAIRO_STATUS_SUCCESS;
+  cairo_glyph_t* glyphs_ = nullptr;
+  int count_ = 0;
+  cairo_text_cluster_t* clusters_ = nullptr;
+  int cluster_count_ = 0;
+  cairo_text_cluster_flags_t flags_ = cairo_text_cluster_flags_t(0);
+};
+
+// How far glyph moves the pen on, measured at the origin so that no rounding
+// of the glyph's own position enters it.
+cairo_text_extents_t Advance(cairo_scaled_font_t* font, cairo_glyph_t glyph) {
+  glyph.x = glyph.y = 0;
+  cairo_text_extents_t extents;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
+  return extents;
+}
+
+// A character of a label (or a cluster of them drawn as one) and its width.
+struct Piece {
+  std::string_view utf8;
+  double advance = 0;
+};
+
+// The characters of utf8 with their widths in the font of cr. The width of a
+// run of them is the sum of theirs, added from its first on, as cairo adds
+// them when it measures the run: a label is measured once, not once for every
+// character added to a line.
+std::vector<Piece> PiecesOf(cairo_t* cr, std::string_view utf8) {
+  std::vector<Piece> pieces;
+  Glyphs glyphs(cr, utf8, 0, 0);
+  if (!glyphs.Ok()) {
+    // Text the font cannot take apart: character by character.
+    for (std::size_t at = 0; at < utf8.size();) {
+      const std::size_t n = Utf8Length(utf8, at);
+      pieces.push_back(Piece{utf8.substr(at, n), TextWidth(cr, utf8.substr(at, n))});
+      at += n;
+    }
+    return pieces;
+  }
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  const bool backward = glyphs.Flags() & CAIRO_TEXT_CLUSTER_FLAG_BACKWARD;
+  pieces.reserve(static_cast<std::size_t>(glyphs.ClusterCount()));
+  std::size_t at = 0;
+  int glyph = 0;
+  for (int c = 0; c < glyphs.ClusterCount(); ++c) {
+    const cairo_text_cluster_t& cluster = glyphs.Clusters()[c];
+    Piece piece{utf8.substr(at, static_cast<std::size_t>(cluster.num_bytes)), 0};
+    for (int g = 0; g < cluster.num_glyphs; ++g, ++glyph) {
+      const int index = backward ? glyphs.Count() - 1 - glyph : glyph;
+      piece.advance += Advance(font, glyphs.Data()[index]).x_advance;
+    }
+    at += static_cast<std::size_t>(cluster.num_bytes);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+TextBatch::TextBatch(cairo_t* cr) : cr_(cr) {}
+
+TextBatch::~TextBatch() {
+  Draw();
+}
+
+void TextBatch::Add(double x, double y, std::string_view utf8, Align align) {
+  if (utf8.empty()) return;
+  // The text starts where cairo puts the pen for (left, y): at the nearest
+  // point of its path grid.
+  auto pen_at = [this, y](double left, double& pen_x, double& pen_y) {
+    cairo_move_to(cr_, left, y);
+    cairo_get_current_point(cr_, &pen_x, &pen_y);
+    cairo_new_path(cr_);
+  };
+  double pen_x = 0, pen_y = 0;
+  if (align == Align::kLeft) pen_at(x, pen_x, pen_y);
+  Glyphs glyphs(cr_, utf8, pen_x, pen_y);
+  if (!glyphs.Ok() || glyphs.Count() == 0) return;
+  cairo_glyph_t* g = glyphs.Data();
+  if (align != Align::kLeft) {
+    // Measured where it stands, then set again from its left end, glyph by
+    // glyph as cairo sets a text.
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    const cairo_glyph_t& last = g[glyphs.Count() - 1];
+    const double width = last.x + Advance(font, last).x_advance - g[0].x;
+    pen_at(align == Align::kCentre ? x - width / 2 : x - width, pen_x, pen_y);
+    for (int i = 0; i < glyphs.Count(); ++i) {
+      const cairo_text_extents_t advance = Advance(font, g[i]);
+      g[i].x = pen_x;
+      g[i].y = pen_y;
+      pen_x += advance.x_advance;
+      pen_y += advance.y_advance;
+    }
+  }
+  if (glyphs.Flags() != 0) {
+    // A text set from right to left: by itself.
+    Draw();
+    cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), g, glyphs.Count(),
+                           glyphs.Clusters(), glyphs.ClusterCount(), glyphs.Flags());
+    return;
+  }
+  utf8_ += utf8;
+  glyphs_.insert(glyphs_.end(), g, g + glyphs.Count());
+  clusters_.insert(clusters_.end(), glyphs.Clusters(), glyphs.Clusters() + glyphs.ClusterCount());
+}
+
+void TextBatch::Draw() {
+  if (glyphs_.empty()) return;
+  cairo_show_text_glyphs(cr_, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
+                         static_cast<int>(glyphs_.size()), clusters_.data(),
+                         static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
+  cairo_new_path(cr_);
+  utf8_.clear();
+  glyphs_.clear();
+  clusters_.clear();
+}
+
+void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align) {
+  TextBatch text(cr);
+  text.Add(x, y, utf8, align);
 }
 
 std::vector<std::string> WrapText(cairo_t* cr, std::string_view utf8, double width,
                                   std::size_t max_lines) {
   std::vector<std::string> lines;
-  if (max_lines == 0) return lines;
+  if (max_lines == 0 || utf8.empty()) return lines;
   static constexpr std::string_view kEllipsis = "\u2026";
-  std::string line;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::size_t n = Utf8Length(utf8, i);
-    const std::string_view ch = utf8.substr(i, n);
-    if (!line.empty() && TextWidth(cr, line + std::string(ch)) > width) {
+  const std::vector<Piece> pieces = PiecesOf(cr, utf8);
+  auto text_of = [&pieces](std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t k = from; k < to; ++k) text += pieces[k].utf8;
+    return text;
+  };
+  // The line being filled holds pieces first .. next - 1; ends[k] is the
+  // width of its first k + 1 pieces.
+  std::size_t first = 0;
+  std::vector<double> ends;
+  for (std::size_t next = 0; next < pieces.size(); ++next) {
+    if (next > first && ends.back() + pieces[next].advance > width) {
       if (lines.size() + 1 == max_lines) {
         // The last line: cut so that the ellipsis fits.
-        while (!line.empty() && TextWidth(cr, line + std::string(kEllipsis)) > width) {
-          std::size_t back = line.size() - 1;
-          while (back > 0 && (static_cast<unsigned char>(line[back]) & 0xC0) == 0x80) --back;
-          line.erase(back);
-        }
-        lines.push_back(line + std::string(kEllipsis));
+        const std::vector<Piece> ellipsis_piece = PiecesOf(cr, kEllipsis);
+        const double ellipsis = ellipsis_piece.empty() ? 0 : ellipsis_piece[0].advance;
+        std::size_t end = next;
+        while (end > first && ends[end - first - 1] + ellipsis > width) --end;
+        lines.push_back(text_of(first, end) + std::string(kEllipsis));
         return lines;
       }
-      lines.push_back(line);
-      line.clear();
+      lines.push_back(text_of(first, next));
+      first = next;
+      ends.clear();
     }
-    line += ch;
-    i += n;
+    ends.push_back((ends.empty() ? 0 : ends.back()) + pieces[next].advance);
   }
-  if (!line.empty()) lines.push_back(line);
+  lines.push_back(text_of(first, pieces.size()));
   return lines;
 }
 

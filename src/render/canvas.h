@@ -85,6 +85,29 @@ double TextWidth(cairo_t* cr, std::string_view utf8);
 enum class Align { kLeft, kCentre, kRight };
 // Draws utf8 with its baseline at y, aligned to x.
 void DrawText(cairo_t* cr, double x, double y, std::string_view utf8, Align align = Align::kLeft);
+
+// Many labels in the current font and colour of cr, drawn as one run of
+// glyphs when Draw is called or the batch ends: cairo, and a PDF or SVG, take
+// one long run much faster than many short ones. Each label is set exactly
+// where DrawText would set it; the font and source of cr must not change
+// while labels wait.
+class TextBatch {
+ public:
+  explicit TextBatch(cairo_t* cr);
+  ~TextBatch();
+  TextBatch(const TextBatch&) = delete;
+  TextBatch& operator=(const TextBatch&) = delete;
+
+  void Add(double x, double y, std::string_view utf8, Align align = Align::kLeft);
+  // Draws the labels added since the last time.
+  void Draw();
+
+ private:
+  cairo_t* cr_;
+  std::string utf8_;
+  std::vector<cairo_glyph_t> glyphs_;
+  std::vector<cairo_text_cluster_t> clusters_;
+};
 // utf8 broken into lines no wider than width (between characters, since
 // Japanese has no blanks between words), at most max_lines; the last line kept
 // ends with "…" when text was left out.
