@@ -4,14 +4,13 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <mutex>
-#include <new>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -49,14 +48,13 @@ void DrawOnWhite(cairo_t* cr, const PicturePage& page, bool white_already) {
 // and reports the first error of cairo.
 Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t pages, double scale,
                  bool paged_pdf) {
-  // An image is painted white before (RenderPng).
-  const bool white_already = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+  const bool vector = cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE;
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   for (std::size_t i = 0; i < pages; ++i) {
     const PicturePage& page = picture.pages[i];
     if (paged_pdf) cairo_pdf_surface_set_size(surface, page.size.width, page.size.height);
-    DrawOnWhite(cr, page, white_already);
+    DrawOnWhite(cr, page, !vector);
     if (paged_pdf) cairo_show_page(cr);
   }
   cairo_status_t status = cairo_status(cr);
@@ -66,131 +64,53 @@ Status DrawPages(cairo_surface_t* surface, const Picture& picture, std::size_t p
   return status == CAIRO_STATUS_SUCCESS ? Status::Ok() : CairoFailure(status);
 }
 
-// The rows y0 .. y1 - 1 of an image of cairo (RGB24: one native 32-bit word
-// a pixel) as PNG scan lines (a filter byte 0, then red, green, blue), deflated
-// at the fastest level into out: a run of raw deflate blocks that ends the
-// stream when last, else on a byte boundary, so that strips made apart and
-// joined in order are one stream. Their Adler-32 goes to adler. False when
-// zlib fails.
-bool DeflateRows(const unsigned char* data, int width, int stride, int y0, int y1, bool last,
-                 std::string& out, uLong& adler) {
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  std::vector<Bytef> row(static_cast<std::size_t>(width) * 3 + 1, 0);
-  std::vector<Bytef> chunk(1 << 16);
-  adler = adler32(0L, Z_NULL, 0);
-  bool ok = true;
-  auto pump = [&](int flush) {
-    do {
-      z.next_out = chunk.data();
-      z.avail_out = static_cast<uInt>(chunk.size());
-      const int status = deflate(&z, flush);
-      if (status == Z_STREAM_ERROR) ok = false;
-      out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
-    } while (ok && z.avail_out == 0);
-  };
-  for (int y = y0; y < y1 && ok; ++y) {
-    const auto* pixels =
-        reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixels[x];
-      row[3 * x + 1] = static_cast<Bytef>(p >> 16);
-      row[3 * x + 2] = static_cast<Bytef>(p >> 8);
-      row[3 * x + 3] = static_cast<Bytef>(p);
-    }
-    adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
-    z.next_in = row.data();
-    z.avail_in = static_cast<uInt>(row.size());
-    pump(Z_NO_FLUSH);
-  }
-  if (ok) pump(last ? Z_FINISH : Z_SYNC_FLUSH);
-  deflateEnd(&z);
-  return ok;
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 
-void AppendBigEndian(std::string& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-}
-
-void AppendChunk(std::string& out, const char (&type)[5], std::string_view body) {
-  AppendBigEndian(out, static_cast<uint32_t>(body.size()));
-  const std::size_t start = out.size();
-  out.append(type, 4);
-  out.append(body);
-  const auto* crc_from = reinterpret_cast<const Bytef*>(out.data() + start);
-  AppendBigEndian(out, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), crc_from,
-                                                   static_cast<uInt>(out.size() - start))));
-}
-
-// The PNG of an image of cairo. A picture is mostly white with thin lines,
-// which the fastest compression packs nearly as well as the default and
-// several times faster; unfiltered rows pack smaller than differences from
-// the pixel to the left (a line one pixel wide makes two differences where it
-// makes one change) and cost no work to filter. The rows are deflated in
-// strips on as many threads as the machine has (eight at most), which a large
-// image takes most of its time in, then joined into one stream.
+// The PNG of an image of cairo (RGB24: one native 32-bit word a pixel). A
+// picture is mostly white with thin lines, which the fastest compression
+// packs nearly as well as the default and several times faster; unfiltered
+// rows pack smaller than differences from the pixel to the left (a line one
+// pixel wide makes two differences where it makes one change) and cost no
+// work to filter.
 Status EncodePng(cairo_surface_t* image, std::string& bytes) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return CairoFailure(CAIRO_STATUS_NO_MEMORY);
+  }
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
   const int stride = cairo_image_surface_get_stride(image);
   const unsigned char* data = cairo_image_surface_get_data(image);
-  constexpr int kRowsAStrip = 256;
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  const int strips = std::clamp((height + kRowsAStrip - 1) / kRowsAStrip, 1, threads);
-  std::vector<std::string> deflated(static_cast<std::size_t>(strips));
-  std::vector<uLong> adlers(static_cast<std::size_t>(strips));
-  std::vector<char> ok(static_cast<std::size_t>(strips), 0);
-  auto strip = [&](int s) {
-    const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
-    const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
-    try {
-      ok[s] = DeflateRows(data, width, stride, y0, y1, s + 1 == strips, deflated[s], adlers[s]);
-    } catch (const std::bad_alloc&) {
-      ok[s] = 0;  // reported below, not thrown out of a thread
-    }
-  };
-  std::vector<std::thread> workers;
-  for (int s = 1; s < strips; ++s) workers.emplace_back(strip, s);
-  strip(0);
-  for (std::thread& worker : workers) worker.join();
-  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return CairoFailure(CAIRO_STATUS_NO_MEMORY);
-
-  // The file: the signature, the header, the image data and its end. The
-  // image data is one zlib stream: its header (deflate, 32 kB window, fastest
-  // level), the strips, and the Adler-32 of all the rows; written straight
-  // into bytes, its CRC added up piece by piece.
-  std::string header;
-  AppendBigEndian(header, static_cast<uint32_t>(width));
-  AppendBigEndian(header, static_cast<uint32_t>(height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflated, not interlaced
-  std::size_t stream_size = 2 + 4;
-  for (const std::string& d : deflated) stream_size += d.size();
-  bytes.clear();
-  bytes.reserve(8 + (12 + header.size()) + (12 + stream_size) + 12);
-  bytes.assign("\x89PNG\r\n\x1a\n", 8);
-  AppendChunk(bytes, "IHDR", header);
-  AppendBigEndian(bytes, static_cast<uint32_t>(stream_size));
-  const std::size_t typed_from = bytes.size();
-  bytes += "IDAT\x78\x01";
-  uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data() + typed_from),
-                    static_cast<uInt>(bytes.size() - typed_from));
-  const uLong row_bytes = static_cast<uLong>(width) * 3 + 1;
-  uLong adler = adler32(0L, Z_NULL, 0);
-  for (int s = 0; s < strips; ++s) {
-    const int y0 = static_cast<int>(static_cast<int64_t>(height) * s / strips);
-    const int y1 = static_cast<int>(static_cast<int64_t>(height) * (s + 1) / strips);
-    adler = adler32_combine(adler, adlers[s], static_cast<z_off_t>(row_bytes * (y1 - y0)));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(deflated[s].data()),
-                static_cast<uInt>(deflated[s].size()));
-    bytes += deflated[s];
-    std::string().swap(deflated[s]);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return CairoFailure(CAIRO_STATUS_WRITE_ERROR);
   }
-  std::string trailer;
-  AppendBigEndian(trailer, static_cast<uint32_t>(adler));
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.data()), 4);
-  bytes += trailer;
-  AppendBigEndian(bytes, static_cast<uint32_t>(crc));
-  AppendChunk(bytes, "IEND", "");
+  png_set_write_fn(png, &bytes, AppendPngBytes, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const auto* pixels =
+        reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[x];
+      row[3 * x] = static_cast<png_byte>(p >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(p >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return Status::Ok();
 }
 

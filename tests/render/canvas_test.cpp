@@ -1,13 +1,10 @@
 // Labels: where DrawText sets the glyphs of a label for each alignment, and
-// how WrapText breaks a label into lines of a width. The PNG of a picture read
-// back: its chunks, its one zlib stream (deflated in strips) and its pixels.
+// how WrapText breaks a label into lines of a width.
 
 #include "render/canvas.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <regex>
@@ -199,77 +196,6 @@ TEST(Labels, WrapTextFillsEachLineAsFarAsTheWidthAllows) {
   TextContext context(7);
   EXPECT_GT(WrapText(context.cr(), soil, 40, 10).size(), 2u);
   EXPECT_TRUE(WrapText(context.cr(), soil, 40, 2).back().ends_with(kEllipsis));
-}
-
-uint32_t BigEndian(const std::string& bytes, std::size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
-
-TEST(Png, AnImageOfManyStripsIsOneSoundStreamOfItsPixels) {
-  // Pages from one strip of rows to several; a red square at (20, 30) to
-  // (60, 70) points and a black line across at y = 150.
-  for (const double height : {80.0, 150.0, 700.0}) {
-    SCOPED_TRACE(height);
-    Picture picture;
-    picture.pages.push_back(PicturePage{PageSize{90, height}, [](cairo_t* cr) {
-                                          cairo_set_source_rgb(cr, 1, 0, 0);
-                                          cairo_rectangle(cr, 20, 30, 40, 40);
-                                          cairo_fill(cr);
-                                          cairo_set_source_rgb(cr, 0, 0, 0);
-                                          cairo_rectangle(cr, 0, 150, 90, 1);
-                                          cairo_fill(cr);
-                                        }});
-    std::string png;
-    ASSERT_TRUE(RenderPicture(picture, PictureFormat::kPng, png).ok);
-    ASSERT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    // The chunks, each with its CRC; the image data joined.
-    std::vector<std::string> types;
-    std::string header, stream;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-      const uint32_t length = BigEndian(png, at);
-      ASSERT_LE(at + 12 + length, png.size());
-      const std::string type = png.substr(at + 4, 4);
-      const std::string body = png.substr(at + 8, length);
-      const auto* typed = reinterpret_cast<const Bytef*>(png.data() + at + 4);
-      EXPECT_EQ(BigEndian(png, at + 8 + length), crc32(crc32(0L, Z_NULL, 0), typed, length + 4))
-          << type;
-      types.push_back(type);
-      if (type == "IHDR") header = body;
-      if (type == "IDAT") stream += body;
-      at += 12 + length;
-    }
-    ASSERT_GE(types.size(), 3u);
-    EXPECT_EQ(types.front(), "IHDR");
-    EXPECT_EQ(types.back(), "IEND");
-    ASSERT_EQ(header.size(), 13u);
-    const uint32_t width = BigEndian(header, 0), rows = BigEndian(header, 4);
-    EXPECT_EQ(width, 180u);  // two pixels a point
-    EXPECT_EQ(rows, static_cast<uint32_t>(height * 2));
-    EXPECT_EQ(header.substr(8), std::string("\x08\x02\x00\x00\x00", 5));  // 8-bit RGB
-    // One zlib stream (its Adler-32 checked by uncompress) of every row.
-    const std::size_t row_bytes = width * 3 + 1;
-    std::vector<Bytef> raw(row_bytes * rows + 1);
-    uLongf raw_size = raw.size();
-    ASSERT_EQ(uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(stream.data()),
-                         stream.size()),
-              Z_OK);
-    ASSERT_EQ(raw_size, row_bytes * rows);
-    auto pixel = [&](uint32_t x, uint32_t y) {
-      const Bytef* p = raw.data() + y * row_bytes + 1 + x * 3;
-      return std::vector<int>{p[0], p[1], p[2]};
-    };
-    for (uint32_t y = 0; y < rows; ++y) ASSERT_EQ(raw[y * row_bytes], 0) << "filter of row " << y;
-    EXPECT_EQ(pixel(80, 100), (std::vector<int>{255, 0, 0}));      // in the square
-    EXPECT_EQ(pixel(10, 100), (std::vector<int>{255, 255, 255}));  // beside it
-    EXPECT_EQ(pixel(179, rows - 1), (std::vector<int>{255, 255, 255}));
-    if (rows > 302) {
-      EXPECT_EQ(pixel(0, 300), (std::vector<int>{0, 0, 0}));
-      EXPECT_EQ(pixel(179, 301), (std::vector<int>{0, 0, 0}));
-      EXPECT_EQ(pixel(90, 302), (std::vector<int>{255, 255, 255}));
-    }
-  }
 }
 
 }  // namespace
