@@ -15,8 +15,8 @@
 
 #include "platform/cp932.h"
 #include "platform/file_services.h"
-#include "platform/host_names.h"
 #include "platform/file_tally.h"
+#include "platform/host_names.h"
 #include "platform/host_path.h"
 #include "platform/texts.h"
 
