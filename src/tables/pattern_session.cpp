@@ -60,42 +60,39 @@ void PatternSession::Discard() {
   old_files_.clear();
 }
 
-Status PatternSession::Commit(FileServices& files) {
-  if (!Active()) return Status::Ok();
+std::vector<TableChange> PatternSession::PendingChanges(bool take) {
   std::vector<TableChange> changes;
   if (ks_changed_) {
     changes.push_back({std::string(kKsControlName), EncodeControlRecords(control_)});
     changes.push_back({std::string(kKsDataName), EncodeDataRecords(data_)});
   }
+  // The bytes are moved out where the session ends with the commit, copied
+  // where it keeps its tables.
+  const auto bytes = [take](std::string& held) -> std::string {
+    if (take) return std::move(held);
+    return held;
+  };
   for (SoilTableId id : {SoilTableId::kXKishitu, SoilTableId::kKishitu}) {
     SoilTableState& state = Soil(id);
-    if (state.changed) changes.push_back({std::string(NameOf(id)), std::move(state.table.bytes)});
+    if (state.changed) changes.push_back({std::string(NameOf(id)), bytes(state.table.bytes)});
   }
   for (const std::string& key : code_tables_changed_) {
     CodeTableState& state = code_tables_.at(key);
-    changes.push_back({state.name, std::move(state.file.bytes)});
+    changes.push_back({state.name, bytes(state.file.bytes)});
   }
-  const Status st = CommitPatternFiles(files, folder_, changes);
+  return changes;
+}
+
+Status PatternSession::Commit(FileServices& files) {
+  if (!Active()) return Status::Ok();
+  const Status st = CommitPatternFiles(files, folder_, PendingChanges(/*take=*/true));
   Discard();
   return st;
 }
 
 Status PatternSession::CommitAndKeep(FileServices& files) {
   if (!Active()) return Status::Ok();
-  std::vector<TableChange> changes;
-  if (ks_changed_) {
-    changes.push_back({std::string(kKsControlName), EncodeControlRecords(control_)});
-    changes.push_back({std::string(kKsDataName), EncodeDataRecords(data_)});
-  }
-  for (SoilTableId id : {SoilTableId::kXKishitu, SoilTableId::kKishitu}) {
-    const SoilTableState& state = Soil(id);
-    if (state.changed) changes.push_back({std::string(NameOf(id)), state.table.bytes});
-  }
-  for (const std::string& key : code_tables_changed_) {
-    const CodeTableState& state = code_tables_.at(key);
-    changes.push_back({state.name, state.file.bytes});
-  }
-  const Status st = CommitPatternFiles(files, folder_, changes);
+  const Status st = CommitPatternFiles(files, folder_, PendingChanges(/*take=*/false));
   if (!st) {
     Discard();
     return st;

@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/status.h"
 #include "tables/pattern_files.h"
+#include "tables/pattern_folder.h"
 #include "tables/text_table.h"
 
 namespace ver4 {
@@ -129,6 +130,10 @@ class PatternSession {
     bool changed = false;
     CodeTableFile file;
   };
+
+  // Every table changed since the last commit, with its new bytes; take moves
+  // the bytes out of the session.
+  std::vector<TableChange> PendingChanges(bool take);
 
   SoilTableState& Soil(SoilTableId id) {
     return id == SoilTableId::kKishitu ? kishitu_ : xkishitu_;
