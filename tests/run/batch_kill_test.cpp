@@ -4,10 +4,6 @@
 // its group commits left it, each destination is missing or complete, and
 // running the batch again gives byte for byte what an undisturbed batch gives.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +16,7 @@
 #include "run/batch.h"
 #include "run/registration_workspace.h"
 #include "support/faulty_host_fs.h"
+#include "support/killed_run.h"
 #include "support/recording_ui.h"
 #include "tables/pattern_folder.h"
 
@@ -27,7 +24,6 @@ namespace ver4 {
 namespace {
 
 using testing::FaultyHostFs;
-using testing::FsCall;
 using testing::RecordingUi;
 using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
@@ -80,22 +76,9 @@ bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
 // The same in a child process killed just before its kill_at-th change of the
 // disk (0: never). True when the child was killed.
 bool BatchKilledAt(const Workspace& ws, uint64_t kill_at) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);  // a hang ends the child
-    WithoutSyncs disk;
-    FaultyHostFs fs(disk);
-    uint64_t changes = 0;
-    fs.SetHook([&](const FsCall& call) {
-      if (testing::IsMutating(call.op, call.flags) && ++changes == kill_at) ::raise(SIGKILL);
-      return 0;
-    });
-    ::_exit(Batch(ws, fs) ? 0 : 1);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the batch failed";
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  WithoutSyncs disk;
+  return testing::RunKilledAt(
+      kill_at, disk, [&](HostFs& fs) { return Batch(ws, fs); }, /*timeout_seconds=*/60);
 }
 
 TEST(BatchKillTest, KilledBeforeEveryChangeLosesAtMostTheGroupInProgress) {

@@ -4,10 +4,6 @@
 // committed, and running the conversion again gives byte for byte what an
 // undisturbed run gives.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
@@ -15,6 +11,7 @@
 #include "run/registration_workspace.h"
 #include "run/run_conversion.h"
 #include "support/faulty_host_fs.h"
+#include "support/killed_run.h"
 #include "support/recording_ui.h"
 #include "tables/pattern_folder.h"
 
@@ -22,7 +19,6 @@ namespace ver4 {
 namespace {
 
 using testing::FaultyHostFs;
-using testing::FsCall;
 using testing::RecordingUi;
 using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
@@ -41,21 +37,7 @@ bool Convert(const Workspace& ws, HostFs& fs) {
 // The same in a child process killed just before its kill_at-th change of the
 // disk. True when the child was killed.
 bool ConvertKilledAt(const Workspace& ws, uint64_t kill_at) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(30);  // a hang ends the child
-    FaultyHostFs fs;
-    uint64_t changes = 0;
-    fs.SetHook([&](const FsCall& call) {
-      if (testing::IsMutating(call.op, call.flags) && ++changes == kill_at) ::raise(SIGKILL);
-      return 0;
-    });
-    ::_exit(Convert(ws, fs) ? 0 : 1);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the run failed";
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return testing::RunKilledAt(kill_at, RealHostFs(), [&](HostFs& fs) { return Convert(ws, fs); });
 }
 
 TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
