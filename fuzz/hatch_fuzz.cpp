@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "render/canvas.h"
 #include "render/hatch.h"
 #include "render/hatch_fill.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using ver4::fuzz::Check;
 
 }  // namespace
 

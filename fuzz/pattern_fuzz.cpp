@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "tables/composite_pattern.h"
 #include "tables/pattern_files.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using ver4::fuzz::Check;
 
 std::vector<std::string_view> Split(std::string_view bytes) {
   std::vector<std::string_view> parts;

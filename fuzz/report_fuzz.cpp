@@ -7,12 +7,11 @@
 #include <string_view>
 
 #include "cli/registered_report.h"
+#include "fuzz_check.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using ver4::fuzz::Check;
 
 }  // namespace
 
