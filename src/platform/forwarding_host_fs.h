@@ -63,6 +63,14 @@ class ForwardingHostFs : public HostFs {
   }
   int CopyMode(const std::string& path, int fd) override { return inner_.CopyMode(path, fd); }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
+  int Stat(const std::string& path, bool follow, HostStat& out) override {
+    return inner_.Stat(path, follow, out);
+  }
+  int StatOpen(int fd, HostStat& out) override { return inner_.StatOpen(fd, out); }
+  int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
+    return inner_.ChangeOwner(fd, uid, gid);
+  }
+  int ChangeMode(int fd, uint32_t mode) override { return inner_.ChangeMode(fd, mode); }
 
  protected:
   HostFs& inner_;

@@ -28,6 +28,19 @@ auto Retry(Call call) {
   }
 }
 
+void FillStat(const struct stat& st, HostStat& out) {
+  out.link = S_ISLNK(st.st_mode);
+  out.kind = out.link ? EntryKind::kOther : KindOfMode(st.st_mode);
+  out.mode = static_cast<uint32_t>(st.st_mode & 07777);
+  out.uid = st.st_uid;
+  out.gid = st.st_gid;
+  out.dev = st.st_dev;
+  out.ino = st.st_ino;
+  out.links = st.st_nlink;
+  out.size = st.st_size;
+  out.allocated = static_cast<int64_t>(st.st_blocks) * 512;
+}
+
 class PosixHostFs final : public HostFs {
  public:
   EntryKind Kind(const std::string& path) override {
@@ -209,6 +222,32 @@ class PosixHostFs final : public HostFs {
     struct stat st;
     if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
     return Retry([&] { return ::fchmod(fd, st.st_mode & 07777); }) != 0 ? -errno : 0;
+  }
+
+  int Stat(const std::string& path, bool follow, HostStat& out) override {
+    struct stat st;
+    const int r =
+        Retry([&] { return follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st); });
+    if (r != 0) return -errno;
+    FillStat(st, out);
+    return 0;
+  }
+
+  int StatOpen(int fd, HostStat& out) override {
+    struct stat st;
+    if (Retry([&] { return ::fstat(fd, &st); }) != 0) return -errno;
+    FillStat(st, out);
+    return 0;
+  }
+
+  int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
+    const uid_t u = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
+    const gid_t g = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
+    return Retry([&] { return ::fchown(fd, u, g); }) != 0 ? -errno : 0;
+  }
+
+  int ChangeMode(int fd, uint32_t mode) override {
+    return Retry([&] { return ::fchmod(fd, static_cast<mode_t>(mode & 07777)); }) != 0 ? -errno : 0;
   }
 
   bool IsLinked(const std::string& path) override {

@@ -14,6 +14,20 @@ namespace ver4 {
 // What a directory listing or a status query says of one entry.
 enum class EntryKind { kMissing, kFile, kFolder, kOther };
 
+// What the system says of one entry: its kind, owner, permission bits and
+// size. Asked without following a symbolic link, a link is kOther with link
+// set; followed, it is what it points at.
+struct HostStat {
+  EntryKind kind = EntryKind::kMissing;
+  bool link = false;  // the entry itself is a symbolic link (asked without following)
+  uint32_t mode = 0;  // permission bits, set-id and sticky bits (07777)
+  uint32_t uid = 0, gid = 0;
+  uint64_t dev = 0, ino = 0;
+  uint64_t links = 0;  // hard links of the file
+  int64_t size = 0;
+  int64_t allocated = 0;  // bytes the file system holds for it: less than size when sparse
+};
+
 struct HostEntry {
   std::string name;                    // the name as the host stores it (bytes)
   EntryKind kind = EntryKind::kOther;  // a symlink counts as what it points at
@@ -74,6 +88,16 @@ class HostFs {
     (void)fd;
     return 0;
   }
+  // What the system says of the entry at path; with follow false a symbolic
+  // link is described itself (lstat). 0, or -errno (-ENOENT when missing).
+  virtual int Stat(const std::string& path, bool follow, HostStat& out) = 0;
+  // The same of an open descriptor (fstat).
+  virtual int StatOpen(int fd, HostStat& out) = 0;
+  // Gives the open file fd an owner and a group (fchown); -1 leaves either as
+  // it is. Fails with -EPERM where the process may not give it.
+  virtual int ChangeOwner(int fd, int64_t uid, int64_t gid) = 0;
+  // Gives the open file fd the permission bits mode (fchmod).
+  virtual int ChangeMode(int fd, uint32_t mode) = 0;
   // True when the entry at path is a symbolic link, or a file with more than
   // one hard link: writing into it would change what another name shows.
   virtual bool IsLinked(const std::string& path) {

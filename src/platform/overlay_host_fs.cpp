@@ -398,11 +398,63 @@ bool OverlayHostFs::IsLinked(const std::string& path) {
   return seen.node->copy.use_count() > 1;  // one for each name of the file
 }
 
+// An entry of the view is described by its private copy (a folder by the
+// temporary folder), under the identity that Identity gives it.
+int OverlayHostFs::Stat(const std::string& path, bool follow, HostStat& out) {
+  std::unique_lock lock(mutex_);
+  const std::string key = follow ? Followed(Key(path)) : Key(path);
+  const Seen seen = Look(key, /*ask_disk=*/false);
+  if (seen.on_disk) {
+    lock.unlock();
+    return inner_.Stat(key, follow, out);
+  }
+  if (seen.kind == EntryKind::kMissing) return -ENOENT;
+  const bool folder = seen.node->type == Node::kFolder;
+  if (const int err = upper_.Stat(folder ? temp_ : *seen.node->copy, true, out); err != 0) {
+    return err;
+  }
+  out.dev = DevOf(key);
+  out.ino = folder ? kFolderIdentityBit | seen.node->id : kCopyIdentityBit | out.ino;
+  if (!folder) out.links = static_cast<uint64_t>(seen.node->copy.use_count());
+  return 0;
+}
+
+int OverlayHostFs::StatOpen(int fd, HostStat& out) {
+  HostFs* fs = nullptr;
+  bool upper = false;
+  (void)OwnerOf(fd, fs, upper);
+  return fs->StatOpen(fd, out);
+}
+
+// The owner of a private copy is the one who runs the view: it is left as it is.
+int OverlayHostFs::ChangeOwner(int fd, int64_t uid, int64_t gid) {
+  (void)fd;
+  (void)uid;
+  (void)gid;
+  return 0;
+}
+
+int OverlayHostFs::ChangeMode(int fd, uint32_t mode) {
+  HostFs* fs = nullptr;
+  bool upper = false;
+  if (OwnerOf(fd, fs, upper) != 0 || !upper) return 0;  // never a file of the disk
+  return upper_.ChangeMode(fd, mode);
+}
+
 // ---------------------------------------------------------------------------
 // Descriptors.
 
 int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
   std::unique_lock lock(mutex_);
+  if ((flags & O_NOFOLLOW) != 0) {
+    // A symbolic link of the disk is refused as the system refuses it.
+    const std::string own = Key(path);
+    HostStat st;
+    if (Look(own, /*ask_disk=*/false).on_disk && LinkedOnDisk(own) &&
+        inner_.Stat(own, false, st) == 0 && st.link) {
+      return -ELOOP;
+    }
+  }
   std::string key = Followed(Key(path));
   const bool writing = OpensForWriting(flags);
   if (!writing && (flags & O_CREAT) == 0 && Look(key, /*ask_disk=*/false).on_disk) {

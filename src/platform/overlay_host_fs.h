@@ -72,6 +72,10 @@ class OverlayHostFs final : public ForwardingHostFs {
   int CanonicalPath(const std::string& path, std::string& out) override;
   int CopyMode(const std::string& path, int fd) override;
   bool IsLinked(const std::string& path) override;
+  int Stat(const std::string& path, bool follow, HostStat& out) override;
+  int StatOpen(int fd, HostStat& out) override;
+  int ChangeOwner(int fd, int64_t uid, int64_t gid) override;
+  int ChangeMode(int fd, uint32_t mode) override;
 
  private:
   // What the view holds at a path in place of the disk.

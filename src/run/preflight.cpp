@@ -53,6 +53,8 @@ class ReadOnlyHostFs final : public ForwardingHostFs {
   int SyncFolder(const std::string&) override { return -EROFS; }
   int Lock(int) override { return -EROFS; }
   int CopyMode(const std::string&, int) override { return -EROFS; }
+  int ChangeOwner(int, int64_t, int64_t) override { return -EROFS; }
+  int ChangeMode(int, uint32_t) override { return -EROFS; }
 };
 
 // A host path (UTF-8) shown in a message.

@@ -367,5 +367,43 @@ TEST(OverlayHostFsTest, ThreadsAtOnce) {
   EXPECT_TRUE(disk.ws.Names("d/b").empty());
 }
 
+// What an entry is, asked with and without following a link: the disk's own
+// entries as the system says, those of the view as its copies stand; a link of
+// the disk refuses an open that must not follow it.
+TEST(OverlayHostFsTest, StatAndLinksNotFollowed) {
+  Disk disk;
+  std::filesystem::create_symlink(disk.P("a/x.txt"), disk.P("a/link"));
+  OverlayHostFs view;
+  ASSERT_EQ(view.Start(), 0);
+  for (HostFs* fs : {&RealHostFs(), static_cast<HostFs*>(&view)}) {
+    HostStat st;
+    ASSERT_EQ(fs->Stat(disk.P("a/link"), false, st), 0);
+    EXPECT_TRUE(st.link);
+    EXPECT_EQ(st.kind, EntryKind::kOther);
+    ASSERT_EQ(fs->Stat(disk.P("a/link"), true, st), 0);
+    EXPECT_FALSE(st.link);
+    EXPECT_EQ(st.kind, EntryKind::kFile);
+    EXPECT_EQ(st.size, 3);
+    EXPECT_EQ(st.uid, ::geteuid());
+    EXPECT_EQ(fs->Stat(disk.P("a/none"), false, st), -ENOENT);
+    EXPECT_EQ(fs->Open(disk.P("a/link"), O_RDONLY | O_NOFOLLOW, 0), -ELOOP);
+    const int fd = fs->Open(disk.P("a/x.txt"), O_RDONLY | O_NOFOLLOW, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fs->StatOpen(fd, st), 0);
+    EXPECT_EQ(st.kind, EntryKind::kFile);
+    fs->Close(fd);
+  }
+  // A file the view made is described by its private copy.
+  ASSERT_EQ(WriteTo(view, disk.P("b/new.txt"), "12345", kReplace), 0);
+  HostStat st;
+  ASSERT_EQ(view.Stat(disk.P("b/new.txt"), false, st), 0);
+  EXPECT_EQ(st.kind, EntryKind::kFile);
+  EXPECT_EQ(st.size, 5);
+  uint64_t dev = 0, ino = 0;
+  ASSERT_EQ(view.Identity(disk.P("b/new.txt"), dev, ino), 0);
+  EXPECT_EQ(st.ino, ino);
+  EXPECT_EQ(disk.ws.Names("d/b").size(), 0u);
+}
+
 }  // namespace
 }  // namespace ver4

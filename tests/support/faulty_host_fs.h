@@ -40,6 +40,9 @@ enum class FsOp {
   kCopyMode,
   kFreeSpace,
   kCanonicalPath,
+  kStat,
+  kChangeOwner,
+  kChangeMode,
   kCount_
 };
 
@@ -58,6 +61,8 @@ inline bool IsMutating(FsOp op, int open_flags = 0) {
     case FsOp::kLink:
     case FsOp::kSyncFolder:
     case FsOp::kCopyMode:
+    case FsOp::kChangeOwner:
+    case FsOp::kChangeMode:
       return true;
     default:
       return false;
@@ -117,7 +122,8 @@ class FaultyHostFs : public HostFs {
   uint64_t MutatingCalls() const {
     uint64_t n = open_writes_;
     for (FsOp op : {FsOp::kWrite, FsOp::kSync, FsOp::kRename, FsOp::kRemove, FsOp::kMakeFolder,
-                    FsOp::kRemoveFolder, FsOp::kLink, FsOp::kSyncFolder, FsOp::kCopyMode}) {
+                    FsOp::kRemoveFolder, FsOp::kLink, FsOp::kSyncFolder, FsOp::kCopyMode,
+                    FsOp::kChangeOwner, FsOp::kChangeMode}) {
       n += Count(op);
     }
     return n;
@@ -223,6 +229,22 @@ class FaultyHostFs : public HostFs {
     return inner_.CopyMode(path, fd);
   }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
+  int Stat(const std::string& path, bool follow, HostStat& out) override {
+    if (int err = Before(PathCall(FsOp::kStat, path)); err != 0) return err;
+    return inner_.Stat(path, follow, out);
+  }
+  int StatOpen(int fd, HostStat& out) override {
+    if (int err = Before(FdCall(FsOp::kStat, fd, 0)); err != 0) return err;
+    return inner_.StatOpen(fd, out);
+  }
+  int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
+    if (int err = Before(FdCall(FsOp::kChangeOwner, fd, 0)); err != 0) return err;
+    return inner_.ChangeOwner(fd, uid, gid);
+  }
+  int ChangeMode(int fd, uint32_t mode) override {
+    if (int err = Before(FdCall(FsOp::kChangeMode, fd, 0)); err != 0) return err;
+    return inner_.ChangeMode(fd, mode);
+  }
   int FreeSpace(const std::string& path, uint64_t& bytes) override {
     if (int err = Before(PathCall(FsOp::kFreeSpace, path)); err != 0) return err;
     return inner_.FreeSpace(path, bytes);
