@@ -426,6 +426,14 @@ int WriteHostFile(HostFs& fs, const std::string& host, bool present, std::string
 // Copies the bytes of from over to (to_present: whether anything stands at to
 // now); a partly written to is removed. On failure to_failed tells whether
 // writing to failed (else reading from did).
+//
+// from is opened without following a symbolic link: a link there (one that has
+// taken the place of the file since it was looked at) is refused with -ELOOP,
+// so that nothing outside its folder is read through it. The copy gets the
+// read, write and execute bits of from whatever the umask (so that a file
+// kept from the group stays so, and one shared with it stays shared), never
+// its owner, nor its set-id and sticky bits, which a copy that another user
+// makes must not carry.
 int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool to_present,
                   bool& to_failed) {
   to_failed = false;
@@ -434,19 +442,30 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
       fs.Identity(to, to_dev, to_ino) == 0 && from_dev == to_dev && from_ino == to_ino) {
     return 0;  // the same file: its bytes are already there
   }
-  const int in = fs.Open(from, O_RDONLY, 0);
+  const int in = fs.Open(from, O_RDONLY | O_NOFOLLOW, 0);
   if (in < 0) return in;
+  HostStat from_stat;
+  if (const int err = fs.StatOpen(in, from_stat); err != 0) {
+    fs.Close(in);
+    return err;
+  }
+  const uint32_t mode = from_stat.mode & 0777;
   if (const int err = to_present ? DetachLink(fs, to) : 0; err != 0) {
     fs.Close(in);
     to_failed = true;
     return err;
   }
-  const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // A new file is made with the bits of from, which the umask can only narrow;
+  // then it is given them exactly. Where a file system cannot hold them (one
+  // whose permissions are set for the whole medium) the copy keeps what the
+  // system gave it: no reason to fail.
+  const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, static_cast<int>(mode));
   if (out < 0) {
     fs.Close(in);
     to_failed = true;
     return out;
   }
+  (void)fs.ChangeMode(out, mode);
   int err = 0;
   char buffer[65536];
   for (;;) {

@@ -143,11 +143,14 @@ Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedRep
 void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged);
 
 // Copies the bytes of from over to (created or replaced; a copy onto the same
-// file leaves it alone). After a failure no part-written to is left.
+// file leaves it alone). After a failure no part-written to is left. The copy
+// gets the permission bits of from (read, write, execute; not its owner, nor
+// its set-id and sticky bits). A symbolic link at from is never followed: the
+// copy fails (nothing outside the folder is read through it).
 Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to);
 // Copies a file of a folder listing, addressed by its host name, into folder
 // `to_folder` under the same host name (or the entry there that equals it with
-// letter case folded).
+// letter case folded), as CopyFile copies.
 Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const FolderEntry& entry,
                     std::string_view to_folder);
 // Deletes a file; a missing file is a failure.

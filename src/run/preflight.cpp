@@ -260,6 +260,24 @@ Status CheckFoldersApart(Checks& c) {
   return Status::Ok();
 }
 
+// The plain files of the source folder are copied as they are, never through
+// a symbolic link: a link (to a file anywhere, another user's too) is refused
+// with its name before anything reads it.
+Status CheckSourceLinks(Checks& c) {
+  const ResolvedPath source = ResolvePath(c.scratch, c.source);
+  if (source.problem != PathProblem::kNone) return source.status;
+  std::vector<FolderEntry> files;
+  if (Status listed = ListPlainFiles(c.scratch, c.source, files); !listed) return listed;
+  for (const FolderEntry& file : files) {
+    HostStat st;
+    const int err = c.fs.Stat(JoinHostPath(source.host, file.host_name), false, st);
+    if (err == 0 && !st.link) continue;
+    if (err == 0) return Status::Fail(Text(texts::kSourceLink) + c.source + file.name);
+    return Status::Fail(Text(texts::kCannotRead) + c.source + file.name + FailureReason(err));
+  }
+  return Status::Ok();
+}
+
 // Step 1: the layer records. Predicts, as the registrations will find them,
 // which descriptions KISHITU.TXT lacks: one that XKISHITU.TXT holds changes
 // KISHITU.TXT; a new one changes both tables and the KS pattern files, whose
@@ -554,6 +572,7 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   if (Status s = CheckPatternFolder(c); !s) return s;
   if (Status s = CheckFoldersApart(c); !s) return s;
   if (Status s = CheckDestinationWritable(c); !s) return s;
+  if (Status s = CheckSourceLinks(c); !s) return s;
   // The data, in the order of the conversion sequence.
   if (Status s = CheckLayers(c); !s) return s;
   if (Status s = CheckCodedFamilies(c); !s) return s;
