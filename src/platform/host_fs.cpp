@@ -44,8 +44,10 @@ void FillStat(const struct stat& st, HostStat& out) {
 // The open-file-description lock of the whole file open at fd: a write lock,
 // or a read lock where the file is open for reading only (which still keeps
 // out every writer's lock). A system without such locks leaves the flock alone
-// to do the work.
+// to do the work; so does a folder, which other programs do not lock so.
 int RecordLock(int fd, bool wait) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   const int access = ::fcntl(fd, F_GETFL);
   struct flock range = {};
   range.l_type = access >= 0 && (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
