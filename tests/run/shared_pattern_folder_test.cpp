@@ -202,6 +202,7 @@ void SharedPatternFolderTest::TwoMembers(bool setgid) {
     }
     EXPECT_TRUE(a.completed) << a.said;
     EXPECT_TRUE(b.completed) << b.said;
+    EXPECT_TRUE(ws_->Exists("c/NEW/B-0/X1.txt") && ws_->Exists("c/NEW/B-1/X1.txt"));
     const Tree pattern_after = testing::PatternFolderOf(*ws_);
     EXPECT_NE(pattern_after.at("KSPCNTL.DAT"), pattern_before.at("KSPCNTL.DAT"));
     ExpectUsableByBoth("after both");
@@ -223,10 +224,11 @@ TEST_F(SharedPatternFolderTest, TwoMembersInAPlainGroupFolder) {
   TwoMembers(false);
 }
 
-// What member B plants in the shared folder for member A's next run: the run
-// refuses before anything is written, says what it found, and every file
-// outside the pattern-data folder stays as it was (nothing is converted, B's
-// files are not touched); what was planted stays for someone to look at.
+// What member B plants in the shared folder for member A's next run (and a
+// table whose group A cannot give): the run refuses before anything is
+// written, says what it found, and every file outside the pattern-data folder
+// stays as it was (nothing is converted, B's files are not touched); what was
+// planted stays for someone to look at.
 TEST_F(SharedPatternFolderTest, WhatAnotherMemberPlantsIsNeverFollowedOrApplied) {
   const TeamMember b = MemberB();
   using Plant = std::function<void(const Workspace&)>;
@@ -281,6 +283,9 @@ TEST_F(SharedPatternFolderTest, WhatAnotherMemberPlantsIsNeverFollowedOrApplied)
          ASSERT_EQ(::lchown(ws.Path("c/PAT/KISHITU.TXT").c_str(), b.uid, b.gid), 0);
        },
        texts::kUntrustedLink, "KISHITU.TXT"},
+      {"KISHITU.TXT of a group that member A is not in",
+       [&](const Workspace& ws) { Own(ws.Path("c/PAT/KISHITU.TXT"), b.uid, 47199, 0666); },
+       texts::kCannotKeepGroup, "KISHITU.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
