@@ -143,9 +143,10 @@ bool Proven(HostFs& fs, const Folder& f, const std::string& host, bool& missing,
 }
 
 // Reads the plain file at host, opened without following a link, and checked
-// to be the file that was examined; at most limit bytes.
+// to be the file that was examined; one of more than limit bytes is refused
+// for too_big.
 Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown, int64_t limit,
-                  std::string& bytes) {
+                  std::u8string_view too_big, std::string& bytes) {
   bytes.clear();
   HostStat seen, opened;
   if (const int err = fs.Stat(host, false, seen); err != 0) {
@@ -160,8 +161,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
   if (err == 0 && (opened.kind != EntryKind::kFile || opened.dev != seen.dev ||
                    opened.ino != seen.ino || opened.size > limit)) {
     fs.Close(fd);
-    return NotOurs(
-        shown, Cp932Text(opened.size > limit ? texts::kMarkerMalformed : texts::kNotAPlainFile));
+    return NotOurs(shown, Cp932Text(opened.size > limit ? too_big : texts::kNotAPlainFile));
   }
   if (err == 0) {
     bytes.resize(static_cast<std::size_t>(opened.size));
@@ -276,7 +276,9 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
     return NotOurs(shown, why);
   }
   std::string bytes;
-  if (Status st = ReadProven(fs, marker_host, shown, kMarkerLimit, bytes); !st) return st;
+  if (Status st = ReadProven(fs, marker_host, shown, kMarkerLimit, texts::kMarkerMalformed, bytes);
+      !st)
+    return st;
   const Status malformed = NotOurs(shown, Cp932Text(texts::kMarkerMalformed));
   std::vector<std::string_view> fields;
   std::vector<std::size_t> starts;
@@ -348,7 +350,10 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
     if (current) {
       std::string held;
       const int64_t size = std::stoll(std::string(pair.size));
-      if (Status st = ReadProven(fs, marked.staged.temp, shown_temp, size, held); !st) return st;
+      if (Status st =
+              ReadProven(fs, marked.staged.temp, shown_temp, size, texts::kTempNotAsMarked, held);
+          !st)
+        return st;
       if (static_cast<int64_t>(held.size()) != size || Hex(Checksum(held)) != pair.sum) {
         return NotOurs(shown_temp, Cp932Text(texts::kTempNotAsMarked));
       }
