@@ -1070,13 +1070,15 @@ int64_t HolderOf(HostFs& fs, int fd) {
 // with the folder's group and its permissions for group and others (so that
 // every member of a team may lock it, whatever the creator's umask), opened
 // read-only where it cannot be opened for writing (a lock needs no write
-// access; writable is then false). -ELOOP for a link or anything but a plain
-// file, which is neither written nor locked.
+// access; writable is then false). -ELOOP for a link (symbolic or hard) or
+// anything but a plain file, which is neither written nor locked.
 int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
   writable = true;
   HostStat st;
   const int seen = fs.Stat(host, false, st);
-  if (seen == 0 && st.kind != EntryKind::kFile) return -ELOOP;
+  // A second name of another file (a hard link) would have that file's
+  // first bytes overwritten just as a symbolic link would.
+  if (seen == 0 && (st.kind != EntryKind::kFile || st.links > 1)) return -ELOOP;
   int fd = -ENOENT;
   if (seen == -ENOENT) {
     fd = fs.Open(host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
@@ -1095,7 +1097,7 @@ int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
   }
   if (fd < 0) return fd;
   // What was opened is what was looked at: a plain file.
-  if (fs.StatOpen(fd, st) != 0 || st.kind != EntryKind::kFile) {
+  if (fs.StatOpen(fd, st) != 0 || st.kind != EntryKind::kFile || st.links > 1) {
     fs.Close(fd);
     return -ELOOP;
   }

@@ -207,7 +207,7 @@ Status CheckPatternFolder(Checks& c) {
   const std::string lock_host = JoinHostPath(r.host, kLockFileName);
   HostStat lock;
   if (const int seen = c.fs.Stat(lock_host, false, lock); seen == 0) {
-    if (lock.kind != EntryKind::kFile) {
+    if (lock.kind != EntryKind::kFile || lock.links > 1) {
       return Status::Fail(Text(texts::kLockFileNotPlain) + c.ctx.PatternFolder +
                           std::string(kLockFileName));
     }

@@ -318,8 +318,15 @@ TEST_F(PatternFolderTest, TheLockFileOfASharedFolder) {
     EXPECT_FALSE(st);
     EXPECT_EQ(st.text, Cp932Text(texts::kLockFileNotPlain) + "C:\\PAT\\PATTERN.LCK");
   }
-  EXPECT_EQ(Snapshot("ELSEWHERE"), elsewhere);
   EXPECT_TRUE(std::filesystem::is_symlink(Path("PAT/PATTERN.LCK")));
+  // A second name of that file (a hard link) the same.
+  Remove("PAT/PATTERN.LCK");
+  std::filesystem::create_hard_link(Path("ELSEWHERE/precious.txt"), Path("PAT/PATTERN.LCK"));
+  {
+    FolderLock lock;
+    EXPECT_FALSE(lock.Acquire(ctx_, "C:\\PAT\\", kLockFileName));
+  }
+  EXPECT_EQ(Snapshot("ELSEWHERE"), elsewhere);
 
   for (mode_t folder_mode : {02775, 0775, 0770}) {
     SCOPED_TRACE(folder_mode);
