@@ -212,8 +212,9 @@ Status CheckPatternFolder(Checks& c) {
                           std::string(kLockFileName));
     }
     const int fd = c.fs.Open(lock_host, O_RDONLY | O_NOFOLLOW, 0);
-    if (fd < 0)
+    if (fd < 0) {
       return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder + FailureReason(fd));
+    }
     // A commit marker that the next holder of the lock would refuse to apply
     // stops the run now, before anything is written. While another process
     // holds the lock, a marker there is its commit in progress: the recovery

@@ -277,8 +277,9 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
   }
   std::string bytes;
   if (Status st = ReadProven(fs, marker_host, shown, kMarkerLimit, texts::kMarkerMalformed, bytes);
-      !st)
+      !st) {
     return st;
+  }
   const Status malformed = NotOurs(shown, Cp932Text(texts::kMarkerMalformed));
   std::vector<std::string_view> fields;
   std::vector<std::size_t> starts;
@@ -352,8 +353,9 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
       const int64_t size = std::stoll(std::string(pair.size));
       if (Status st =
               ReadProven(fs, marked.staged.temp, shown_temp, size, texts::kTempNotAsMarked, held);
-          !st)
+          !st) {
         return st;
+      }
       if (static_cast<int64_t>(held.size()) != size || Hex(Checksum(held)) != pair.sum) {
         return NotOurs(shown_temp, Cp932Text(texts::kTempNotAsMarked));
       }
