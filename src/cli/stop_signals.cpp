@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace ver4 {
@@ -102,8 +103,13 @@ StopSignals::StopSignals() : state_(std::make_shared<State>()) {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   if (::pipe(state_->wake) != 0) state_->wake[0] = state_->wake[1] = -1;
   // The thread holds the state: it may outlive this object while the
-  // program ends.
-  std::thread([state = state_] { state->Take(); }).detach();
+  // program ends. Without it (no thread can be made), the signals do what
+  // they would do in a program that handles none.
+  try {
+    std::thread([state = state_] { state->Take(); }).detach();
+  } catch (const std::system_error&) {
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {

@@ -227,6 +227,22 @@ class Child {
   std::string err_text_, out_text_;
 };
 
+// Whether this machine gives a pseudo-terminal, which the tests that ask on
+// a terminal need.
+bool PseudoTerminals() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  ::close(master);
+  ::close(slave);
+  return true;
+}
+
+#define NEED_PSEUDO_TERMINAL()                                               \
+  if (!PseudoTerminals()) {                                                  \
+    GTEST_SKIP() << "no pseudo-terminal here (openpty fails): the question " \
+                    "cannot be asked on a terminal";                         \
+  }
+
 const std::string kQuestion = U(texts::kCreateFolder) + U(texts::kYesNoPrompt);
 
 struct Stop {
@@ -246,6 +262,7 @@ Tree Undisturbed() {
 }
 
 TEST(SignalsTest, BatchStoppedInTheMiddleOfAGroupFinishesItReportsAndTheRerunCompletes) {
+  NEED_PSEUDO_TERMINAL();
   const Tree undisturbed = Undisturbed();
   for (const Stop& stop : kStops) {
     SCOPED_TRACE(stop.name);
@@ -309,6 +326,7 @@ void Fill(int fd) {
 // pipe that nobody reads, so that the batch, asked to stop by the first
 // signal, cannot end by itself before the second comes.
 TEST(SignalsTest, SecondSignalStopsAtOnceAndTheRerunCompletes) {
+  NEED_PSEUDO_TERMINAL();
   const Tree undisturbed = Undisturbed();
   for (const bool dry_run : {false, true}) {
     SCOPED_TRACE(dry_run ? "dry run" : "batch");
@@ -348,6 +366,7 @@ TEST(SignalsTest, SecondSignalStopsAtOnceAndTheRerunCompletes) {
 // A dry batch stopped by a signal removes its temporary folder and changes
 // nothing; the same for convert, real and dry, which ends at once and says so.
 TEST(SignalsTest, DryRunsAndConvertStoppedLeaveWhatAKillLeavesAndSaySo) {
+  NEED_PSEUDO_TERMINAL();
   Workspace reference;
   LayOutArchive(reference);
   ASSERT_EQ(RunCli(ConvertArgs(reference, {"--yes"}), reference.Path("home")).status, 0);
