@@ -335,11 +335,12 @@ class BatchGroups {
       slot.before = worker.Session.TakeCheckpoint();
       worker.Session.Swap(ctx_.Session);
     } else {
-      // The turn of the destination's levels is where a stop request takes
-      // effect: the folders take it in order, and none has staged anything
-      // before it, so the folders that pass it before the request are the
-      // first ones of the order, and they are finished. A question that the
-      // request cut short ends its folder here as well.
+      // The turn of the destination's levels is the first place where a
+      // stop request takes effect: the folders take it in order and none has
+      // staged anything before it. A folder that passed it before the
+      // request stops at its turn at the pattern-data folder, unless it
+      // passed that too (BeginSession). A question that the request cut short
+      // ends its folder here as well.
       if (!Stopping()) end = run();
       if (Stopping()) {
         slot.interrupted = true;
