@@ -153,9 +153,9 @@ class BatchGroups {
 
   FolderLocks& Locks() { return locks_; }
 
-  // Every folder of result_.folders, group after group.
+  // Every folder of result_.folders, group after group, until a stop request.
   void Run() {
-    while (next_ < result_.folders.size()) {
+    while (next_ < result_.folders.size() && !cut_ && !Stopping()) {
       group_.clear();
       group_start_ = std::chrono::steady_clock::now();
       std::vector<std::size_t> round;  // the first round takes folders as they come
@@ -166,6 +166,14 @@ class BatchGroups {
         round = Rewind();
       }
       End();
+    }
+    // Stopped: the folders before the first that did not finish its run stay;
+    // the others are left, as they were.
+    const std::size_t kept = cut_.value_or(next_);
+    if (kept < result_.folders.size()) {
+      result_.interrupted = true;
+      result_.left = result_.folders.size() - kept;
+      result_.folders.resize(kept);
     }
   }
 
@@ -190,6 +198,9 @@ class BatchGroups {
     bool took[2] = {false, false};  // its two turns
     // The session before its registrations, while its later steps work.
     std::optional<PatternSession::Tables> before;
+    // A stop request ended its run before it finished: this folder and every
+    // later one of the group are left.
+    bool interrupted = false;
   };
   using Ordered = ConversionRun::Options::Ordered;
   // The turn of one ordered part: the position in the round of the folder
@@ -197,6 +208,8 @@ class BatchGroups {
   struct Turn {
     std::size_t next = 0;
   };
+
+  bool Stopping() const { return options_.stop_requested && options_.stop_requested(); }
 
   void CopySoilTables() {
     for (std::unique_ptr<Context>& worker : contexts_) {
@@ -246,7 +259,7 @@ class BatchGroups {
 
   // Takes folder next_ into the group (and the round) when it may join it.
   bool TakeFolder() {
-    if (next_ >= result_.folders.size()) return false;
+    if (next_ >= result_.folders.size() || Stopping()) return false;
     const FolderOutcome& outcome = result_.folders[next_];
     if (!group_.empty()) {
       const auto elapsed = std::chrono::steady_clock::now() - group_start_;
@@ -277,6 +290,7 @@ class BatchGroups {
     slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker);
     slot.took[0] = slot.took[1] = false;
     slot.before.reset();
+    slot.interrupted = false;
     ConversionRun::Options options;
     options.group_session = true;
     options.begin_session = [this, &worker, &slot] { return BeginSession(worker, slot); };
@@ -321,7 +335,17 @@ class BatchGroups {
       slot.before = worker.Session.TakeCheckpoint();
       worker.Session.Swap(ctx_.Session);
     } else {
-      end = run();
+      // The turn of the destination's levels is the first place where a
+      // stop request takes effect: the folders take it in order and none has
+      // staged anything before it. A folder that passed it before the
+      // request stops at its turn at the pattern-data folder, unless it
+      // passed that too (BeginSession). A question that the request cut short
+      // ends its folder here as well.
+      if (!Stopping()) end = run();
+      if (Stopping()) {
+        slot.interrupted = true;
+        if (!end) end = RunOutcome::kRefused;
+      }
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     slot.took[static_cast<int>(part)] = true;
@@ -363,9 +387,22 @@ class BatchGroups {
   // committed, the destinations swapped in; then each folder of the group is
   // told ended, in order.
   void End() {
+    // The first folder that a stop request ended, and every one after it,
+    // are left: their runs ended before they staged anything, or were taken
+    // back before they registered anything (see InTurn and BeginSession). A
+    // folder after it cannot have been prepared: it would have had both its
+    // turns after that folder saw the request.
+    std::size_t keep = group_.size();
+    for (std::size_t i = 0; i < group_.size(); ++i) {
+      if (group_[i].interrupted) {
+        keep = i;
+        cut_ = group_[i].index;
+        break;
+      }
+    }
     std::vector<Slot*> pending;
-    for (Slot& slot : group_) {
-      if (slot.prepared == RunOutcome::kCompleted) pending.push_back(&slot);
+    for (std::size_t i = 0; i < keep; ++i) {
+      if (group_[i].prepared == RunOutcome::kCompleted) pending.push_back(&group_[i]);
     }
     Status ready = Status::Ok();
     if (!pending.empty()) ready = SyncStagedFiles(pending);
@@ -396,6 +433,10 @@ class BatchGroups {
     for (const std::string& level : created_levels_) RemoveCreatedLevels(ctx_, {level});
     created_levels_.clear();
     for (Slot& slot : group_) {
+      if (cut_ && slot.index >= *cut_) {
+        slot.pending.reset();
+        continue;
+      }
       const FolderOutcome& outcome = result_.folders[slot.index];
       ++(outcome.status == FolderStatus::kConverted ? result_.converted
          : outcome.status == FolderStatus::kRefused ? result_.refused_count
@@ -407,8 +448,23 @@ class BatchGroups {
   }
 
   Status BeginSession(Context& worker, Slot& slot) {
+    // The turn of the pattern-data folder is where a stop request takes effect
+    // on a folder already staging: it takes its run back before it registers
+    // anything, and the folders after it do the same at their turns.
+    if (Stopping()) {
+      slot.interrupted = true;
+      return Status::Fail(std::string());
+    }
     if (worker.Session.Active()) return Status::Ok();
-    const LockWaiter waiter = LockWaitShown(slot.pending->ui, worker.PatternFolder);
+    const LockWaiter shown = LockWaitShown(slot.pending->ui, worker.PatternFolder);
+    // A stop request ends the wait; the folder's run is taken back.
+    const LockWaiter waiter = [this, &slot, shown](const LockWait& wait) {
+      if (Stopping()) {
+        slot.interrupted = true;
+        return false;
+      }
+      return shown(wait);
+    };
     if (worker.Session.Kept()) return worker.Session.Resume(worker, waiter);
     return BeginPatternSession(worker, waiter);
   }
@@ -441,8 +497,9 @@ class BatchGroups {
   FolderLocks locks_;
   std::vector<std::unique_ptr<Context>> contexts_;  // one per thread
   std::size_t next_ = 0;                            // the next folder to take into a group
-  std::deque<Slot> group_;                          // the folders of the group, in order
-  std::vector<std::string> created_levels_;         // levels that the group's failed runs created
+  std::optional<std::size_t> cut_;  // the first folder a stop request ended before it finished
+  std::deque<Slot> group_;          // the folders of the group, in order
+  std::vector<std::string> created_levels_;  // levels that the group's failed runs created
   std::chrono::steady_clock::time_point group_start_;
 
   // The round in progress, under mutex_.
