@@ -53,11 +53,13 @@ std::unique_ptr<Workspace> GroupedWorkspace() {
 struct Process {
   std::string name;
   std::vector<std::string> args;  // after the global options
+  bool dry_run = false;
 };
 
 Process Convert(int k, bool dry_run = false) {
   const std::string folder = "G" + std::to_string(k) + "\\B-" + std::to_string(k);
-  Process p{std::string(dry_run ? "dry-run " : "") + "convert " + folder, {"convert", "--yes"}};
+  Process p{
+      std::string(dry_run ? "dry-run " : "") + "convert " + folder, {"convert", "--yes"}, dry_run};
   if (dry_run) p.args.push_back("--dry-run");
   p.args.push_back("C:\\OLD\\" + folder);
   p.args.push_back("C:\\NEW\\" + folder);
@@ -67,7 +69,8 @@ Process Convert(int k, bool dry_run = false) {
 // jobs 0: the default (one thread per processor).
 Process Batch(int jobs = 0, bool dry_run = false) {
   Process p{std::string(dry_run ? "dry-run " : "") + "batch --jobs " + std::to_string(jobs),
-            {"batch", "--yes"}};
+            {"batch", "--yes"},
+            dry_run};
   if (jobs > 0) p.args.push_back("--jobs=" + std::to_string(jobs));
   if (dry_run) p.args.push_back("--dry-run");
   p.args.push_back("C:\\OLD");
@@ -145,8 +148,15 @@ TEST(LockOrderTest, RunsBatchesAndDryRunsAtOnceNeverWaitForEachOtherForEver) {
       }
       const std::vector<int> status = WaitAtMost(pids, std::chrono::seconds(20));
       for (std::size_t i = 0; i < mix.size(); ++i) {
+        const std::string err = ws->Get("home/err" + std::to_string(i));
         EXPECT_NE(status[i], -2) << mix[i].name << " still waited";
-        EXPECT_EQ(status[i], 0) << mix[i].name << ": " << ws->Get("home/err" + std::to_string(i));
+        if (mix[i].dry_run && status[i] == 3) {
+          // A dry run takes no lock that others see: a destination that a
+          // real run puts in place meanwhile may fail it, with its message.
+          EXPECT_NE(err.find("失敗"), std::string::npos) << mix[i].name << ": " << err;
+        } else {
+          EXPECT_EQ(status[i], 0) << mix[i].name << ": " << err;
+        }
       }
       // Every folder converted, whoever converted it.
       for (int k = 0; k < kFolders; ++k) {
