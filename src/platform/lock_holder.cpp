@@ -1,6 +1,7 @@
 #include "platform/lock_holder.h"
 
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -32,8 +33,10 @@ int64_t LockHolderOf(HostFs& fs, int fd) {
       continue;
     }
     if (major_found != major_wanted || minor_found != minor_wanted || ino != st.ino) continue;
+    // The table names the process that took the lock; where that is this
+    // one, a process it started holds it now, which the table cannot tell.
     const long long holder = std::strtoll(pid.c_str(), nullptr, 10);
-    if (holder > 0) return holder;
+    if (holder > 0 && holder != ::getpid()) return holder;
   }
   return 0;
 }

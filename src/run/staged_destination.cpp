@@ -335,8 +335,10 @@ Status StagedDestination::LockParent(HostFs& fs, const std::string& host, Folder
     own_locks_ = std::make_unique<FolderLocks>();
     locks = own_locks_.get();
   }
+  // Shown as the user names it: a drive root as "C:\".
   std::string parent = ParentOf(destination_);
   if (parent.empty()) parent = destination_;
+  if (CharCount(parent) == 2 && parent.ends_with(':')) parent += "\\";
   locks_ = locks;
   lock_key_ = locks->Acquire(fs, HostParent(host), parent);
   if (lock_key_ == FolderLocks::kStopped) return Status::Fail(Text(texts::kCannotLock) + parent);

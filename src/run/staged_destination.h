@@ -147,9 +147,9 @@ class StagedDestination {
     uint64_t dev = 0, ino = 0;
   };
 
-  // Takes the lock of the folder that holds the destination (host path, and
-  // the destination's drive-letter form) through locks, or through a set of
-  // its own when none is given.
+  // Takes the lock of the folder that holds the destination (at host) through
+  // locks, or through a set of its own when none is given; fails only when
+  // the waiter of locks ended the wait.
   Status LockParent(HostFs& fs, const std::string& host, FolderLocks* locks);
 
   HostFs* fs_ = nullptr;
