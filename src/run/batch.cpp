@@ -291,7 +291,7 @@ class BatchGroups {
     slot.before.reset();
     ConversionRun::Options options;
     options.group_session = true;
-    options.begin_session = [this, &worker, &slot] { return BeginSession(worker, slot); };
+    options.begin_session = [this, &worker] { return BeginSession(worker); };
     options.folder_locks = &locks_;
     options.sync_files = false;
     options.tell_facts = options_.facts;
@@ -429,7 +429,7 @@ class BatchGroups {
 
   // A folder's turn never waits for the pattern-data folder's lock: the
   // group's destination locks are held by then.
-  Status BeginSession(Context& worker, Slot&) {
+  Status BeginSession(Context& worker) {
     if (!group_lock_) return group_lock_;
     if (worker.Session.Active()) return Status::Ok();
     return Status::Fail(Text(texts::kCannotLock) + worker.PatternFolder);

@@ -396,7 +396,7 @@ std::optional<RunOutcome> ConversionRun::PatternDataSteps() {
   if (options_.group_session) {
     if (options_.begin_session) converted = options_.begin_session();
   } else {
-    converted = LockPatternFolder();  // held since the pre-flight
+    converted = LockPatternFolder();  // held since before the destination's lock
   }
   if (converted) {
     converted = TellConvertedFiles(ctx, [&] {
