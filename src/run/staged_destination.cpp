@@ -259,7 +259,7 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
 
   // What the destination is, is taken once the lock is held: a run that
   // waited may find it made by the run before.
-  if (Status locked = LockParent(fs, r.host, locks); !locked) return locked;
+  if (Status locked = LockParent(ctx, r.host, locks); !locked) return locked;
   r = ResolvePath(ctx, destination);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFolder && r.kind != EntryKind::kMissing) {
@@ -328,7 +328,8 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   return Status::Ok();
 }
 
-Status StagedDestination::LockParent(HostFs& fs, const std::string& host, FolderLocks* locks) {
+Status StagedDestination::LockParent(FileServices& ctx, const std::string& host,
+                                     FolderLocks* locks) {
   // An advisory lock of the folder that holds the destination. Where the file
   // system has no such locks the run goes on without.
   if (locks == nullptr) {
@@ -340,8 +341,11 @@ Status StagedDestination::LockParent(HostFs& fs, const std::string& host, Folder
   if (parent.empty()) parent = destination_;
   if (CharCount(parent) == 2 && parent.ends_with(':')) parent += "\\";
   locks_ = locks;
-  lock_key_ = locks->Acquire(fs, HostParent(host), parent);
+  lock_key_ = locks->Acquire(*ctx.Fs, HostParent(host), parent);
   if (lock_key_ == FolderLocks::kStopped) return Status::Fail(Text(texts::kCannotLock) + parent);
+  // Other runs change the folder only under its lock: what the run's listings
+  // hold of it may be out of date until now.
+  ForgetRunListings(ctx);
   return Status::Ok();
 }
 

@@ -150,7 +150,7 @@ class StagedDestination {
   // Takes the lock of the folder that holds the destination (at host) through
   // locks, or through a set of its own when none is given; fails only when
   // the waiter of locks ended the wait.
-  Status LockParent(HostFs& fs, const std::string& host, FolderLocks* locks);
+  Status LockParent(FileServices& ctx, const std::string& host, FolderLocks* locks);
 
   HostFs* fs_ = nullptr;
   std::unique_ptr<FolderLocks> own_locks_;
