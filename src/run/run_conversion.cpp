@@ -193,7 +193,7 @@ RunOutcome ConversionRun::Failed(const std::string& text) {
 RunOutcome ConversionRun::Prepare(const Options& options) {
   options_ = options;
   if (options_.folder_locks == nullptr) {
-    own_locks_ = std::make_unique<FolderLocks>(FolderLockWaitShown(ui_));
+    if (!own_locks_) own_locks_ = std::make_unique<FolderLocks>(FolderLockWaitShown(ui_));
     options_.folder_locks = own_locks_.get();
   }
   const RunOutcome prepared = PrepareSteps();
