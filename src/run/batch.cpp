@@ -132,7 +132,14 @@ class BatchGroups {
  public:
   BatchGroups(Context& ctx, UserInterface& ui, const BatchOptions& options, RunObserver* observer,
               BatchResult& result)
-      : ctx_(ctx), options_(options), front_(ui, observer), result_(result) {
+      : ctx_(ctx),
+        options_(options),
+        front_(ui, observer),
+        result_(result),
+        locks_([this](const std::string& folder, const LockWait& wait) {
+          front_.ShowWaiting(FolderLockWaitText(folder, wait));
+          return true;
+        }) {
     // A start-up whose inclusion table is empty may load it once KISHITU.TXT
     // has changed (the table is read only after KISHITU.TXT loads): then each
     // folder is a group, and start-up's tables are loaded again after each
@@ -154,9 +161,14 @@ class BatchGroups {
   FolderLocks& Locks() { return locks_; }
 
   // Every folder of result_.folders, group after group, until a stop request.
-  void Run() {
+  void Run(UserInterface& ui) {
     while (next_ < result_.folders.size() && !cut_ && !Stopping()) {
       group_.clear();
+      // The lock order: the group takes the pattern-data folder's lock before
+      // any folder of it takes the lock of its destination's folder, and holds
+      // it to the group's commit; so the pre-flights of the group also read
+      // the tables under it.
+      group_lock_ = LockPatternFolder(ui);
       group_start_ = std::chrono::steady_clock::now();
       std::vector<std::size_t> round;  // the first round takes folders as they come
       bool open = true;
@@ -447,26 +459,32 @@ class BatchGroups {
     group_.clear();
   }
 
+  // The group's session with its lock, taken (or taken again, the tables
+  // kept) before the group's first folder. A stop request ends the wait; the
+  // folders of the group then take their runs back at their turns.
+  Status LockPatternFolder(UserInterface& ui) {
+    if (ctx_.Session.Active()) return Status::Ok();
+    const LockWaiter shown = LockWaitShown(ui, ctx_.PatternFolder);
+    const LockWaiter waiter = [this, shown](const LockWait& wait) {
+      return !Stopping() && shown(wait);
+    };
+    if (ctx_.Session.Kept()) return ctx_.Session.Resume(ctx_, waiter);
+    return BeginPatternSession(ctx_, waiter);
+  }
+
+  // A folder's turn never waits for the pattern-data folder's lock: the
+  // group's destination locks are held by then. The turn is where a stop
+  // request takes effect on a folder already staging: it takes its run back
+  // before it registers anything, and the folders after it do the same at
+  // their turns.
   Status BeginSession(Context& worker, Slot& slot) {
-    // The turn of the pattern-data folder is where a stop request takes effect
-    // on a folder already staging: it takes its run back before it registers
-    // anything, and the folders after it do the same at their turns.
     if (Stopping()) {
       slot.interrupted = true;
       return Status::Fail(std::string());
     }
+    if (!group_lock_) return group_lock_;
     if (worker.Session.Active()) return Status::Ok();
-    const LockWaiter shown = LockWaitShown(slot.pending->ui, worker.PatternFolder);
-    // A stop request ends the wait; the folder's run is taken back.
-    const LockWaiter waiter = [this, &slot, shown](const LockWait& wait) {
-      if (Stopping()) {
-        slot.interrupted = true;
-        return false;
-      }
-      return shown(wait);
-    };
-    if (worker.Session.Kept()) return worker.Session.Resume(worker, waiter);
-    return BeginPatternSession(worker, waiter);
+    return Status::Fail(Text(texts::kCannotLock) + worker.PatternFolder);
   }
 
   // One sync of each file system that holds a staging folder of the group.
@@ -495,6 +513,7 @@ class BatchGroups {
   bool reload_soil_tables_ = false;
   char start_drive_ = 'Z';
   FolderLocks locks_;
+  Status group_lock_ = Status::Ok();                // the group's lock of the pattern-data folder
   std::vector<std::unique_ptr<Context>> contexts_;  // one per thread
   std::size_t next_ = 0;                            // the next folder to take into a group
   std::optional<std::size_t> cut_;  // the first folder a stop request ended before it finished
@@ -556,7 +575,7 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
   for (std::size_t i = 0; i < folders.size(); ++i) result.folders[i].folder = folders[i];
   {
     BatchGroups groups(ctx, ui, options, observer, result);
-    groups.Run();
+    groups.Run(ui);
   }
   DiscardPatternSession(ctx);  // the tables kept for the groups
   ResetForNextRun(ctx);
