@@ -1,5 +1,10 @@
 #include "cli/run_report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -206,11 +211,36 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
 }
 
 Status WriteReportFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out) out.close();
-  if (!out) return Status::Fail(Cp932Text(texts::kCannotWriteReport) + Utf8ToCp932ForDisplay(path));
-  return Status::Ok();
+  const auto failed = [&] {
+    return Status::Fail(Cp932Text(texts::kCannotWriteReport) + Utf8ToCp932ForDisplay(path));
+  };
+  // A report file (or a new one) is replaced whole: written beside it and
+  // renamed over it, so that a run killed while it writes leaves the report
+  // before, never half of one. Anything else (/dev/stdout, a pipe) is written
+  // as it is.
+  struct stat st;
+  const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  if (!missing && !S_ISREG(st.st_mode)) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.close();
+    return out ? Status::Ok() : failed();
+  }
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        missing ? 0666 : (st.st_mode & 0777));
+  if (fd < 0) return failed();
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return Status::Ok();
+  ::unlink(temp.c_str());
+  return failed();
 }
 
 int WithReport(const std::string& path, const RunReport& report, int exit_status,
