@@ -287,7 +287,14 @@ class BatchGroups {
     options.in_turn = [&](Ordered part, const ConversionRun::Options::Part& run) {
       return InTurn(worker, position, slot, part, run);
     };
-    slot.prepared = slot.pending->run.Prepare(options);
+    if (tables_) {
+      slot.prepared = slot.pending->run.Prepare(options);
+    } else {
+      // Start-up's tables could not be read again: no folder after can be
+      // converted as a process of its own would convert it.
+      outcome.messages.push_back(tables_.text);
+      slot.prepared = RunOutcome::kFailed;
+    }
 
     std::unique_lock<std::mutex> lock(mutex_);
     // A folder that ended before a turn passes it all the same.
@@ -372,7 +379,7 @@ class BatchGroups {
     const bool changed = ctx_.Session.Changed();
     if (ready && ctx_.Session.Active()) ready = ctx_.Session.CommitAndKeep(ctx_);
     if (ready && changed && reload_soil_tables_) {
-      LoadSoilTables(ctx_, ctx_.PatternFolder);
+      tables_ = LoadSoilTables(ctx_, ctx_.PatternFolder);
       CopySoilTables();
     }
     for (Slot& slot : group_) {
@@ -437,6 +444,7 @@ class BatchGroups {
   BatchFrontEnd front_;
   BatchResult& result_;
   bool reload_soil_tables_ = false;
+  Status tables_ = Status::Ok();  // the last reload of start-up's tables
   char start_drive_ = 'Z';
   FolderLocks locks_;
   std::vector<std::unique_ptr<Context>> contexts_;  // one per thread

@@ -43,7 +43,8 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
 Status ConvertListStep(Context& ctx, const std::string& folder, std::string_view base_name,
                        std::string_view old_name, std::string_view new_name) {
   const std::string old_path = InFolder(folder, old_name);
-  if (!OldFilePresent(ctx, old_path)) return Status::Ok();
+  bool present = false;
+  if (Status s = OldFilePresent(ctx, old_path, present); !s || !present) return s;
 
   if (Status s = ConvertNumberedList(ctx, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
