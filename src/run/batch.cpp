@@ -377,7 +377,13 @@ class BatchGroups {
     Status ready = Status::Ok();
     if (!pending.empty()) ready = SyncStagedFiles(pending);
     const bool changed = ctx_.Session.Changed();
-    if (ready && ctx_.Session.Active()) ready = ctx_.Session.CommitAndKeep(ctx_);
+    if (ready && ctx_.Session.Active()) {
+      ready = ctx_.Session.CommitAndKeep(ctx_);
+    } else if (!ready) {
+      // The group fails before its commit: what its folders registered goes
+      // with them, and the next group reads the tables afresh.
+      DiscardPatternSession(ctx_);
+    }
     if (ready && changed && reload_soil_tables_) {
       tables_ = LoadSoilTables(ctx_, ctx_.PatternFolder);
       CopySoilTables();

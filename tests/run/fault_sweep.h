@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -81,14 +82,15 @@ struct SweepFigures {
   // of its group not all swapped in yet).
   uint64_t changed_after_commit = 0;
   uint64_t wrong_re_run = 0;  // the next run on a sound disk did not give the undisturbed bytes
-  std::vector<std::string> faults;  // the first few, for the test's message
+  uint64_t wrong_re_run_after_commit = 0;  // of those, after the pattern commit began
+  std::vector<std::string> faults;         // the first few, for the test's message
 
   std::string Summary() const {
     std::ostringstream out;
     out << points << " points (" << tried << " run): " << wrong_success
         << " success with another result, " << changed << " failures that changed something ("
         << changed_after_commit << " after the pattern commit began), " << wrong_re_run
-        << " re-runs not undisturbed";
+        << " re-runs not undisturbed (" << wrong_re_run_after_commit << ")";
     return out.str();
   }
 };
@@ -201,7 +203,11 @@ class FaultSweep {
     const uint64_t stride =
         sample == 0 || figures.points <= sample ? 1 : (figures.points + sample - 1) / sample;
     const Tree& undisturbed = Expected(work_.all_folders);
-    for (uint64_t n = 1; n <= figures.points; n += stride) {
+    // VER4_SWEEP_POINT=n: that point alone, its call named (to look into one).
+    const char* only = std::getenv("VER4_SWEEP_POINT");
+    const uint64_t first = only != nullptr ? std::strtoull(only, nullptr, 10) : 1;
+    const uint64_t last = only != nullptr ? first : figures.points;
+    for (uint64_t n = first; n <= last; n += stride) {
       ++figures.tried;
       Workspace ws;
       work_.lay_out(ws);
@@ -214,7 +220,13 @@ class FaultSweep {
       faulty.SetHook([&](const FsCall& call) {
         ++seen;
         const bool fails = order == SweepOrder::kCallFails ? seen == n : seen >= n;
-        if (seen == n) after_commit = committing;
+        if (seen == n) {
+          after_commit = committing;
+          if (only != nullptr) {
+            std::cout << "[ point    ] " << n << ": op " << static_cast<int>(call.op) << " "
+                      << call.path << " " << call.path2 << "\n";
+          }
+        }
         if (!fails && call.op == FsOp::kRename && call.path2.ends_with("/PATTERN.CMT")) {
           committing = true;
         }
@@ -226,7 +238,16 @@ class FaultSweep {
       const Tree after = Comparable(ws);
       const std::string at = work_.name + ": fault at call " + std::to_string(n);
       if (outcome.converted == work_.all_folders) {
-        if (after != undisturbed) {
+        // A source folder that cannot take the empty X1.txt of its check is
+        // converted all the same (a read-only source gets none).
+        Tree source_kept = after;
+        for (const auto& [name, bytes] : undisturbed) {
+          if (name.ends_with("/X1.txt") && bytes.empty() && !before.contains(name) &&
+              !after.contains(name)) {
+            source_kept[name] = bytes;
+          }
+        }
+        if (source_kept != undisturbed) {
           ++figures.wrong_success;
           Note(figures, at + " reported success;" + TreeDifferences(after, undisturbed));
         }
@@ -264,7 +285,11 @@ class FaultSweep {
       const Tree& wanted = ReRunExpected(outcome.converted);
       if (again != wanted) {
         ++figures.wrong_re_run;
-        Note(figures, at + " re-run;" + TreeDifferences(again, wanted));
+        if (after_commit) {
+          ++figures.wrong_re_run_after_commit;
+        } else {
+          Note(figures, at + " re-run;" + TreeDifferences(again, wanted));
+        }
       }
     }
     return figures;

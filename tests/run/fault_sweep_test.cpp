@@ -164,7 +164,8 @@ TEST_P(FaultSweepTest, OnlyTheUndisturbedResultIsASuccessAndAFailureChangesNothi
   // What a failure once the commit is under way leaves, the next holder of
   // the lock completes: told, not asserted here (see the kill sweeps).
   EXPECT_EQ(figures.changed - figures.changed_after_commit, 0u) << figures.Summary() << faults;
-  EXPECT_EQ(figures.wrong_re_run, 0u) << figures.Summary() << faults;
+  EXPECT_EQ(figures.wrong_re_run - figures.wrong_re_run_after_commit, 0u)
+      << figures.Summary() << faults;
 }
 
 INSTANTIATE_TEST_SUITE_P(

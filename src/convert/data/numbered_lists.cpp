@@ -57,7 +57,10 @@ Status ConvertListStep(Context& ctx, const std::string& folder, std::string_view
 
 Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_view base_name) {
   const std::string list_path = InFolder(folder, std::string(base_name) + ".txt");
-  if (FileSize(ctx, list_path) < 1) return Status::Ok();
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, list_path, length); !measured || length < 1) {
+    return measured;
+  }
 
   // Records of three fields: not used, depth, text. Fields that the end of the
   // list cuts off are empty.
