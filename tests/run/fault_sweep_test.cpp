@@ -2,7 +2,7 @@
 // fault_sweep.h): a run reports success only with the undisturbed result, a
 // failure changes nothing but what it says, and the next run gives the
 // undisturbed bytes. The ordinary suite runs an even sample of the points; the
-// test fault_sweep_full runs every point (VER4_FULL_SWEEP set).
+// tests fault_sweep_full_* run every point (VER4_FULL_SWEEP set).
 
 #include <gtest/gtest.h>
 

@@ -50,11 +50,12 @@ std::string Boxes(const RecordingUi& ui) {
   return all;
 }
 
-// Fails each open for reading of a host path that ends with suffix (and holds
-// within, when given) with err.
-void FailReadsOf(FaultyHostFs& fs, std::string suffix, int err, std::string within = "") {
-  fs.SetHook([suffix, err, within](const FsCall& call) {
-    if (call.op != FsOp::kOpen || (call.flags & (O_WRONLY | O_RDWR)) != 0) return 0;
+// Fails each open for reading (for writing, with writes) of a host path that
+// ends with suffix (and holds within, when given) with err.
+void FailReadsOf(FaultyHostFs& fs, std::string suffix, int err, std::string within = "",
+                 bool writes = false) {
+  fs.SetHook([suffix, err, within, writes](const FsCall& call) {
+    if (call.op != FsOp::kOpen || ((call.flags & (O_WRONLY | O_RDWR)) != 0) != writes) return 0;
     if (!call.path.ends_with(suffix)) return 0;
     if (!within.empty() && call.path.find(within) == std::string::npos) return 0;
     return err;
@@ -196,9 +197,9 @@ TEST(StartUpRead, MissingFilesAreWhatTheyAlwaysWere) {
   EXPECT_EQ(ws.Get("c/SYS/Dozozi.ini"), "");  // the old open left it behind empty
 }
 
-// A batch of three folders in one group in which folder `failing` cannot read
-// its staged G100.TXT, a step after its layers, which have registered
-// descriptions by then.
+// A batch of three folders in one group in which folder `failing` cannot write
+// the K100.TXT of its G100.TXT (the disk is full), a step after its layers,
+// which have registered descriptions by then.
 struct BatchRun {
   BatchResult result;
   Tree pattern;
@@ -216,7 +217,8 @@ BatchRun BatchFailingAt(int failing, std::size_t jobs) {
   Workspace ws;
   LayOutWithCopies(ws);
   FaultyHostFs faulty;
-  FailReadsOf(faulty, "/G100.TXT", -EIO, "B-" + std::to_string(failing) + ".ver4conv-staging");
+  FailReadsOf(faulty, "/K100.TXT", -ENOSPC, "B-" + std::to_string(failing) + ".ver4conv-staging",
+              /*writes=*/true);
   Context ctx;
   PointAt(ctx, ws, faulty);
   RecordingUi ui;
