@@ -53,10 +53,11 @@ inline HostFs& SweepDiskFs() {
 // next run does first (completing or clearing what a run left of its own) is
 // done.
 struct SweepWork {
-  // Which of the work's folders were reported converted, one bit each; the
-  // work succeeded when every folder was.
+  // Which of the work's folders were reported converted, one bit each, and
+  // whether the work reported success.
   struct Outcome {
     bool started = false;  // start-up went through
+    bool success = false;  // what exit status 0 says: every folder found converted
     uint32_t converted = 0;
   };
   std::string name;
@@ -237,7 +238,7 @@ class FaultSweep {
       if (order == SweepOrder::kFailsFromThereOn) work_.recover(ws);
       const Tree after = Comparable(ws);
       const std::string at = work_.name + ": fault at call " + std::to_string(n);
-      if (outcome.converted == work_.all_folders) {
+      if (outcome.success) {
         // A source folder that cannot take the empty X1.txt of its check is
         // converted all the same (a read-only source gets none).
         Tree source_kept = after;

@@ -60,7 +60,10 @@ SweepWork::Outcome ConvertOnce(HostFs& fs, char drive, const std::string& root,
   ui.AnswerWith(Answer::kYes);
   SweepWork::Outcome outcome;
   outcome.started = RunStartUp(ctx, ui);
-  if (outcome.started && RunConversion(ctx, ui) == RunOutcome::kCompleted) outcome.converted = 1;
+  if (outcome.started && RunConversion(ctx, ui) == RunOutcome::kCompleted) {
+    outcome.converted = 1;
+    outcome.success = true;
+  }
   return outcome;
 }
 
@@ -125,6 +128,8 @@ SweepWork Batch() {
     options.group_folders = 2;
     options.group_time = std::chrono::hours(1);  // groups by their count alone
     const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+    // Exit status 0: every folder found was converted.
+    outcome.success = result.refused && result.failed == 0 && result.refused_count == 0;
     for (const FolderOutcome& folder : result.folders) {
       if (folder.status != FolderStatus::kConverted) continue;
       for (int k = 0; k < kBatchFolders; ++k) {
