@@ -304,7 +304,8 @@ Status CheckSourceLinks(Checks& c) {
 // insertion must find them sound.
 Status CheckLayers(Checks& c) {
   const std::string n1a = c.source + "N1A.TXT";
-  if (FileLength(c.scratch, n1a) <= 0 || OpenRecordFile(c.scratch, n1a) != 0) return Status::Ok();
+  bool open = false;
+  if (Status opened = OpenRecordFile(c.scratch, n1a, open); !opened || !open) return opened;
   RecordFileCloser closer(c.scratch);
   const std::string& folder = c.ctx.PatternFolder;
   // The tables as the run's context last read them: read again, parsed only
@@ -366,7 +367,8 @@ Status CheckLayers(Checks& c) {
 
   // The old patterns the composite patterns are drawn from: a missing file
   // holds none, one that is there must read.
-  const std::string old_folder = ReadOldPatternFolderSetting(c.scratch);
+  std::string old_folder;
+  if (Status read = ReadOldPatternFolderSetting(c.scratch, old_folder); !read) return read;
   if (old_folder.empty()) return Status::Ok();
   for (const char* name :
        {"SIPCNTL.DAT", "SIPAT.DAT", "KSPCNTL.DAT", "KSPAT.DAT", "MAPCNTL.DAT", "MAPAT.DAT"}) {
@@ -616,7 +618,7 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   // Nothing changes while the checks read: each folder is listed once.
   const RunListings listings(c.scratch);
   // The converters read Dozozi.ini again when they need the old folder.
-  c.old_folder = ReadOldPatternFolderSetting(c.scratch);
+  if (Status read = ReadOldPatternFolderSetting(c.scratch, c.old_folder); !read) return read;
   const ResolvedPath d = ResolvePath(c.scratch, destination);
   c.destination_exists = d.problem == PathProblem::kNone && d.kind == EntryKind::kFolder;
 

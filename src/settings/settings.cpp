@@ -28,20 +28,34 @@ const char* SettingsHeading(SettingsFile file) {
   return file == SettingsFile::kPatternFolder ? "[Dozozi32]" : "[Dozozi]";
 }
 
-std::string ReadFolderSetting(FileServices& files, SettingsFile file) {
+Status ReadFolderSetting(FileServices& files, SettingsFile file, std::string& folder) {
+  folder.clear();
   const std::string path = SettingsPath(files, file);
-  if (path.empty()) return {};
+  if (path.empty()) return Status::Ok();
   // The old open for reading and writing; what it leaves behind is no failure
   // of the reading.
   (void)CreateIfMissing(files, path);
-  if (FileLength(files, path) <= 0) return {};
+  // Missing or empty is no setting; a file that is there but cannot be read
+  // is a failure, never taken for an empty setting.
+  int64_t length = -1;
+  if (Status measured = MeasureFile(files, path, length); !measured || length <= 0) {
+    return measured;
+  }
   std::string bytes;
-  if (!ReadWholeFile(files, path, bytes)) return {};
+  if (Status read = ReadWholeFile(files, path, bytes); !read) return read;
   FieldStream stream(bytes);
   std::string line1, field;
-  if (!stream.NextLine(line1)) return {};
-  if (!stream.Next(field)) return {};
-  return Trim(field);
+  if (!stream.NextLine(line1)) return Status::Ok();
+  if (!stream.Next(field)) return Status::Ok();
+  folder = Trim(field);
+  return Status::Ok();
+}
+
+std::string ReadFolderSetting(FileServices& files, SettingsFile file) {
+  std::string folder;
+  // A settings file that cannot be read names no folder here.
+  (void)ReadFolderSetting(files, file, folder);
+  return folder;
 }
 
 std::string SettingsFileBytes(SettingsFile file, const std::string& folder) {

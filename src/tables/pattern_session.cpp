@@ -15,10 +15,12 @@ std::string_view NameOf(SoilTableId id) {
   return id == SoilTableId::kKishitu ? kKishituName : kXKishituName;
 }
 
-// The whole file at path, or nothing when no file is there.
+// The whole file at path, or nothing when no file is there; a file that
+// cannot be examined or read is a failure.
 Status ReadIfPresent(FileServices& files, const std::string& path, std::string& bytes) {
   bytes.clear();
-  if (!FileExists(files, path)) return Status::Ok();
+  int64_t length = -1;
+  if (Status measured = MeasureFile(files, path, length); !measured || length < 0) return measured;
   return ReadWholeFile(files, path, bytes);
 }
 
@@ -293,9 +295,14 @@ void PatternSession::ChangeCodeTable(std::string_view name, std::string bytes) {
   state.changed = true;
 }
 
-const std::string& PatternSession::OldPatternFolder(FileServices& files) {
-  if (!old_folder_) old_folder_ = ReadOldPatternFolderSetting(files);
-  return *old_folder_;
+Status PatternSession::OldPatternFolder(FileServices& files, std::string& folder) {
+  if (!old_folder_) {
+    std::string read;
+    if (Status st = ReadOldPatternFolderSetting(files, read); !st) return st;
+    old_folder_ = std::move(read);
+  }
+  folder = *old_folder_;
+  return Status::Ok();
 }
 
 Status PatternSession::OldPatternFile(FileServices& files, const std::string& path,
