@@ -37,6 +37,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
                           exit_code)) {
     return exit_code;
   }
+  command.one_run = true;
   DryRunView dry_run;
   if (const int made = dry_run.Begin(command, err); made != 0) return made;
   // A signal ends the run at once, leaving what a kill leaves (the next run
@@ -104,7 +105,9 @@ Status SettingFolder(Context& ctx, const std::string& argument, std::string& fol
   std::string drive_path;
   Status converted = PathBoxText(ctx, argument, drive_path);
   if (!converted) return converted;
-  if (Trim(drive_path).empty()) return Status::Fail(Cp932Text(texts::kFolderMissing));
+  // Blanks before and after the path are no part of it, as in a conversion.
+  drive_path = Trim(drive_path);
+  if (drive_path.empty()) return Status::Fail(Cp932Text(texts::kFolderMissing));
   Status drive = CheckFolderArgument(ctx, drive_path, argument, /*must_exist=*/false);
   if (!drive) return drive;
   std::size_t chars = CharCount(drive_path);
