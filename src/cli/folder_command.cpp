@@ -49,6 +49,7 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
   command.mode = yes                          ? QuestionMode::kAnswerYes
                  : no                         ? QuestionMode::kAnswerNo
                  : terminal.stdin_is_terminal ? QuestionMode::kAsk
+                 : command.dry_run            ? QuestionMode::kDryRunYes
                                               : QuestionMode::kNoByDefault;
   command.typed_source = split.positional[0];
   command.typed_destination = split.positional[1];
