@@ -175,12 +175,15 @@ Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::st
                           Cp932Text(texts::kCheckDriveMapEnd));
     case PathProblem::kThroughFile:
       if (must_exist) return Failure(texts::kSourceNotFound, typed);
-      return Status::Ok();
+      // A destination below a file can never be made.
+      return Status::Fail(Cp932Text(texts::kCannotCreateFolder) + shown +
+                          Cp932Text(texts::kReasonNotAFolder));
     case PathProblem::kNone:
       if (must_exist && resolved.kind == EntryKind::kMissing) {
         return Failure(texts::kSourceNotFound, typed);
       }
-      if (must_exist && resolved.kind != EntryKind::kFolder) {
+      // Missing, a destination is made; anything but a folder is refused.
+      if (resolved.kind != EntryKind::kFolder && resolved.kind != EntryKind::kMissing) {
         return Failure(texts::kNotAFolder, typed);
       }
       return Status::Ok();

@@ -196,7 +196,7 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 }
 
 // The help that args ask for, or nullopt: that of a command for
-// "convert --help" and "help convert", the whole help otherwise.
+// "convert --help" and "help convert", the overview of the commands otherwise.
 std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
   const bool flag = AsksForHelp(args);
   GlobalOptions ignored;
@@ -230,14 +230,6 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
   }
   if (std::optional<std::u8string_view> help = HelpAskedFor(args)) {
     out << Utf8Of(*help);
-    if (*help == texts::kCliHelp) {
-      out << '\n'
-          << Utf8Of(texts::kConvertHelp) << '\n'
-          << Utf8Of(texts::kBatchHelp) << '\n'
-          << Utf8Of(texts::kSetupHelp) << '\n'
-          << Utf8Of(texts::kPatternsHelp) << '\n'
-          << Utf8Of(texts::kLogHelp);
-    }
     return kExitCompleted;
   }
   GlobalOptions global;

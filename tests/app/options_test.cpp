@@ -208,7 +208,10 @@ TEST_F(BuildContextTest, CheckFolderArgumentSaysWhatIsMissing) {
       {"C:\\OLD\\B-9", "old/B-9", false, ""},  // a destination may be missing
       {"C:\\OLD\\FILE", "FILE", true, Cp932Text(texts::kNotAFolder) + "FILE"},
       {"C:\\OLD\\FILE\\B-1", "x", true, Cp932Text(texts::kSourceNotFound) + "x"},
-      {"C:\\OLD\\FILE\\B-1", "x", false, ""},
+      // A destination that is a file, or below one, can never be made.
+      {"C:\\OLD\\FILE", "FILE", false, Cp932Text(texts::kNotAFolder) + "FILE"},
+      {"C:\\OLD\\FILE\\B-1", "x", false,
+       Cp932Text(texts::kCannotCreateFolder) + "x" + Cp932Text(texts::kReasonNotAFolder)},
       {"Q:\\X", "Q:\\X", false, unmapped},
       {"q:\\X", "Q:\\X", true, unmapped},
       {"R:\\B-1", "typed", false, not_ready},

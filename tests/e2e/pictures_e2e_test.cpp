@@ -291,6 +291,14 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
       {{"patterns", "--number", "12x"}, 64, usage + U(texts::kBadPatternNumber) + "12x"},
       {{"log", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
       {{"patterns", "--folder", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
+      // The source folder, never converted (its X1.txt is the empty one the
+      // conversion left there): nothing to draw.
+      {{"log", "D:\\data\\B-1"},
+       1,
+       U(texts::kLogNotConverted) + "D:\\data\\B-1" + U(texts::kLogNotConvertedEnd) + "\n"},
+      // Blanks around the folder, as a conversion takes them.
+      {{"log", "  D:\\converted\\B-1 ", "--out", "blanks.svg"}, 0, ""},
+      {{"patterns", "--folder", " D:\\pattern ", "--out", "blanks-p.svg"}, 0, ""},
   };
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
