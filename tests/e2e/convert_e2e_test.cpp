@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -212,6 +213,7 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
   ws.Put("old/B-3/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   ws.Put("old/B-3/X1.TXT", "  1,   1.00,0001,A\r\n");
   ws.Put("old/FILE", "a file, not a folder");
+  ws.Put("badsys/drives.ini", "# the workspace\nD = ..\n");
   const std::string drives_ini = ws.Path("sys") + "/drives.ini";
   const std::string question = U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n";
   const std::string completed = U(texts::kCompleted) + "\n";
@@ -337,6 +339,14 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
            U(texts::kCheckDriveMap) + drives_ini + U(texts::kCheckDriveMapEnd) + "\n",
        ""},
       {{"setup", "--pattern-folder", "Q:\\PAT"}, "", 1, unmapped("Q:\\PAT", "Q"), ""},
+      // A malformed line of the drive map: the file, the line and the form.
+      {{"--system-dir", ws.Path("badsys"), "convert", "--yes", "D:\\old\\B-1", "D:\\new\\A"},
+       "",
+       2,
+       U(texts::kBadDriveMapLine) + ws.Path("badsys") + "/drives.ini" +
+           U(texts::kLineNumberBefore) + "2" + U(texts::kLineNumberAfter) + ": D = .." +
+           U(texts::kDriveMapLineForm) + "\n",
+       ""},
       // The refusals of the run, titled with the drive-letter form, and the
       // host path beside it where the user typed one.
       {{"convert", "--yes", "", ""},
@@ -590,14 +600,17 @@ TEST_F(CliTest, FolderUnpackedFromAWindowsArchive) {
   EXPECT_FALSE(ws.Exists("new/BOTH"));
 }
 
-TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {
+// A destination below a plain file can never be made: a refusal before the
+// run, which leaves the source as it was (not even the empty X1.txt of the
+// run's checks) and the file too.
+TEST_F(CliTest, ADestinationBelowAFileIsRefusedBeforeTheRun) {
   ws.Put("new", "a plain file where a folder should be");
   Tree before = ws.Snapshot("old");
   CliResult r = Cli({"convert", "--yes", ws.Path("old/B-1"), ws.Path("new/B-1")});
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, U(texts::kNotAFolder) + "D:\\new\n");
-  before["B-1/X1.txt"] = "";
+  EXPECT_EQ(r.err, U(texts::kCannotCreateFolder) + ws.Path("new/B-1") +
+                       U(texts::kReasonNotAFolder) + "\n");
   EXPECT_EQ(ws.Snapshot("old"), before);
   EXPECT_EQ(ws.Get("new"), "a plain file where a folder should be");
 }
@@ -631,13 +644,17 @@ TEST_F(CliTest, DriveMapProblems) {
 }
 
 TEST_F(CliTest, HelpExplainsTheCommandsAndTheDriveMap) {
+  // An overview: every command, the common options, the drive map, and where
+  // the rest is.
   CliResult r = Cli({"--help"}, false);
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"convert", "setup", "--yes", "--no", "--drive", "--system-dir",
-                           "drives.ini", "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR",
-                           "convert --help", "batch --help", "setup --help"}) {
+  for (const char* word :
+       {"convert", "batch", "setup", "patterns", "log", "--drive", "--system-dir", "drives.ini",
+        "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR", "--version"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+  EXPECT_NE(r.out.find("ver4conv " + U(u8"コマンド") + " --help"), std::string::npos);
+  EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << r.out;
   for (const char* word : {"--yes", "--no", "--dry-run", "B-1", "../WORK/R"}) {
     EXPECT_NE(Cli({"convert", "--help"}, false).out.find(word), std::string::npos) << word;
   }
