@@ -32,6 +32,10 @@ const char* SettingsHeading(SettingsFile file);
 // blanks at both ends; empty when unset or unreadable. A missing settings file
 // is left behind empty, as the old open for reading and writing left it.
 std::string ReadFolderSetting(FileServices& files, SettingsFile file);
+// The same, failing for a settings file that cannot be one: not a regular file
+// (a folder, a device, a FIFO) or longer than kSettingsFileBounds (4 MB); folder
+// is empty then.
+Status ReadFolderSettingChecked(FileServices& files, SettingsFile file, std::string& folder);
 inline std::string ReadPatternFolderSetting(FileServices& files) {
   return ReadFolderSetting(files, SettingsFile::kPatternFolder);
 }

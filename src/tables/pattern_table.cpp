@@ -23,7 +23,8 @@ bool LoadKind(FileServices& ctx, const std::string& folder, const std::string& p
     return true;
   }
   std::string bytes;
-  return static_cast<bool>(ReadWholeFile(ctx, control_path, bytes));
+  return static_cast<bool>(
+      ReadWholeFileWithin(ctx, control_path, PatternFileBounds(kControlRecordSize), bytes));
 }
 
 }  // namespace

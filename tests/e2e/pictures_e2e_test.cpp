@@ -406,6 +406,14 @@ TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
     std::vector<std::size_t> tiles;      // per row
   };
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  // A run report whose format is nested 100,000 deep: the text of a format
+  // other than 1 would be written out as deep as it is nested.
+  const std::string deep_format =
+      R"({"report": "ver4conv run report", "folders": [], "format": )" + deep + "}";
+  const auto too_deep = [](std::size_t at) {
+    return U(texts::kReportTooDeep) + std::to_string(at) + U(texts::kReportTooDeepAt) + "64" +
+           U(texts::kReportTooDeepEnd) + "bad.json";
+  };
   const Case cases[] = {
       {"missing", "", 1, {U(texts::kReportUnreadable) + "bad.json"}, 0, {}},
       {"not JSON",
@@ -415,7 +423,16 @@ TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
        0,
        {}},
       {"not UTF-8", ReportWith("{\"code\": \"\x82\xa0\"}"), 1, {U(texts::kReportNotJson)}, 0, {}},
-      {"nested deeply", deep, 1, {U(texts::kReportNotRunReport) + "bad.json"}, 0, {}},
+      {"nested deeply", deep, 1, {too_deep(65)}, 0, {}},
+      {"format nested deeply", deep_format, 1, {too_deep(59 + 64)}, 0, {}},
+      // Brackets inside strings are text, not nesting.
+      {"brackets in a string",
+       R"({"report": "ver4conv run report", "format": 1, "folders": [], "x": ")" +
+           std::string(1000, '[') + R"(\"]"})",
+       0,
+       {},
+       0,
+       {}},
       {"another document", R"({"folders": []})", 1, {U(texts::kReportNotRunReport)}, 0, {}},
       {"a newer format",
        R"({"report": "ver4conv run report", "format": 2, "folders": []})",
