@@ -3,7 +3,8 @@
 # it, with the peak memory (/usr/bin/time -v), the exit status and the first
 # line of standard error of each run:
 #
-#   - log of a folder whose one layer is 1e9 m deep (PNG, and PDF on A4);
+#   - log of a folder whose one layer is 1e9 m deep (PNG, and PDF on A4), and
+#     of one whose X5.txt is made 3 GB long by a hole;
 #   - convert of the demo with a KSPAT.DAT made 3 GB long but sparse (a hole
 #     after its records), and patterns of that pattern-data folder;
 #   - any command with drives.ini a link to /dev/zero, and a FIFO;
@@ -47,7 +48,7 @@ measure() {
   local peak
   peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$stats" 2>/dev/null)
   local said
-  said=$(grep -v '^Command ' "$err" | head -n 1 | cut -c 1-110)
+  said=$(grep -v '^Command ' "$err" | head -n 1 | perl -CSD -ne 'print substr($_, 0, 60)')
   [[ $status == 124 ]] && said="(stopped after ${timeout} s) $said"
   printf '%-34s %9s KB  exit %3s  %s\n' "$name" "${peak:-?}" "$status" "$said"
 }
@@ -62,6 +63,13 @@ measure "log 1e9 m (PNG)" "$bin" --system-dir "$work/log/system" log "$work/log/
   --out "$work/log/deep.png"
 measure "log 1e9 m (PDF, A4)" "$bin" --system-dir "$work/log/system" log "$work/log/deep" \
   --out "$work/log/deep.pdf"
+
+# The same folder with an X5.txt made 3 GB long by a hole.
+printf '1,1.00,0,10,0\r\n' >"$work/log/deep/X5.txt"
+printf '1,12,1001,shallow\r\n' >"$work/log/deep/X1.txt"
+truncate -s 3G "$work/log/deep/X5.txt"
+measure "log, sparse X5.txt of 3 GB" "$bin" --system-dir "$work/log/system" log "$work/log/deep" \
+  --out "$work/log/sparse.png"
 
 # A sparse KSPAT.DAT of 3 GB: its records, then a hole.
 workspace sparse

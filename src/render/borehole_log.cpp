@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "platform/bounded_read.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -34,8 +36,10 @@ bool ReadLines(FileServices& files, const std::string& path, std::vector<TextLin
     notes.push_back(Cp932Text(texts::kNotDrawnMissing) + path);
     return false;
   }
+  // A sparse file is no log's: its holes would be read as text.
+  constexpr ReadBounds kBounds{std::numeric_limits<int64_t>::max(), true};
   std::string bytes;
-  Status read = ReadWholeFile(files, path, bytes);
+  Status read = ReadWholeFileWithin(files, path, kBounds, bytes);
   if (!read) {
     notes.push_back(read.text);
     return false;

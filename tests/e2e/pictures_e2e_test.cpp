@@ -291,12 +291,26 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
       {{"patterns", "--number", "12x"}, 64, usage + U(texts::kBadPatternNumber) + "12x"},
       {{"log", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
       {{"patterns", "--folder", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
+      // An argument's control characters are written out.
+      {{"log", "a", "b\x1b[2J\n"}, 64, usage + U(texts::kUnexpectedArgument) + "b\\x1b[2J\\n\n"},
+      {{"log", "D:\\no\x1bwhere"}, 1, U(texts::kFolderMissing) + "D:\\no\\x1bwhere\n"},
+      // A layer a million kilometres deep: a picture of 43 million pages, or
+      // one 28 million points tall, is not drawn.
+      {{"log", "D:\\deep", "--out", "deep.png"},
+       1,
+       U(texts::kLogTooLong) + "1000000000" + U(texts::kLogTooTall) + "D:\\deep\n"},
+      {{"log", "D:\\deep", "--out", "deep.pdf"},
+       1,
+       U(texts::kLogTooLong) + "1000000000" + U(texts::kLogTooManyPages) + "43478261"},
   };
+  demo_->Put("deep/X1.txt", "1,1000000000,1001,deep\r\n");
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start) << r.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(Out("deep.png")));
+  EXPECT_FALSE(std::filesystem::exists(Out("deep.pdf")));
 }
 
 // The rows of a sheet of registered patterns: the tile frames of each row
