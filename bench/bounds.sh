@@ -23,7 +23,7 @@ bin=${VER4CONV:-$root/build/ver4conv}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 limit_kb=${LIMIT_KB:-4194304}
 timeout=${TIMEOUT:-20}
-work=$(mktemp -d "${TMPDIR:-/tmp}/ver4conv-bounds.XXXXXX")
+work=$(mktemp -d -t ver4conv-bounds.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # A fresh copy of the demo workspace in $work/$1.
