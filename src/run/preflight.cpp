@@ -350,12 +350,16 @@ Status CheckLayers(Checks& c) {
   std::string control_bytes, data_bytes;
   const std::string control_path = folder + std::string(kKsControlName);
   const std::string data_path = folder + std::string(kKsDataName);
+  // A sparse file, or one longer than its control records can address, is
+  // refused here: it would be rewritten whole, its holes as records.
   if (FileExists(c.scratch, control_path)) {
-    Status read = ReadWholeFile(c.scratch, control_path, control_bytes);
+    Status read = ReadWholeFileWithin(c.scratch, control_path,
+                                      PatternFileBounds(kControlRecordSize), control_bytes);
     if (!read) return read;
   }
   if (FileExists(c.scratch, data_path)) {
-    Status read = ReadWholeFile(c.scratch, data_path, data_bytes);
+    Status read =
+        ReadWholeFileWithin(c.scratch, data_path, PatternFileBounds(kDataRecordSize), data_bytes);
     if (!read) return read;
   }
   std::vector<ControlRecord> control = ParseControlRecords(control_bytes);
@@ -375,7 +379,8 @@ Status CheckLayers(Checks& c) {
     const std::string path = old_folder + name;
     if (!FileExists(c.scratch, path)) continue;
     std::string bytes;
-    Status read = ReadWholeFile(c.scratch, path, bytes);
+    Status read =
+        ReadWholeFileWithin(c.scratch, path, PatternFileBounds(kOldControlRecordSize), bytes);
     if (!read) return read;
   }
   return Status::Ok();
