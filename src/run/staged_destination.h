@@ -39,11 +39,25 @@
 namespace ver4 {
 
 // The staging folder of destination NAME beside it: "." NAME and this suffix;
-// inside it: this name. The journal is a file of the staging folder.
+// inside it: this name. The journal is a file of the staging folder; the mark
+// that proves a staging folder this program's is a file beside it, named as
+// the folder and kMarkSuffix.
 inline constexpr std::string_view kBesideStagingSuffix = ".ver4conv-staging";
 inline constexpr std::string_view kStagingName = ".ver4conv-staging";
 inline constexpr std::string_view kJournalName = ".ver4conv-journal";
 inline constexpr std::string_view kJournalTempName = ".ver4conv-journal.tmp";
+inline constexpr std::string_view kMarkSuffix = ".mark";
+
+// The k-th name (from 1) a staging folder beside the destination of host name
+// name may take: "." name kBesideStagingSuffix, then with "-2", "-3" ...;
+// where that would be too long for the host, "." and a checksum of name in
+// hex take name's place. A name that something not this program's holds is
+// never used: the run takes the next.
+std::string BesideStagingName(std::string_view name, int k);
+// The same inside the destination: kStagingName, then with "-2", "-3" ...
+std::string InsideStagingName(int k);
+// How many names each place has.
+inline constexpr int kStagingNames = 8;
 
 // The locks of the folders that hold destinations, for staged destinations
 // that are pending at once in one process (a group of a batch): a folder is
@@ -75,6 +89,9 @@ class FolderLocks {
   std::vector<Held> held_;
 };
 
+struct StagingPlace;
+struct StagingName;
+
 class StagedDestination {
  public:
   StagedDestination() = default;
@@ -88,6 +105,14 @@ class StagedDestination {
   // With locks, the lock of the folder that holds the destination is taken
   // through them.
   Status Begin(FileServices& ctx, const std::string& destination, FolderLocks* locks = nullptr);
+
+  // After a failed Begin: true when the run was refused, having changed
+  // nothing, because something at a staging folder's name claims to be an
+  // earlier run's and does not prove it (the text names it).
+  bool Refused() const { return refused_; }
+  // What Begin found and left as it is (a staging folder's name held by
+  // something else), for the run's warnings.
+  const std::vector<std::string>& Notes() const { return notes_; }
 
   // The staging folder in drive-letter form, without a final "\": the folder
   // the converters work in.
@@ -124,6 +149,11 @@ class StagedDestination {
     uint64_t dev = 0, ino = 0;
   };
 
+  Status MakeStaging(FileServices& ctx, const StagingPlace& place, const StagingName& name);
+  // Removes the staging folder's mark (twice when the first fails); once
+  // the folder is gone, should it stay, the next run removes it.
+  void RemoveMark();
+
   HostFs* fs_ = nullptr;
   int lock_fd_ = -1;
   FolderLocks* locks_ = nullptr;
@@ -136,6 +166,12 @@ class StagedDestination {
   std::vector<Seed> seeds_;
   std::vector<std::string> moves_;    // host names moved in
   std::vector<std::string> removes_;  // host names removed from the destination
+  std::string mark_host_;             // the staging folder's mark, once made
+  std::string mark_id_;               // its random id, which the journal repeats
+  std::string place_host_;            // the folder the staging folder sits in
+  uint64_t destination_dev_ = 0, destination_ino_ = 0;
+  bool refused_ = false;
+  std::vector<std::string> notes_;
   bool committed_ = false;
 };
 
