@@ -457,6 +457,41 @@ TEST(StagingLeftover, CommittedJournalOfTheUsersOwnRunIsCompleted) {
   EXPECT_FALSE(shared.f.ws.Exists(kStaging + ".mark"));
 }
 
+// A run that staged under a numbered name, since another member's folder held
+// the first, and whose move-in failed after its journal was committed: the
+// next run finds its leftover there, completes and removes it, and leaves the
+// other member's folder as it is.
+TEST(StagingLeftover, LeftoverUnderANumberedNameIsCompleted) {
+  if (!testing::CanActAsOtherUsers()) {
+    GTEST_SKIP() << "two members of a team need the tests to run as the super-user";
+  }
+  SharedFolder shared;
+  RunFixture& f = shared.f;
+  f.ws.Put(kStaging + "/X1.txt", "the other member's work");
+  OwnAll(f, kStaging, MemberB());
+  testing::ScriptedFaultFs faulty;
+  faulty.FailRenamesOnto("/NEW/X1.txt");
+  ASSERT_EQ(ConvertAs(MemberA(), f, "C:\\OLD\\B-1", "C:\\NEW", &faulty).outcome,
+            static_cast<int>(RunOutcome::kFailed));
+  ASSERT_TRUE(f.ws.Exists(kStaging + "-2/.ver4conv-journal"));
+  ASSERT_TRUE(f.ws.Exists(kStaging + "-2.mark"));
+  const std::string staged = f.ws.Get(kStaging + "-2/X1.txt");
+  ASSERT_NE(staged, "");
+
+  const Told told = AsMember(MemberA(), [&](Told& told) {
+    StagedDestination next;
+    const Status begun = next.Begin(f.ctx, "C:\\NEW\\");
+    told.boxes = Cp932ToUtf8Lossy(begun.text);
+    next.Discard(f.ctx);
+    return begun.ok ? 0 : 1;
+  });
+  EXPECT_EQ(told.outcome, 0) << told.boxes;
+  EXPECT_EQ(f.ws.Get("c/NEW/X1.txt"), staged);
+  EXPECT_FALSE(f.ws.Exists(kStaging + "-2"));
+  EXPECT_FALSE(f.ws.Exists(kStaging + "-2.mark"));
+  EXPECT_EQ(f.ws.Snapshot(kStaging), (Tree{{"X1.txt", "the other member's work"}}));
+}
+
 // Another member's file in an existing destination, where hard links to other
 // users' files are refused (fs.protected_hardlinks): the staging copies it,
 // and the file stays the other member's, untouched.
