@@ -86,8 +86,8 @@ bool CanonicalOf(HostFs& fs, std::string host, std::string& out, std::string* fo
   }
 }
 
-// The drive-letter folder that holds a normalized folder path (ending with
-// "\\"), walking characters: C:\\NEW\\B-1\\ gives C:\\NEW.
+// The drive-letter folder that holds a normalized folder path (one that ends
+// with "\"), walking characters: C:\NEW\B-1\ gives C:\NEW.
 std::string ParentShown(const std::string& folder) {
   const std::string path = folder.substr(0, folder.size() - 1);
   std::size_t last = kNoPos;

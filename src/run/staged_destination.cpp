@@ -755,7 +755,7 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   std::vector<StagingName> beside_names, inside_names;
   HostStat destination_st;
   if (exists_) {
-    if (const int err = fs.Stat(destination_host_, false, destination_st); err != 0) {
+    if (const int err = fs.Stat(destination_host_, true, destination_st); err != 0) {
       return Failure(texts::kCannotCreateFolder, destination_, err);
     }
   }
@@ -802,18 +802,25 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
                               destination_ + "\\" + host_name + std::string(kMarkSuffix)});
     }
   }
+  // What is found under each name, beside (first) and inside.
   struct Found {
-    const StagingPlace* place;
-    const StagingName* name;
+    bool beside;
+    std::size_t at;  // in the place's names
     Leftover leftover;
   };
+  auto place_of_found = [&](const Found& f) -> const StagingPlace& {
+    return f.beside ? beside : inside;
+  };
+  auto name_of_found = [&](const Found& f) -> const StagingName& {
+    return (f.beside ? beside_names : inside_names)[f.at];
+  };
   std::vector<Found> found;
-  for (auto [place, names] :
-       {std::pair{&beside, &beside_names}, std::pair{&inside, &inside_names}}) {
-    for (const StagingName& name : *names) {
+  for (const bool at_beside : {true, false}) {
+    const std::vector<StagingName>& names = at_beside ? beside_names : inside_names;
+    for (std::size_t at = 0; at < names.size(); ++at) {
       int err = 0;
-      Leftover leftover = Examine(fs, *place, name, err);
-      if (err != 0) return Failure(texts::kCannotRead, name.shown, err);
+      Leftover leftover = Examine(fs, at_beside ? beside : inside, names[at], err);
+      if (err != 0) return Failure(texts::kCannotRead, names[at].shown, err);
       if (leftover.kind == Leftover::kRefused) {
         refused_ = true;
         std::string text = Text(texts::kLeftoverNotOurs) + leftover.shown +
@@ -821,42 +828,39 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
                            Text(texts::kNoteAfter);
         return Status::Fail(std::move(text));
       }
-      found.push_back({place, &name, std::move(leftover)});
+      found.push_back({at_beside, at, std::move(leftover)});
     }
   }
   for (Found& f : found) {
     if (f.leftover.kind != Leftover::kOurs) continue;
-    if (const int err = ClearLeftover(fs, *f.place, *f.name, f.leftover); err != 0) {
-      return Failure(texts::kCannotDelete, f.name->shown, err);
+    if (const int err = ClearLeftover(fs, place_of_found(f), name_of_found(f), f.leftover);
+        err != 0) {
+      return Failure(texts::kCannotDelete, name_of_found(f).shown, err);
     }
     f.leftover.kind = Leftover::kFree;
   }
 
-  // The first free name of the place: beside where it will do, else inside.
-  auto first_free = [&](const std::vector<StagingName>& names) -> const StagingName* {
+  // The first free name: beside where it will do, else inside.
+  auto first_free = [&](bool at_beside) -> const Found* {
     for (const Found& f : found) {
-      if (f.leftover.kind == Leftover::kFree &&
-          (names.empty() ? false : f.name >= &names.front() && f.name <= &names.back())) {
-        return f.name;
-      }
+      if (f.beside == at_beside && f.leftover.kind == Leftover::kFree) return &f;
     }
     return nullptr;
   };
-  const StagingName* chosen = use_beside ? first_free(beside_names) : nullptr;
-  if (chosen == nullptr && exists_) chosen = first_free(inside_names);
+  const Found* chosen = use_beside ? first_free(true) : nullptr;
+  if (chosen == nullptr && exists_) chosen = first_free(false);
   if (chosen == nullptr) return Failure(texts::kCannotCreateFolder, destination_, -EEXIST);
-  const bool chose_beside =
-      !beside_names.empty() && chosen >= &beside_names.front() && chosen <= &beside_names.back();
   // A name passed over because something not this program's holds it is told.
   for (const Found& f : found) {
-    if (f.leftover.kind != Leftover::kForeign) continue;
-    if (f.place != (chose_beside ? &beside : &inside) || f.name > chosen) continue;
-    notes_.push_back(Text(texts::kStagingNameTaken) + f.name->shown +
-                     Text(texts::kStagingNameUsed) + chosen->shown);
+    if (f.leftover.kind != Leftover::kForeign || f.beside != chosen->beside || f.at > chosen->at) {
+      continue;
+    }
+    notes_.push_back(Text(texts::kStagingNameTaken) + name_of_found(f).shown +
+                     Text(texts::kStagingNameUsed) + name_of_found(*chosen).shown);
   }
 
-  Status made = MakeStaging(ctx, chose_beside ? beside : inside, *chosen);
-  if (made && chose_beside && exists_ && (destination_st.mode & S_ISGID) != 0) {
+  Status made = MakeStaging(ctx, place_of_found(*chosen), name_of_found(*chosen));
+  if (made && chosen->beside && exists_ && (destination_st.mode & S_ISGID) != 0) {
     // Files made in a staging folder beside a setgid destination would take
     // the group of the folder beside it: the staging folder takes the
     // destination's group and its setgid bit, so that every file made in it
@@ -867,9 +871,9 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
       staging_.clear();
       staging_host_.clear();
       mark_host_.clear();
-      chosen = first_free(inside_names);
+      chosen = first_free(false);
       if (chosen == nullptr) return Failure(texts::kCannotCreateFolder, destination_, -EEXIST);
-      made = MakeStaging(ctx, inside, *chosen);
+      made = MakeStaging(ctx, inside, name_of_found(*chosen));
     }
   }
   if (!made) return made;

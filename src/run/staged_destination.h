@@ -19,7 +19,11 @@
 // removed, under a journal: the journal is written and synced first, and its
 // rename into place decides the commit. The next run into the same
 // destination completes a committed journal and removes a staging folder left
-// without one.
+// without one: only where a mark beside the staging folder, the journal and
+// their owners prove them an earlier run's of this program, for this
+// destination. Whatever else holds a staging folder's name is never applied
+// or removed: the run stages under the next name, or, where it claims to be an
+// earlier run's and does not prove it, is refused.
 //
 // A missing destination is staged beside it, and the staging folder is renamed
 // into its place.
