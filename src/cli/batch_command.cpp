@@ -12,6 +12,7 @@
 #include "cli/folder_command.h"
 #include "cli/progress_line.h"
 #include "cli/run_report.h"
+#include "cli/stop_signals.h"
 #include "context.h"
 #include "platform/texts.h"
 #include "run/batch.h"
@@ -67,7 +68,8 @@ bool JobsOf(const FolderCommand& command, std::size_t& jobs) {
 }  // namespace
 
 int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& args,
-                    std::ostream& out, std::ostream& err, std::istream& in, Terminal terminal) {
+                    std::ostream& out, std::ostream& err, std::istream& in, Terminal terminal,
+                    StopSignals* signals) {
   const auto started = std::chrono::system_clock::now();
   FolderCommand command;
   int exit_code = kExitUsage;
@@ -80,9 +82,27 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     return UsageError(err, texts::kBadJobs, OptionValue(command, "--jobs"));
   DryRunView dry_run;
   if (const int made = dry_run.Begin(command, err); made != 0) return made;
+  // The first signal asks the batch to stop after the folders in progress; a
+  // second ends it at once, leaving what a kill leaves (a dry run's temporary
+  // folder removed first).
+  std::optional<StopSignals::Armed> armed;
+  if (signals != nullptr) {
+    const bool dry = dry_run.Active();
+    armed.emplace(signals->Arm(
+        StopSignals::Mode::kAsked,
+        [dry](const std::string& name) {
+          return dry ? Utf8Of(texts::kDryRunInterrupted) + name +
+                           Utf8Of(texts::kDryRunInterruptedEnd)
+                     : Utf8Of(texts::kBatchStoppedAtOnce) + name +
+                           Utf8Of(texts::kBatchStoppedAtOnceRerun);
+        },
+        [&dry_run] { dry_run.RemoveNow(); }));
+  }
   Context ctx;
   dry_run.Install(ctx);
   CliUserInterface ui("", "", command.mode, err, in, /*show_progress=*/false);
+  // A question on the terminal that a signal cuts short is not answered.
+  if (signals != nullptr) ui.SetInputWait([signals] { return signals->WaitForInput(0); });
   RunReport report("batch", started);
   report.SetDryRun(dry_run.Active());
   std::string refusal;
@@ -94,6 +114,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
   if (exit_code == kExitRefused) report.SetRefused(refusal);
   if (exit_code == 0) {
     report.SetRun(ctx, ui.SourceText(), ui.DestinationText());
+    WriteBegunReport(OptionValue(command, "--report"), report);
     // Progress only for someone watching; otherwise nothing but the summary.
     std::optional<ProgressLine> progress;
     if (terminal.stderr_is_terminal) {
@@ -104,6 +125,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     options.facts = !OptionValue(command, "--report").empty();
     options.jobs = jobs;
     options.group_folders = GroupFoldersFor(jobs);
+    if (signals != nullptr) options.stop_requested = [signals] { return signals->Received() != 0; };
     const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
                                         progress ? &*progress : nullptr, options);
     if (progress) progress->Clear();
@@ -117,6 +139,18 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       exit_code = result.failed > 0          ? kExitFailed
                   : result.refused_count > 0 ? kExitRefused
                                              : kExitCompleted;
+      if (result.interrupted) {
+        // Said whatever -q says: the batch did not do what it was asked.
+        const int signal = signals->Received();
+        err << Utf8Of(texts::kBatchInterrupted) << SignalName(signal)
+            << Utf8Of(texts::kBatchInterruptedLeft) << result.left
+            << Utf8Of(dry_run.Active() ? texts::kBatchInterruptedDryRun
+                                       : texts::kBatchInterruptedRerun)
+            << '\n'
+            << std::flush;
+        report.SetInterrupted(true);
+        exit_code = kExitSignalBase + signal;
+      }
     }
   }
   dry_run.Tell(out);

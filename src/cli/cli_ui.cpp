@@ -60,7 +60,8 @@ Answer CliUserInterface::Ask(const std::string& line) {
   for (;;) {
     err_ << line << Utf8Of(texts::kYesNoPrompt) << std::flush;
     std::string reply;
-    if (!std::getline(in_, reply)) {
+    const bool waiting = in_.rdbuf() == nullptr || in_.rdbuf()->in_avail() <= 0;
+    if ((waiting && input_wait_ && !input_wait_()) || !std::getline(in_, reply)) {
       err_ << Utf8Of(texts::kNo) << '\n' << std::flush;
       return Answer::kNo;
     }

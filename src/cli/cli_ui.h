@@ -59,6 +59,10 @@ class CliUserInterface : public UserInterface {
   void SetQuiet(bool quiet) { quiet_ = quiet; }
   // Runs before each line this writes (a progress line erases itself).
   void SetBeforeLine(std::function<void()> hook) { before_line_ = std::move(hook); }
+  // Runs before an answer is read from the terminal while none is waiting in
+  // the stream: true once it can be read, false when the question is to end
+  // unanswered (a stop request), which answers No.
+  void SetInputWait(std::function<bool()> wait) { input_wait_ = std::move(wait); }
   // The message line as the run left it (code page 932).
   const std::string& MessageLine() const { return message_line_; }
   // The texts of the message boxes shown with an OK button, in order (code
@@ -81,6 +85,7 @@ class CliUserInterface : public UserInterface {
   std::string message_line_;
   std::vector<std::string> messages_;
   std::function<void()> before_line_;
+  std::function<bool()> input_wait_;
   bool quiet_ = false;
   std::string waiting_shown_;  // the wait last told, so that it is told once
 };

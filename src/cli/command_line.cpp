@@ -14,6 +14,7 @@
 #include "cli/folder_command.h"
 #include "cli/picture_commands.h"
 #include "cli/run_report.h"
+#include "cli/stop_signals.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -28,7 +29,7 @@ namespace ver4 {
 namespace {
 
 int Convert(const GlobalOptions& global, const std::vector<std::string>& args, std::ostream& out,
-            std::ostream& err, std::istream& in, Terminal terminal) {
+            std::ostream& err, std::istream& in, Terminal terminal, StopSignals* signals) {
   const auto started = std::chrono::system_clock::now();
   FolderCommand command;
   int exit_code = kExitUsage;
@@ -38,6 +39,22 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
   }
   DryRunView dry_run;
   if (const int made = dry_run.Begin(command, err); made != 0) return made;
+  // A signal ends the run at once, leaving what a kill leaves (the next run
+  // into the destination completes or clears it), and says so; a dry run's
+  // temporary folder goes first.
+  std::optional<StopSignals::Armed> armed;
+  if (signals != nullptr) {
+    const bool dry = dry_run.Active();
+    armed.emplace(signals->Arm(
+        StopSignals::Mode::kAtOnce,
+        [dry](const std::string& name) {
+          return dry ? Utf8Of(texts::kDryRunInterrupted) + name +
+                           Utf8Of(texts::kDryRunInterruptedEnd)
+                     : Utf8Of(texts::kConvertInterrupted) + name +
+                           Utf8Of(texts::kConvertInterruptedRerun);
+        },
+        [&dry_run] { dry_run.RemoveNow(); }));
+  }
   Context ctx;
   dry_run.Install(ctx);
   CliUserInterface ui("", "", command.mode, err, in, terminal.stderr_is_terminal);
@@ -51,6 +68,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     folder.folder.source = ui.SourceText();
     folder.folder.destination = ui.DestinationText();
     report.SetRun(ctx, folder.folder.source, folder.folder.destination);
+    WriteBegunReport(OptionValue(command, "--report"), report);
     RunRecorder recorder(folder.record);
     const RunOutcome outcome = RunConversion(ctx, ui, &recorder);
     // The warnings of a completed run, one line each on standard error.
@@ -200,7 +218,13 @@ std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
 }
 
 int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-               std::istream& in, Terminal terminal) {
+               std::istream& in, Terminal terminal, StopSignals* signals) {
+  // Every command reads or shows code page 932 text (the options too): without
+  // its converter the program ends before it looks at them.
+  if (!Cp932ConverterAvailable()) {
+    err << "ver4conv: " << Utf8Of(texts::kNoCp932Converter) << '\n';
+    return kExitStartUp;
+  }
   if (std::optional<std::u8string_view> help = HelpAskedFor(args)) {
     out << Utf8Of(*help);
     if (*help == texts::kCliHelp) {
@@ -221,8 +245,8 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
     out << "ver4conv " << VER4CONV_VERSION << '\n';
     return kExitCompleted;
   }
-  if (args[0] == "convert") return Convert(global, args, out, err, in, terminal);
-  if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal);
+  if (args[0] == "convert") return Convert(global, args, out, err, in, terminal, signals);
+  if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal, signals);
   if (args[0] == "setup") return Setup(global, args, out, err);
   if (args[0] == "patterns") return PatternsCommand(global, args, out, err);
   if (args[0] == "log") return LogCommand(global, args, out, err);
@@ -233,8 +257,8 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
 }  // namespace
 
 int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-                   std::istream& in, Terminal terminal) {
-  const int status = RunCommand(std::move(args), out, err, in, terminal);
+                   std::istream& in, Terminal terminal, StopSignals* signals) {
+  const int status = RunCommand(std::move(args), out, err, in, terminal, signals);
   // Output that did not reach its file (a full disk, /dev/full) is a failure.
   out.flush();
   const bool out_failed = !out;

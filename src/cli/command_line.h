@@ -13,6 +13,9 @@ inline constexpr int kExitRefused = 1;    // a check refused the run, or the ans
 inline constexpr int kExitStartUp = 2;    // start-up ended the program
 inline constexpr int kExitFailed = 3;     // a failure during the run was reported
 inline constexpr int kExitUsage = 64;     // the command line itself is wrong
+// A run stopped by a signal ends with 128 + the signal: 130 for INT, 143 for
+// TERM, 129 for HUP.
+inline constexpr int kExitSignalBase = 128;
 
 struct Terminal {
   bool stdin_is_terminal = false;
@@ -20,9 +23,12 @@ struct Terminal {
   int columns = 80;  // the width of the terminal of standard error
 };
 
+class StopSignals;
+
 // Runs ver4conv with args (without the program name). out and err receive
 // UTF-8 text; in is read when the destination question is asked on a terminal.
+// signals, when given, are armed by convert and batch (see stop_signals.h).
 int RunCommandLine(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-                   std::istream& in, Terminal terminal);
+                   std::istream& in, Terminal terminal, StopSignals* signals = nullptr);
 
 }  // namespace ver4

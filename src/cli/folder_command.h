@@ -59,6 +59,11 @@ class DryRunView {
   // The line on out that says the run was a dry run (nothing without one).
   void Tell(std::ostream& out) const;
   bool Active() const { return fs_ != nullptr; }
+  // For a program that ends at once: the temporary folder removed, from any
+  // thread, and the view held still until the end (nothing without one).
+  void RemoveNow() const {
+    if (fs_) fs_->RemoveTempFolderAndHold();
+  }
 
  private:
   std::unique_ptr<OverlayHostFs> fs_;

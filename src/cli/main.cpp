@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_charset.h"
 
 int main(int argc, char** argv) {
+  // Before any other thread: INT, TERM and HUP go to a thread of their own,
+  // SIGPIPE is ignored.
+  ver4::StopSignals signals;
   std::vector<std::string> args(argv + 1, argv + argc);
   ver4::Terminal terminal;
   terminal.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
@@ -23,13 +27,15 @@ int main(int argc, char** argv) {
   // Output in the character set of the locale.
   ver4::TerminalCharset charset(ver4::LocaleCodeset());
   if (charset.PassesUtf8()) {
-    return ver4::RunCommandLine(std::move(args), std::cout, std::cerr, std::cin, terminal);
+    return ver4::RunCommandLine(std::move(args), std::cout, std::cerr, std::cin, terminal,
+                                &signals);
   }
+  signals.SetTerminal([&charset](std::string_view utf8) { return charset.FromUtf8(utf8); });
   ver4::TerminalStreambuf out_buffer(*std::cout.rdbuf(), charset);
   ver4::TerminalStreambuf err_buffer(*std::cerr.rdbuf(), charset);
   std::ostream out(&out_buffer);
   std::ostream err(&err_buffer);
-  const int status = ver4::RunCommandLine(std::move(args), out, err, std::cin, terminal);
+  const int status = ver4::RunCommandLine(std::move(args), out, err, std::cin, terminal, &signals);
   out.flush();
   err.flush();
   return status;

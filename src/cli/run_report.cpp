@@ -112,7 +112,7 @@ void RunReport::AddFolder(Context& ctx, const FolderOutcome& folder) {
       {folder, HostOf(ctx, folder.folder.source), HostOf(ctx, folder.folder.destination)});
 }
 
-std::string RunReport::Json(int exit_status) const {
+std::string RunReport::Json(std::optional<int> exit_status) const {
   ::ver4::Json doc = ::ver4::Json::object();
   doc["report"] = "ver4conv run report";
   doc["format"] = 1;
@@ -120,6 +120,7 @@ std::string RunReport::Json(int exit_status) const {
   doc["command"] = command_;
   doc["started"] = Iso8601(started_);
   if (dry_run_) doc["dry_run"] = true;
+  if (interrupted_) doc["interrupted"] = true;
   doc["system_dir"] = system_dir_;
   doc["pattern_folder"] = Place(pattern_folder_, pattern_folder_host_);
   doc["old_pattern_folder"] = Place(old_pattern_folder_, old_pattern_folder_host_);
@@ -200,7 +201,7 @@ std::string RunReport::Json(int exit_status) const {
                    {"lines_out", totals.lines_out},
                    {"soils_registered", totals.soils_registered},
                    {"names_added", totals.names_added}};
-  doc["exit_status"] = exit_status;
+  doc["exit_status"] = exit_status ? ::ver4::Json(*exit_status) : ::ver4::Json();
   return doc.dump(2, ' ', false, ::ver4::Json::error_handler_t::replace) + "\n";
 }
 
@@ -220,6 +221,13 @@ int WithReport(const std::string& path, const RunReport& report, int exit_status
     return kExitFailed;
   }
   return exit_status;
+}
+
+void WriteBegunReport(const std::string& path, const RunReport& report) {
+  if (path.empty()) return;
+  RunReport begun = report;
+  begun.SetInterrupted(true);
+  (void)WriteReportFile(path, begun.Json(std::nullopt));
 }
 
 }  // namespace ver4

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,11 @@ class RunReport {
   void SetRefused(const std::string& text) { refused_ = text; }
   // A dry run: the header says so; the rest tells what the real run would do.
   void SetDryRun(bool dry_run) { dry_run_ = dry_run; }
+  // A run that a signal stopped before it ended: the header says so.
+  void SetInterrupted(bool interrupted) { interrupted_ = interrupted; }
 
-  // The document, with the exit status of the command.
-  std::string Json(int exit_status) const;
+  // The document, with the exit status of the command (null: none yet).
+  std::string Json(std::optional<int> exit_status) const;
 
  private:
   struct Folder {
@@ -53,6 +56,7 @@ class RunReport {
   std::string source_, source_host_, destination_, destination_host_;
   std::string refused_;
   bool dry_run_ = false;
+  bool interrupted_ = false;
   std::vector<Folder> folders_;
 };
 
@@ -64,5 +68,12 @@ Status WriteReportFile(const std::string& path, const std::string& text);
 // is a failure (kExitFailed), printed on err.
 int WithReport(const std::string& path, const RunReport& report, int exit_status,
                std::ostream& err);
+
+// The report of a run that has begun (path; none when empty): written before
+// the run changes anything, interrupted and without an exit status, so that a
+// run that ends before it can write its own report (killed, stopped at once by
+// a signal) leaves one that says so, never an earlier run's. A failure to
+// write it is left to the report at the end.
+void WriteBegunReport(const std::string& path, const RunReport& report);
 
 }  // namespace ver4

@@ -53,6 +53,11 @@ std::string Trim(std::string_view s);
 // double-byte character, unchanged.
 std::string FoldAsciiCase(std::string_view s);
 
+// True when the system's iconv converts between code page 932 and UTF-8 both
+// ways. Without that converter no text can be read or shown: a front end
+// checks it before anything else.
+bool Cp932ConverterAvailable();
+
 // UTF-8 of code page 932 text; nullopt when a byte sequence has no UTF-8 form.
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 // Code page 932 of UTF-8 text; nullopt when a character has no code page 932 form.

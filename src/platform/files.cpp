@@ -426,6 +426,14 @@ int WriteHostFile(HostFs& fs, const std::string& host, bool present, std::string
 // Copies the bytes of from over to (to_present: whether anything stands at to
 // now); a partly written to is removed. On failure to_failed tells whether
 // writing to failed (else reading from did).
+//
+// from is opened without following a symbolic link: a link there (one that has
+// taken the place of the file since it was looked at) is refused with -ELOOP,
+// so that nothing outside its folder is read through it. The copy gets the
+// read, write and execute bits of from whatever the umask (so that a file
+// kept from the group stays so, and one shared with it stays shared), never
+// its owner, nor its set-id and sticky bits, which a copy that another user
+// makes must not carry.
 int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool to_present,
                   bool& to_failed) {
   to_failed = false;
@@ -434,19 +442,30 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
       fs.Identity(to, to_dev, to_ino) == 0 && from_dev == to_dev && from_ino == to_ino) {
     return 0;  // the same file: its bytes are already there
   }
-  const int in = fs.Open(from, O_RDONLY, 0);
+  const int in = fs.Open(from, O_RDONLY | O_NOFOLLOW, 0);
   if (in < 0) return in;
+  HostStat from_stat;
+  if (const int err = fs.StatOpen(in, from_stat); err != 0) {
+    fs.Close(in);
+    return err;
+  }
+  const uint32_t mode = from_stat.mode & 0777;
   if (const int err = to_present ? DetachLink(fs, to) : 0; err != 0) {
     fs.Close(in);
     to_failed = true;
     return err;
   }
-  const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // A new file is made with the bits of from, which the umask can only narrow;
+  // then it is given them exactly. Where a file system cannot hold them (one
+  // whose permissions are set for the whole medium) the copy keeps what the
+  // system gave it: no reason to fail.
+  const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, static_cast<int>(mode));
   if (out < 0) {
     fs.Close(in);
     to_failed = true;
     return out;
   }
+  (void)fs.ChangeMode(out, mode);
   int err = 0;
   char buffer[65536];
   for (;;) {
@@ -694,45 +713,135 @@ Status CreateIfMissing(FileServices& ctx, std::string_view path) {
   return Status::Ok();
 }
 
+bool OwnedByUserOrFolderOwner(uint32_t uid, uint32_t folder_owner) {
+  return uid == ::geteuid() || uid == folder_owner;
+}
+
+bool MayGiveGroup(uint32_t gid) {
+  if (::geteuid() == 0 || gid == ::getegid()) return true;
+  const int n = ::getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(n));
+  const int got = ::getgroups(n, groups.data());
+  for (int i = 0; i < got; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == gid) return true;
+  }
+  return false;
+}
+
+uint32_t SharedFileMode(uint32_t folder_mode) {
+  return 0600 | (folder_mode & 066);
+}
+
+namespace {
+
+// Gives the open file fd the owner uid (-1: any), the group gid and the
+// permission bits mode, where the system allows it: the owner only for the
+// super-user, the group only of the process's groups. True when the file has
+// the group and mode asked for afterwards (or nothing can be known of it).
+bool GiveAttributes(HostFs& fs, int fd, int64_t uid, uint32_t gid, uint32_t mode) {
+  HostStat now;
+  if (fs.StatOpen(fd, now) != 0) return false;
+  if ((uid >= 0 && now.uid != uid) || now.gid != gid) {
+    if (fs.ChangeOwner(fd, uid, gid) != 0 && now.gid != gid) (void)fs.ChangeOwner(fd, -1, gid);
+    if (fs.StatOpen(fd, now) != 0) return false;
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (now.mode != mode) {
+    (void)fs.ChangeMode(fd, mode);
+    if (fs.StatOpen(fd, now) != 0) return false;
+  }
+  return now.gid == gid && now.mode == mode;
+}
+
+// The failure of a replace refused because path is a link that is not to be
+// followed into target.
+Status UntrustedLink(std::string_view path, const std::string& target) {
+  return Status::Fail(Cp932Text(texts::kUntrustedLink) + std::string(path) +
+                      Cp932Text(texts::kLinkTargetBefore) + Utf8ToCp932ForDisplay(target) +
+                      Cp932Text(texts::kNoteAfter));
+}
+
+}  // namespace
+
 Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
-                        StagedReplacement& staged) {
+                        StagedReplacement& staged, ReplaceIn where) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
     return Fail(texts::kCannotWrite, path, -EISDIR);
   }
   HostFs& fs = *ctx.Fs;
+  const bool shared = where == ReplaceIn::kSharedFolder;
+  HostStat folder;
+  if (shared) {
+    if (const int err = fs.Stat(HostParent(r.host), true, folder); err != 0) {
+      return Fail(texts::kCannotWrite, path, err);
+    }
+  }
   staged.host = r.host;
   staged.target = r.host;
   // A symbolic link stays where it is: the file it points at is replaced, in
   // the folder of that file (the rename must stay within one folder to be
-  // safe).
+  // safe). In a shared folder only a link of the user or of the folder's
+  // owner to a file of theirs is followed: a link to a colleague's file would
+  // have it rewritten in a place of theirs.
+  HostStat old;
+  bool have_old = false;
   if (r.kind == EntryKind::kFile) {
     std::string canonical;
     if (fs.CanonicalPath(r.host, canonical) == 0) staged.target = std::move(canonical);
+    have_old = fs.Stat(staged.target, true, old) == 0 && old.kind == EntryKind::kFile;
+    if (shared) {
+      HostStat link;
+      if (fs.Stat(r.host, false, link) != 0 || !have_old) {
+        return Fail(texts::kCannotWrite, path, -ENOENT);
+      }
+      if (link.link && (!OwnedByUserOrFolderOwner(link.uid, folder.uid) ||
+                        !OwnedByUserOrFolderOwner(old.uid, folder.uid))) {
+        return UntrustedLink(path, staged.target);
+      }
+    }
   }
-  const std::string folder = HostParent(staged.target);
+  const std::string into = HostParent(staged.target);
   // A dot name, so that a temporary file left by a killed process is never
   // taken for a plain file of the folder. The process id keeps two processes
   // apart; a file of our own id can only be left over from an earlier process.
   staged.temp = JoinHostPath(
-      folder, "." + HostBaseName(staged.target) + "." + std::to_string(::getpid()) + ".tmp");
-  int fd = fs.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+      into, "." + HostBaseName(staged.target) + "." + std::to_string(::getpid()) + ".tmp");
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+  int fd = fs.Open(staged.temp, kCreate, 0666);
   if (fd == -EEXIST) {
+    // In a shared folder what stands there is removed only when it is a
+    // plain file of the user or of the folder's owner.
+    HostStat left;
+    if (shared && (fs.Stat(staged.temp, false, left) != 0 || left.kind != EntryKind::kFile ||
+                   !OwnedByUserOrFolderOwner(left.uid, folder.uid))) {
+      return Fail(texts::kCannotWrite, Utf8ToCp932ForDisplay(staged.temp), -EEXIST);
+    }
     fs.Remove(staged.temp);
-    fd = fs.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fd = fs.Open(staged.temp, kCreate, 0666);
   }
   if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
-  // The new file keeps the permissions of the old one; where they cannot be
-  // copied it has those of any new file, which is no reason to fail.
-  if (r.kind == EntryKind::kFile) fs.CopyMode(staged.target, fd);
-  int err = WriteAll(fs, fd, bytes);
+  // The new file keeps the mode, group and owner of the old one. In a folder
+  // of the user one that cannot be kept is no reason to fail; in a shared
+  // folder it would lock the next member out, so the replace stops here.
+  bool kept = true;
+  if (have_old) {
+    kept = GiveAttributes(fs, fd, old.uid, old.gid, old.mode);
+  } else if (shared) {
+    (void)GiveAttributes(fs, fd, -1, folder.gid, SharedFileMode(folder.mode));
+  }
+  int err = 0;
+  if (!kept && shared) err = -EPERM;
+  if (err == 0) err = WriteAll(fs, fd, bytes);
   if (err == 0) err = fs.Sync(fd);
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
   if (err != 0) {
     fs.Remove(staged.temp);
     Changed(ctx, staged.temp, err, EntryKind::kMissing);
+    if (!kept && shared) return Fail(texts::kCannotKeepGroup, path);
     return Fail(texts::kCannotWrite, path, err);
   }
   Changed(ctx, staged.temp, 0, EntryKind::kFile);
@@ -759,9 +868,10 @@ void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged) {
   Changed(ctx, staged.temp, ctx.Fs->Remove(staged.temp), EntryKind::kMissing);
 }
 
-ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes) {
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes,
+                                ReplaceIn where) {
   StagedReplacement staged;
-  if (Status s = StageReplacement(ctx, path, bytes, staged); !s) return NotReplaced(s);
+  if (Status s = StageReplacement(ctx, path, bytes, staged, where); !s) return NotReplaced(s);
   if (Status s = InstallReplacement(ctx, path, staged); !s) {
     DiscardReplacement(ctx, staged);
     return NotReplaced(s);
@@ -975,6 +1085,44 @@ int64_t HolderOf(HostFs& fs, int fd) {
   return pid;
 }
 
+// Opens the lock file at host path host without following a link: created
+// with the folder's group and its permissions for group and others (so that
+// every member of a team may lock it, whatever the creator's umask), opened
+// read-only where it cannot be opened for writing (a lock needs no write
+// access; writable is then false). -ELOOP for a link (symbolic or hard) or
+// anything but a plain file, which is neither written nor locked.
+int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
+  writable = true;
+  HostStat st;
+  const int seen = fs.Stat(host, false, st);
+  // A second name of another file (a hard link) would have that file's
+  // first bytes overwritten just as a symbolic link would.
+  if (seen == 0 && (st.kind != EntryKind::kFile || st.links > 1)) return -ELOOP;
+  int fd = -ENOENT;
+  if (seen == -ENOENT) {
+    fd = fs.Open(host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      HostStat folder;
+      if (fs.Stat(HostParent(host), true, folder) == 0) {
+        (void)GiveAttributes(fs, fd, -1, folder.gid, SharedFileMode(folder.mode));
+      }
+      return fd;
+    }
+  }
+  if (fd == -ENOENT || fd == -EEXIST) fd = fs.Open(host, O_RDWR | O_NOFOLLOW, 0);
+  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
+    writable = false;
+    fd = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+  }
+  if (fd < 0) return fd;
+  // What was opened is what was looked at: a plain file.
+  if (fs.StatOpen(fd, st) != 0 || st.kind != EntryKind::kFile || st.links > 1) {
+    fs.Close(fd);
+    return -ELOOP;
+  }
+  return fd;
+}
+
 }  // namespace
 
 Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name,
@@ -985,7 +1133,9 @@ Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::stri
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   HostFs& fs = *ctx.Fs;
-  const int fd = fs.Open(r.host, O_RDWR | O_CREAT, 0666);
+  bool writable = true;
+  const int fd = OpenLockFile(fs, r.host, writable);
+  if (fd == -ELOOP) return Fail(texts::kLockFileNotPlain, path);
   if (fd < 0) return Fail(texts::kCannotLock, folder, fd);
   int err = 0;
   if (!waiter) {
@@ -1013,8 +1163,9 @@ Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::stri
   holder.resize(kHolderWidth - 1, ' ');
   holder += '\n';
   // At the start of the file, where the descriptor opened; only ever shown to
-  // one who waits, so a failure is no failure of the lock.
-  (void)fs.Write(fd, holder.data(), holder.size());
+  // one who waits, so a failure is no failure of the lock (nor a lock file
+  // opened read-only).
+  if (writable) (void)fs.Write(fd, holder.data(), holder.size());
   fs_ = ctx.Fs;
   fd_ = fd;
   // Other processes change the folder only under its lock: what the run's

@@ -108,6 +108,34 @@ struct [[nodiscard]] ReplaceStatus : Status {
   bool replaced = false;
 };
 
+// Who wrote an entry of a folder that the system may act on without asking:
+// the running user, or the owner of the folder it lies in. What another member
+// of a team put into a shared folder is never followed, applied or removed.
+bool OwnedByUserOrFolderOwner(uint32_t uid, uint32_t folder_owner);
+// True when this process may give a file of its own the group gid: it is the
+// super-user, or gid is its group or one of its supplementary groups.
+bool MayGiveGroup(uint32_t gid);
+// The permission bits of a file that a program creates in a folder that a team
+// shares: read and write for its owner, and for group and others what the
+// folder gives them (a group-writable folder gives a group-writable file),
+// whatever the umask.
+uint32_t SharedFileMode(uint32_t folder_mode);
+
+// Where a file that is replaced lies.
+enum class ReplaceIn {
+  // A folder of the user: a symbolic link at the path is followed; the new
+  // file keeps the mode, group and owner of the old one where the system
+  // allows it.
+  kOwnFolder,
+  // A folder that a team shares (the pattern-data folder): a symbolic link is
+  // followed only when the link and the file it points at belong to the user
+  // or to the owner of the folder (kUntrustedLink otherwise); the new file
+  // keeps the mode and group of the old one (and its owner where the system
+  // allows it), else the replace fails (kCannotKeepGroup) before the old file
+  // is touched; a file that is new takes the folder's group and SharedFileMode.
+  kSharedFolder,
+};
+
 // Crash-safe replace: writes a temporary file in the same folder, flushes and
 // syncs it, renames it over path, syncs the folder. A process killed at any
 // instant leaves path either as it was or with bytes (and at worst a temporary
@@ -117,7 +145,8 @@ struct [[nodiscard]] ReplaceStatus : Status {
 // may not survive a power loss (replaced true; the text, kReplacedNotDurable,
 // says so). A symbolic link at path stays: the file it points at is replaced,
 // the same way, in its own folder.
-ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes);
+ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes,
+                                ReplaceIn where = ReplaceIn::kOwnFolder);
 
 // The replace in its two halves, for several files that are to change together:
 // the new bytes staged beside each file and synced, then each renamed into place.
@@ -127,10 +156,12 @@ struct StagedReplacement {
   std::string temp;    // host path of the staged bytes: ".NAME.<process>.tmp" beside target
 };
 // Writes bytes to the temporary file beside the file at path (or the file that a
-// symbolic link there points at), with its permissions, and syncs it. After a
-// failure no temporary file is left.
+// symbolic link there points at, as where allows), with its mode, group and
+// owner, and syncs it. A temporary file of that name left by an earlier process
+// is replaced only when it is a plain file of the user or of the folder's owner
+// (kSharedFolder). After a failure no temporary file is left.
 Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
-                        StagedReplacement& staged);
+                        StagedReplacement& staged, ReplaceIn where = ReplaceIn::kOwnFolder);
 // Renames the staged bytes over their file (path names it in a failure). The
 // folder is not synced.
 Status InstallReplacement(FileServices& ctx, std::string_view path,
@@ -143,11 +174,14 @@ Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedRep
 void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged);
 
 // Copies the bytes of from over to (created or replaced; a copy onto the same
-// file leaves it alone). After a failure no part-written to is left.
+// file leaves it alone). After a failure no part-written to is left. The copy
+// gets the permission bits of from (read, write, execute; not its owner, nor
+// its set-id and sticky bits). A symbolic link at from is never followed: the
+// copy fails (nothing outside the folder is read through it).
 Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to);
 // Copies a file of a folder listing, addressed by its host name, into folder
 // `to_folder` under the same host name (or the entry there that equals it with
-// letter case folded).
+// letter case folded), as CopyFile copies.
 Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const FolderEntry& entry,
                     std::string_view to_folder);
 // Deletes a file; a missing file is a failure.

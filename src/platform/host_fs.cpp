@@ -41,6 +41,24 @@ void FillStat(const struct stat& st, HostStat& out) {
   out.allocated = static_cast<int64_t>(st.st_blocks) * 512;
 }
 
+// The open-file-description lock of the whole file open at fd: a write lock,
+// or a read lock where the file is open for reading only (which still keeps
+// out every writer's lock). A system without such locks leaves the flock alone
+// to do the work; so does a folder, which other programs do not lock so.
+int RecordLock(int fd, bool wait) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const int access = ::fcntl(fd, F_GETFL);
+  struct flock range = {};
+  range.l_type = access >= 0 && (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;  // to the end of the file, however long it grows
+  if (Retry([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range); }) == 0) return 0;
+  if (errno == EINVAL) return 0;
+  return -errno;
+}
+
 class PosixHostFs final : public HostFs {
  public:
   EntryKind Kind(const std::string& path) override {
@@ -187,9 +205,17 @@ class PosixHostFs final : public HostFs {
   }
 
   // Waits while another process holds the lock; the lock goes with the
-  // descriptor, so a process that ends never leaves one behind.
+  // descriptor, so a process that ends never leaves one behind. Besides the
+  // flock, which other runs of this system take, the whole file is locked
+  // with an open-file-description lock, which other programs' POSIX (fcntl)
+  // locks see and which waits for theirs.
   int Lock(int fd) override {
-    return Retry([&] { return ::flock(fd, LOCK_EX); }) != 0 ? -errno : 0;
+    if (Retry([&] { return ::flock(fd, LOCK_EX); }) != 0) return -errno;
+    if (const int err = RecordLock(fd, true); err != 0) {
+      ::flock(fd, LOCK_UN);
+      return err;
+    }
+    return 0;
   }
 
   int FreeSpace(const std::string& path, uint64_t& bytes) override {
@@ -207,7 +233,12 @@ class PosixHostFs final : public HostFs {
   }
 
   int TryLock(int fd) override {
-    return Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 ? -errno : 0;
+    if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) return -errno;
+    if (const int err = RecordLock(fd, false); err != 0) {
+      ::flock(fd, LOCK_UN);
+      return err == -EACCES ? -EWOULDBLOCK : err;
+    }
+    return 0;
   }
 
   int CanonicalPath(const std::string& path, std::string& out) override {

@@ -66,7 +66,9 @@ class HostFs {
   // Writes everything that the file system holding path has not written yet
   // to its disk (syncfs): one call in place of a sync of each file written.
   virtual int SyncFileSystem(const std::string& path) = 0;
-  // Advisory exclusive lock held on an open descriptor until it is closed.
+  // Advisory exclusive lock held on an open descriptor until it is closed; on
+  // the real file system also seen by other programs' POSIX (fcntl) locks and
+  // waiting for theirs. A descriptor open for reading only can be locked.
   virtual int Lock(int fd) = 0;
   // Bytes that an unprivileged writer may still use on the file system that
   // holds path.

@@ -40,6 +40,15 @@ OverlayHostFs::~OverlayHostFs() {
   (void)upper_.RemoveFolder(temp_);
 }
 
+void OverlayHostFs::RemoveTempFolderAndHold() {
+  // Held for good: the program ends right after.
+  mutex_.lock();
+  if (temp_.empty()) return;
+  for (const std::string& copy : copies_) (void)upper_.Remove(copy);
+  (void)upper_.RemoveFolder(temp_);
+  temp_.clear();
+}
+
 int OverlayHostFs::Start(const std::string& parent) {
   Guard guard(mutex_);
   std::string base = parent;

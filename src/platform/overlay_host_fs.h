@@ -44,6 +44,11 @@ class OverlayHostFs final : public ForwardingHostFs {
   int Start(const std::string& parent = "");
   // The temporary folder (empty before Start).
   const std::string& TempFolder() const { return temp_; }
+  // Removes the temporary folder and everything in it now, for a program
+  // that ends at once (stopped by a signal): may be called from any thread
+  // while others work through the view, and keeps every later call of the
+  // view waiting, so that nothing new is written there before the end.
+  void RemoveTempFolderAndHold();
 
   EntryKind Kind(const std::string& path) override;
   int64_t Size(const std::string& path) override;

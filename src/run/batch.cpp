@@ -132,7 +132,14 @@ class BatchGroups {
  public:
   BatchGroups(Context& ctx, UserInterface& ui, const BatchOptions& options, RunObserver* observer,
               BatchResult& result)
-      : ctx_(ctx), options_(options), front_(ui, observer), result_(result) {
+      : ctx_(ctx),
+        options_(options),
+        front_(ui, observer),
+        result_(result),
+        locks_([this](const std::string& folder, const LockWait& wait) {
+          front_.ShowWaiting(FolderLockWaitText(folder, wait));
+          return true;
+        }) {
     // A start-up whose inclusion table is empty may load it once KISHITU.TXT
     // has changed (the table is read only after KISHITU.TXT loads): then each
     // folder is a group, and start-up's tables are loaded again after each
@@ -153,10 +160,15 @@ class BatchGroups {
 
   FolderLocks& Locks() { return locks_; }
 
-  // Every folder of result_.folders, group after group.
-  void Run() {
-    while (next_ < result_.folders.size()) {
+  // Every folder of result_.folders, group after group, until a stop request.
+  void Run(UserInterface& ui) {
+    while (next_ < result_.folders.size() && !cut_ && !Stopping()) {
       group_.clear();
+      // The lock order: the group takes the pattern-data folder's lock before
+      // any folder of it takes the lock of its destination's folder, and holds
+      // it to the group's commit; so the pre-flights of the group also read
+      // the tables under it.
+      group_lock_ = LockPatternFolder(ui);
       group_start_ = std::chrono::steady_clock::now();
       std::vector<std::size_t> round;  // the first round takes folders as they come
       bool open = true;
@@ -166,6 +178,14 @@ class BatchGroups {
         round = Rewind();
       }
       End();
+    }
+    // Stopped: the folders before the first that did not finish its run stay;
+    // the others are left, as they were.
+    const std::size_t kept = cut_.value_or(next_);
+    if (kept < result_.folders.size()) {
+      result_.interrupted = true;
+      result_.left = result_.folders.size() - kept;
+      result_.folders.resize(kept);
     }
   }
 
@@ -190,6 +210,9 @@ class BatchGroups {
     bool took[2] = {false, false};  // its two turns
     // The session before its registrations, while its later steps work.
     std::optional<PatternSession::Tables> before;
+    // A stop request ended its run before it finished: this folder and every
+    // later one of the group are left.
+    bool interrupted = false;
   };
   using Ordered = ConversionRun::Options::Ordered;
   // The turn of one ordered part: the position in the round of the folder
@@ -197,6 +220,8 @@ class BatchGroups {
   struct Turn {
     std::size_t next = 0;
   };
+
+  bool Stopping() const { return options_.stop_requested && options_.stop_requested(); }
 
   void CopySoilTables() {
     for (std::unique_ptr<Context>& worker : contexts_) {
@@ -246,7 +271,7 @@ class BatchGroups {
 
   // Takes folder next_ into the group (and the round) when it may join it.
   bool TakeFolder() {
-    if (next_ >= result_.folders.size()) return false;
+    if (next_ >= result_.folders.size() || Stopping()) return false;
     const FolderOutcome& outcome = result_.folders[next_];
     if (!group_.empty()) {
       const auto elapsed = std::chrono::steady_clock::now() - group_start_;
@@ -277,6 +302,7 @@ class BatchGroups {
     slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker);
     slot.took[0] = slot.took[1] = false;
     slot.before.reset();
+    slot.interrupted = false;
     ConversionRun::Options options;
     options.group_session = true;
     options.begin_session = [this, &worker, &slot] { return BeginSession(worker, slot); };
@@ -321,7 +347,17 @@ class BatchGroups {
       slot.before = worker.Session.TakeCheckpoint();
       worker.Session.Swap(ctx_.Session);
     } else {
-      end = run();
+      // The turn of the destination's levels is the first place where a
+      // stop request takes effect: the folders take it in order and none has
+      // staged anything before it. A folder that passed it before the
+      // request stops at its turn at the pattern-data folder, unless it
+      // passed that too (BeginSession). A question that the request cut short
+      // ends its folder here as well.
+      if (!Stopping()) end = run();
+      if (Stopping()) {
+        slot.interrupted = true;
+        if (!end) end = RunOutcome::kRefused;
+      }
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     slot.took[static_cast<int>(part)] = true;
@@ -363,9 +399,22 @@ class BatchGroups {
   // committed, the destinations swapped in; then each folder of the group is
   // told ended, in order.
   void End() {
+    // The first folder that a stop request ended, and every one after it,
+    // are left: their runs ended before they staged anything, or were taken
+    // back before they registered anything (see InTurn and BeginSession). A
+    // folder after it cannot have been prepared: it would have had both its
+    // turns after that folder saw the request.
+    std::size_t keep = group_.size();
+    for (std::size_t i = 0; i < group_.size(); ++i) {
+      if (group_[i].interrupted) {
+        keep = i;
+        cut_ = group_[i].index;
+        break;
+      }
+    }
     std::vector<Slot*> pending;
-    for (Slot& slot : group_) {
-      if (slot.prepared == RunOutcome::kCompleted) pending.push_back(&slot);
+    for (std::size_t i = 0; i < keep; ++i) {
+      if (group_[i].prepared == RunOutcome::kCompleted) pending.push_back(&group_[i]);
     }
     Status ready = Status::Ok();
     if (!pending.empty()) ready = SyncStagedFiles(pending);
@@ -396,6 +445,10 @@ class BatchGroups {
     for (const std::string& level : created_levels_) RemoveCreatedLevels(ctx_, {level});
     created_levels_.clear();
     for (Slot& slot : group_) {
+      if (cut_ && slot.index >= *cut_) {
+        slot.pending.reset();
+        continue;
+      }
       const FolderOutcome& outcome = result_.folders[slot.index];
       ++(outcome.status == FolderStatus::kConverted ? result_.converted
          : outcome.status == FolderStatus::kRefused ? result_.refused_count
@@ -406,11 +459,32 @@ class BatchGroups {
     group_.clear();
   }
 
+  // The group's session with its lock, taken (or taken again, the tables
+  // kept) before the group's first folder. A stop request ends the wait; the
+  // folders of the group then take their runs back at their turns.
+  Status LockPatternFolder(UserInterface& ui) {
+    if (ctx_.Session.Active()) return Status::Ok();
+    const LockWaiter shown = LockWaitShown(ui, ctx_.PatternFolder);
+    const LockWaiter waiter = [this, shown](const LockWait& wait) {
+      return !Stopping() && shown(wait);
+    };
+    if (ctx_.Session.Kept()) return ctx_.Session.Resume(ctx_, waiter);
+    return BeginPatternSession(ctx_, waiter);
+  }
+
+  // A folder's turn never waits for the pattern-data folder's lock: the
+  // group's destination locks are held by then. The turn is where a stop
+  // request takes effect on a folder already staging: it takes its run back
+  // before it registers anything, and the folders after it do the same at
+  // their turns.
   Status BeginSession(Context& worker, Slot& slot) {
+    if (Stopping()) {
+      slot.interrupted = true;
+      return Status::Fail(std::string());
+    }
+    if (!group_lock_) return group_lock_;
     if (worker.Session.Active()) return Status::Ok();
-    const LockWaiter waiter = LockWaitShown(slot.pending->ui, worker.PatternFolder);
-    if (worker.Session.Kept()) return worker.Session.Resume(worker, waiter);
-    return BeginPatternSession(worker, waiter);
+    return Status::Fail(Text(texts::kCannotLock) + worker.PatternFolder);
   }
 
   // One sync of each file system that holds a staging folder of the group.
@@ -439,10 +513,12 @@ class BatchGroups {
   bool reload_soil_tables_ = false;
   char start_drive_ = 'Z';
   FolderLocks locks_;
+  Status group_lock_ = Status::Ok();                // the group's lock of the pattern-data folder
   std::vector<std::unique_ptr<Context>> contexts_;  // one per thread
   std::size_t next_ = 0;                            // the next folder to take into a group
-  std::deque<Slot> group_;                          // the folders of the group, in order
-  std::vector<std::string> created_levels_;         // levels that the group's failed runs created
+  std::optional<std::size_t> cut_;  // the first folder a stop request ended before it finished
+  std::deque<Slot> group_;          // the folders of the group, in order
+  std::vector<std::string> created_levels_;  // levels that the group's failed runs created
   std::chrono::steady_clock::time_point group_start_;
 
   // The round in progress, under mutex_.
@@ -499,7 +575,7 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
   for (std::size_t i = 0; i < folders.size(); ++i) result.folders[i].folder = folders[i];
   {
     BatchGroups groups(ctx, ui, options, observer, result);
-    groups.Run();
+    groups.Run(ui);
   }
   DiscardPatternSession(ctx);  // the tables kept for the groups
   ResetForNextRun(ctx);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct BatchResult {
   // not take part (refused).
   std::vector<FolderOutcome> folders;
   std::size_t converted = 0, refused_count = 0, failed = 0;
+  // A stop request ended the batch before every folder found had its run:
+  // folders holds those that had (a prefix of the order), left counts the
+  // others, whose destinations are as they were.
+  bool interrupted = false;
+  std::size_t left = 0;
 };
 
 // Converts the archive below source_root into destination_root (path box
@@ -69,11 +75,23 @@ struct BatchResult {
 // jobs: the threads that prepare the folders of a group side by side (see
 // BatchGroups in batch.cpp); whatever their number, every tree, code and
 // message is that of the folders converted one after the other.
+//
+// stop_requested, when given, is asked between the steps of the batch (it may
+// be asked from any of its threads). Once it says true, no folder joins the
+// group in progress; the first folder that reaches the step of its
+// destination's levels (before it stages anything) or its step at the
+// pattern-data folder (before it registers anything) after that ends there,
+// taken back, and so does every folder after it; a wait for the lock of the
+// pattern-data folder ends as well. The folders before it are finished and
+// committed as a group, and the batch ends, interrupted. So the folders
+// converted are always the first ones of the order, exactly as an undisturbed
+// batch converts them, and the batch leaves no staging folder.
 struct BatchOptions {
   std::size_t group_folders = 32;
   std::chrono::milliseconds group_time{2000};
   bool facts = true;
   std::size_t jobs = 1;
+  std::function<bool()> stop_requested;
 };
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,

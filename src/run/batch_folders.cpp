@@ -1,22 +1,50 @@
 #include "run/batch_folders.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/host_path.h"
 #include "platform/texts.h"
 
 namespace ver4 {
 
 namespace {
 
+// True when host path a is b or lies inside it (both canonical).
+bool Within(const std::string& a, const std::string& b) {
+  if (a == b || b == "/") return true;
+  return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/';
+}
+
+// The canonical host path of a drive-letter folder whose last levels may not
+// exist yet: the deepest existing level resolved, the rest as written.
+std::optional<std::string> CanonicalOf(FileServices& files, const std::string& folder) {
+  const ResolvedPath r = ResolvePath(files, folder);
+  if (r.problem != PathProblem::kNone) return std::nullopt;
+  std::string host = r.host, rest;
+  for (;;) {
+    std::string real;
+    if (files.Fs->CanonicalPath(host, real) == 0) {
+      return rest.empty() ? real : JoinHostPath(real, rest);
+    }
+    if (host.empty() || host == "/") return std::nullopt;
+    rest = rest.empty() ? HostBaseName(host) : HostBaseName(host) + "/" + rest;
+    host = HostParent(host);
+  }
+}
+
 struct Walk {
   FileServices& files;
   const std::string& destination_root;
   std::vector<BatchFolder>& folders;
   std::vector<BatchSkip>& skipped;
+  std::string source_canonical;                  // the source root, every link resolved
+  std::string destination_canonical;             // the destination root, the same
+  uint64_t device = 0;                           // the file system of the source root
   std::set<std::pair<uint64_t, uint64_t>> seen;  // (device, inode) of folders walked
 };
 
@@ -29,6 +57,31 @@ bool IdentityOf(FileServices& files, const std::string& folder, std::pair<uint64
 
 bool HoldsData(FileServices& files, const std::string& folder) {
   return FileLength(files, folder + "\\N1A.txt") > 0;
+}
+
+// Why sub-folder `host` of a folder of the walk is not walked, or nullopt
+// when it is. A symbolic link is never followed: one that leads out of the
+// source root or into the destination root would convert folders that are
+// not the archive's (or converted ones again), and one that leads to a folder
+// inside the root would convert that folder twice, the second time under
+// another name (the walk reaches it under its own). A folder on another file
+// system (a mount point: /proc, /sys, /dev, a share mounted inside the
+// archive) is not entered, so that the walk keeps to the file system of the
+// root.
+std::optional<std::u8string_view> WhyNotWalked(Walk& walk, const std::string& host) {
+  HostStat st;
+  if (walk.files.Fs->Stat(host, false, st) != 0) return std::nullopt;  // the listing tells
+  if (st.link) {
+    std::string target;
+    if (walk.files.Fs->CanonicalPath(host, target) != 0) return texts::kBatchLinkOutside;
+    if (!walk.destination_canonical.empty() && Within(target, walk.destination_canonical)) {
+      return texts::kBatchLinkIntoDestination;
+    }
+    if (Within(target, walk.source_canonical)) return texts::kBatchLinkInside;
+    return texts::kBatchLinkOutside;
+  }
+  if (st.dev != walk.device) return texts::kBatchOtherFileSystem;
+  return std::nullopt;
 }
 
 void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
@@ -44,13 +97,18 @@ void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
     walk.skipped.push_back({folder, listed.text});
     return;
   }
+  const ResolvedPath here = ResolvePath(walk.files, folder);
   std::vector<const FolderEntry*> order;
   for (const FolderEntry& sub : subs) {
-    if (sub.has_name && FindChar(sub.name, '\\') == kNoPos) {
+    const std::string shown = folder + "\\" + sub.name;
+    if (!sub.has_name || FindChar(sub.name, '\\') != kNoPos) {
+      walk.skipped.push_back({shown, Cp932Text(texts::kBatchNameWithoutForm) + shown});
+    } else if (here.problem != PathProblem::kNone) {
       order.push_back(&sub);
+    } else if (const auto why = WhyNotWalked(walk, JoinHostPath(here.host, sub.host_name))) {
+      walk.skipped.push_back({shown, Cp932Text(*why) + shown});
     } else {
-      walk.skipped.push_back({folder + "\\" + sub.name,
-                              Cp932Text(texts::kBatchNameWithoutForm) + folder + "\\" + sub.name});
+      order.push_back(&sub);
     }
   }
   // Byte order of the code page 932 names: std::string compares bytes unsigned.
@@ -84,14 +142,30 @@ Status FindBatchFolders(FileServices& files, const std::string& source_root,
                         std::vector<BatchSkip>& skipped) {
   folders.clear();
   skipped.clear();
+  // Apart by the levels of their paths, and by where their links lead (a
+  // destination root that is a link into the source root, or the reverse).
+  const std::optional<std::string> source_canonical = CanonicalOf(files, source_root);
+  const std::optional<std::string> destination_canonical = CanonicalOf(files, destination_root);
   if (AtOrInside(files, destination_root, source_root) ||
-      AtOrInside(files, source_root, destination_root)) {
+      AtOrInside(files, source_root, destination_root) ||
+      (source_canonical && destination_canonical &&
+       (Within(*source_canonical, *destination_canonical) ||
+        Within(*destination_canonical, *source_canonical)))) {
     return Status::Fail(Cp932Text(texts::kBatchRootsOverlap) + source_root + " / " +
                         destination_root);
   }
   std::vector<FolderEntry> probe;
   if (Status listed = ListFolder(files, source_root, probe); !listed) return listed;
-  Walk walk{files, destination_root, folders, skipped, {}};
+  Walk walk{files, destination_root, folders, skipped, {}, {}, 0, {}};
+  const ResolvedPath root = ResolvePath(files, source_root);
+  HostStat st;
+  if (root.problem != PathProblem::kNone || !source_canonical ||
+      files.Fs->Stat(root.host, true, st) != 0) {
+    return Status::Fail(Cp932Text(texts::kCannotReadFolder) + source_root);
+  }
+  walk.source_canonical = *source_canonical;
+  walk.destination_canonical = destination_canonical.value_or(std::string());
+  walk.device = st.dev;
   Visit(walk, source_root, "");
   return Status::Ok();
 }

@@ -213,15 +213,35 @@ Status CheckPatternFolder(Checks& c) {
     return Status::Fail(Text(texts::kPatternFolderRole) + Text(texts::kFolderNotWritable) +
                         c.ctx.PatternFolder + Note(settings_file));
   }
-  // The lock file stays beside the tables; one that is no writable file
-  // would stop the first registration.
+  // The lock file stays beside the tables. One that is a link or no plain
+  // file is never used; a plain one needs only to be readable (a lock needs
+  // no write access).
   const std::string lock_host = JoinHostPath(r.host, kLockFileName);
-  const EntryKind lock = c.fs.Kind(lock_host);
-  if (lock != EntryKind::kMissing && (lock != EntryKind::kFile || !c.fs.IsWritable(lock_host))) {
-    return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder +
-                        FailureReason(lock == EntryKind::kFile ? -EACCES : -EISDIR));
+  HostStat lock;
+  if (const int seen = c.fs.Stat(lock_host, false, lock); seen == 0) {
+    if (lock.kind != EntryKind::kFile || lock.links > 1) {
+      return Status::Fail(Text(texts::kLockFileNotPlain) + c.ctx.PatternFolder +
+                          std::string(kLockFileName));
+    }
+    const int fd = c.fs.Open(lock_host, O_RDONLY | O_NOFOLLOW, 0);
+    if (fd < 0) {
+      return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder + FailureReason(fd));
+    }
+    // A commit marker that the next holder of the lock would refuse to apply
+    // stops the run now, before anything is written. While another process
+    // holds the lock, a marker there is its commit in progress: the recovery
+    // under the run's own lock judges what is left of it.
+    const int locked = c.fs.TryLock(fd);
+    Status marker = Status::Ok();
+    if (locked != -EWOULDBLOCK && locked != -EAGAIN) {
+      marker = CheckPatternFolderRecovery(c.scratch, c.ctx.PatternFolder);
+    }
+    c.fs.Close(fd);
+    return marker;
+  } else if (seen != -ENOENT) {
+    return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder + FailureReason(seen));
   }
-  return Status::Ok();
+  return CheckPatternFolderRecovery(c.scratch, c.ctx.PatternFolder);
 }
 
 // The old pattern-data folder, checked once when a table of it is needed.
@@ -288,6 +308,24 @@ Status CheckFoldersApart(Checks& c) {
                             Text(texts::kNameClashAnd) + Text(b.role) + " " + b.shown);
       }
     }
+  }
+  return Status::Ok();
+}
+
+// The plain files of the source folder are copied as they are, never through
+// a symbolic link: a link (to a file anywhere, another user's too) is refused
+// with its name before anything reads it.
+Status CheckSourceLinks(Checks& c) {
+  const ResolvedPath source = ResolvePath(c.scratch, c.source);
+  if (source.problem != PathProblem::kNone) return source.status;
+  std::vector<FolderEntry> files;
+  if (Status listed = ListPlainFiles(c.scratch, c.source, files); !listed) return listed;
+  for (const FolderEntry& file : files) {
+    HostStat st;
+    const int err = c.fs.Stat(JoinHostPath(source.host, file.host_name), false, st);
+    if (err == 0 && !st.link) continue;
+    if (err == 0) return Status::Fail(Text(texts::kSourceLink) + c.source + file.name);
+    return Status::Fail(Text(texts::kCannotRead) + c.source + file.name + FailureReason(err));
   }
   return Status::Ok();
 }
@@ -481,9 +519,19 @@ Status CheckDepthTables(Checks& c) {
 }
 
 // The tables the run will change: each a file that can be written (one whose
-// write permission is taken away was frozen on purpose).
+// write permission is taken away was frozen on purpose), a link only of the
+// user or the folder's owner to a file of theirs (the commit would rewrite
+// the file it points at), and one whose group the new file can keep (else the
+// next member of the team would find it "write-protected").
 Status CheckChangedTables(Checks& c, uint64_t& bytes) {
   bytes = 0;
+  HostStat folder;
+  const ResolvedPath where = ResolvePath(c.scratch, c.ctx.PatternFolder);
+  if (where.problem != PathProblem::kNone) return where.status;
+  if (const int err = c.fs.Stat(where.host, true, folder); err != 0) {
+    return Status::Fail(Text(texts::kPatternFolderRole) + Text(texts::kSettingFolderMissing) +
+                        c.ctx.PatternFolder + FailureReason(err));
+  }
   for (const std::string& name : c.changed_tables) {
     const std::string path = c.ctx.PatternFolder + name;
     const ResolvedPath r = ResolvePath(c.scratch, path);
@@ -492,7 +540,28 @@ Status CheckChangedTables(Checks& c, uint64_t& bytes) {
     if (r.kind != EntryKind::kFile) {
       return Status::Fail(Text(texts::kCannotWrite) + path + FailureReason(-EISDIR));
     }
+    HostStat link, table;
+    if (c.fs.Stat(r.host, false, link) != 0 || c.fs.Stat(r.host, true, table) != 0) {
+      return Status::Fail(Text(texts::kCannotRead) + path);
+    }
+    std::string target = r.host;
+    if (link.link) {
+      if (c.fs.CanonicalPath(r.host, target) != 0) target = r.host;
+      if (!OwnedByUserOrFolderOwner(link.uid, folder.uid) ||
+          !OwnedByUserOrFolderOwner(table.uid, folder.uid)) {
+        return Status::Fail(Text(texts::kUntrustedLink) + path + Text(texts::kLinkTargetBefore) +
+                            ShownHost(target) + Text(texts::kNoteAfter));
+      }
+    }
     if (!c.fs.IsWritable(r.host)) return Status::Fail(Text(texts::kReadOnlyTable) + path);
+    // The new file is the writer's: its mode it can always give, its group
+    // only one of its own, or the one a set-group-id folder gives anyway.
+    HostStat beside;
+    const bool folder_gives = c.fs.Stat(HostParent(target), true, beside) == 0 &&
+                              (beside.mode & 02000) != 0 && beside.gid == table.gid;
+    if (!folder_gives && !MayGiveGroup(table.gid)) {
+      return Status::Fail(Text(texts::kCannotKeepGroup) + path);
+    }
     const int64_t size = c.fs.Size(r.host);
     if (size > 0) bytes += static_cast<uint64_t>(size);
   }
@@ -586,6 +655,7 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   if (Status s = CheckPatternFolder(c); !s) return s;
   if (Status s = CheckFoldersApart(c); !s) return s;
   if (Status s = CheckDestinationWritable(c); !s) return s;
+  if (Status s = CheckSourceLinks(c); !s) return s;
   // The data, in the order of the conversion sequence.
   if (Status s = CheckLayers(c); !s) return s;
   if (Status s = CheckCodedFamilies(c); !s) return s;

@@ -7,8 +7,11 @@
 // What is checked: the pattern-data folders of the settings (their drives in
 // the drive map, the folders there, the new one writable with its lock file);
 // that the source, the destination, both pattern-data folders and the system
-// directory are apart (none is, holds or lies inside another); every code table
-// and pattern file that the data present will need, that it exists and reads;
+// directory are apart (none is, holds or lies inside another); that no plain
+// file of the source folder is a symbolic link (it is refused, never read
+// through, since it may point anywhere, at another user's file too); every
+// code table and pattern file that the data present will need, that it exists
+// and reads;
 // the tables of the pattern-data folder that the layer registrations will
 // change, that each can be written; a depth held twice within one old file of
 // the merged depth tables; an existing destination that cannot be written; free

@@ -9,6 +9,7 @@
 #include "records/helpers.h"
 #include "run/preflight.h"
 #include "run/staged_destination.h"
+#include "tables/pattern_folder.h"
 #include "tables/pattern_session.h"
 
 namespace ver4 {
@@ -108,6 +109,23 @@ LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder) {
   };
 }
 
+std::string FolderLockWaitText(const std::string& folder, const LockWait& wait) {
+  std::string text = Text(texts::kWaitingForFolderLock) + folder;
+  if (wait.holder > 0) {
+    text += Text(texts::kLockHolder) + std::to_string(wait.holder) + Text(texts::kLockHolderEnd);
+  }
+  return text;
+}
+
+FolderLockWaiter FolderLockWaitShown(UserInterface& ui) {
+  // Another conversion, or another program, may hold the folder that holds
+  // the destination: the wait is told and goes on until the lock is free.
+  return [&ui](const std::string& folder, const LockWait& wait) {
+    ui.ShowWaiting(FolderLockWaitText(folder, wait));
+    return true;
+  };
+}
+
 bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   path = Trim(path);
   if (path.size() < 2 || path[1] != ':') {
@@ -174,6 +192,28 @@ RunOutcome ConversionRun::Failed(const std::string& text) {
 
 RunOutcome ConversionRun::Prepare(const Options& options) {
   options_ = options;
+  if (options_.folder_locks == nullptr) {
+    if (!own_locks_) own_locks_ = std::make_unique<FolderLocks>(FolderLockWaitShown(ui_));
+    options_.folder_locks = own_locks_.get();
+  }
+  const RunOutcome prepared = PrepareSteps();
+  // A run of its own that ends here gives up the pattern-data folder's lock.
+  if (prepared != RunOutcome::kCompleted && !options_.group_session) DiscardPatternSession(ctx_);
+  return prepared;
+}
+
+bool ConversionRun::PatternLockFilePresent() {
+  ForgetRunListings(ctx_);  // another process may have made it since
+  const ResolvedPath r = ResolvePath(ctx_, ctx_.PatternFolder + std::string(kLockFileName));
+  return r.problem == PathProblem::kNone && r.kind != EntryKind::kMissing;
+}
+
+Status ConversionRun::LockPatternFolder() {
+  if (options_.group_session || ctx_.Session.Active()) return Status::Ok();
+  return BeginPatternSession(ctx_, LockWaitShown(ui_, ctx_.PatternFolder));
+}
+
+RunOutcome ConversionRun::PrepareSteps() {
   Context& ctx = ctx_;
   UserInterface& ui = ui_;
   RunListings listings(ctx);  // each folder listed once for the span of the phase
@@ -228,13 +268,24 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
 
   // Pre-flight: whatever would make the run fail once it writes.
   PreflightResult& preflight = preflight_;
-  if (Status checked = RunPreflight(ctx, s, d, preflight); !checked) {
-    return Refuse(ui, checked.text, s);
+  Status checked = RunPreflight(ctx, s, d, preflight);
+  if (!checked && !options_.group_session && PatternLockFilePresent()) {
+    // Another run may have been half-way through its commit of the tables:
+    // the checks again under the lock, which completes a commit left marked.
+    // (A pattern-data folder without its lock file has had no commit under
+    // way; a group reads under the lock it holds for all its runs.)
+    if (LockPatternFolder()) checked = RunPreflight(ctx, s, d, preflight);
   }
+  if (!checked) return Refuse(ui, checked.text, s);
 
   if (std::optional<RunOutcome> end =
           InTurn(Options::Ordered::kLevels, [&] { return Levels(d); })) {
     return *end;
+  }
+  // The lock order: the pattern-data folder's lock before the destination's.
+  if (Status locked = LockPatternFolder(); !locked) {
+    if (!options_.keep_created_levels) RemoveCreatedLevels(ctx, created_);
+    return Fail(ui, locked.text);
   }
 
   // 7: the run is working.
@@ -316,6 +367,8 @@ std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
     }
   }
   if (missing) {
+    // No lock of the pattern-data folder is held while a person answers.
+    if (!options_.group_session) DiscardPatternSession(ctx_);
     Answer answer = ui_.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
                                        Icon::kQuestion);
     if (answer != Answer::kYes) {
@@ -350,7 +403,7 @@ std::optional<RunOutcome> ConversionRun::PatternDataSteps() {
   if (options_.group_session) {
     if (options_.begin_session) converted = options_.begin_session();
   } else {
-    converted = BeginPatternSession(ctx, LockWaitShown(ui_, ctx.PatternFolder));
+    converted = LockPatternFolder();  // held since before the destination's lock
   }
   if (converted) {
     converted = TellConvertedFiles(ctx, [&] {

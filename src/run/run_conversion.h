@@ -14,6 +14,7 @@
 #include "platform/status.h"
 #include "run/preflight.h"
 #include "run/run_observer.h"
+#include "run/staged_destination.h"
 #include "run/user_interface.h"
 
 namespace ver4 {
@@ -30,9 +31,6 @@ enum class RunOutcome {
 // its conversion.
 RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer = nullptr);
 
-class FolderLocks;
-class StagedDestination;
-
 // The run in its phases, for a batch that commits the pattern-data folder
 // once for a group of runs: Prepare does everything up to the commit (the
 // checks, the staging, the conversion, the staged files ready); after the
@@ -48,7 +46,10 @@ class ConversionRun {
     bool group_session = false;
     std::function<Status()> begin_session;
     // The lock of the folder that holds the destination is taken through
-    // these (see FolderLocks), so that runs of one group can share it.
+    // these (see FolderLocks), so that runs of one group can share it. The
+    // group holds the lock of the pattern-data folder whenever it takes one
+    // of them. Without: a run of its own takes the pattern-data folder's lock
+    // after its checks and its question, before the destination's lock.
     FolderLocks* folder_locks = nullptr;
     // False: the staged files are not synced one by one; the caller syncs the
     // file system of StagingHost() before Finish.
@@ -93,6 +94,9 @@ class ConversionRun {
 
  private:
   RunOutcome Failed(const std::string& text);
+  RunOutcome PrepareSteps();
+  bool PatternLockFilePresent();
+  Status LockPatternFolder();
   std::optional<RunOutcome> Levels(const std::string& d);
   std::optional<RunOutcome> PatternDataSteps();
   std::optional<RunOutcome> InTurn(Options::Ordered part, const Options::Part& run);
@@ -101,6 +105,7 @@ class ConversionRun {
   UserInterface& ui_;
   RunObserver* observer_;
   Options options_;
+  std::unique_ptr<FolderLocks> own_locks_;  // for a run of its own
   std::unique_ptr<StagedDestination> staged_;
   std::vector<std::string> created_;
   std::string target_;
@@ -110,6 +115,10 @@ class ConversionRun {
 
 // Tells ui of a wait for the lock of the pattern-data folder, while it lasts.
 LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder);
+// The text of a wait for the lock of a folder that holds a destination, and a
+// waiter that tells ui of it while it lasts.
+std::string FolderLockWaitText(const std::string& folder, const LockWait& wait);
+FolderLockWaiter FolderLockWaitShown(UserInterface& ui);
 
 // Tests path and rewrites it in place into its normalized form (ending with
 // "\"). May show the drive-name message box before it returns false.

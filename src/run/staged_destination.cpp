@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/host_path.h"
+#include "platform/lock_holder.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -667,7 +670,6 @@ std::string InsideStagingName(int k) {
 }
 
 StagedDestination::~StagedDestination() {
-  if (lock_fd_ >= 0) fs_->Close(lock_fd_);
   if (locks_ != nullptr && lock_key_ >= 0) locks_->Release(lock_key_);
 }
 
@@ -677,23 +679,49 @@ FolderLocks::~FolderLocks() {
   }
 }
 
-int FolderLocks::Acquire(HostFs& fs, const std::string& host) {
+int FolderLocks::TryAcquire(HostFs& fs, const std::string& host, int& fd) {
   const std::lock_guard<std::mutex> lock(mutex_);
   fs_ = &fs;
   uint64_t dev = 0, ino = 0;
-  if (fs.Identity(host, dev, ino) != 0) return -1;
+  if (fs.Identity(host, dev, ino) != 0) return kNoLock;
+  // A lock that another run of this process took meanwhile is shared.
   for (std::size_t i = 0; i < held_.size(); ++i) {
     Held& held = held_[i];
     if (held.fd >= 0 && held.dev == dev && held.ino == ino) {
       ++held.holders;
+      if (fd >= 0) fs.Close(fd);
+      fd = -1;
       return static_cast<int>(i);
     }
   }
-  const int fd = fs.Open(host, O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) return -1;
-  (void)fs.Lock(fd);  // where the file system has no such locks the run goes on without
+  if (fd < 0) fd = fs.Open(host, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return kNoLock;
+  const int err = fs.TryLock(fd);
+  if (err == -EWOULDBLOCK || err == -EAGAIN) return kBusy;
+  // Where the file system has no such locks the run goes on without.
   held_.push_back({dev, ino, fd, 1});
+  fd = -1;
   return static_cast<int>(held_.size() - 1);
+}
+
+int FolderLocks::Acquire(HostFs& fs, const std::string& host, const std::string& shown) {
+  // Tried again and again rather than waited for in the system, so that the
+  // one waiting is told, and so that a run of this process that takes the
+  // lock meanwhile shares it with this one.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  int fd = -1;
+  for (;;) {
+    const int key = TryAcquire(fs, host, fd);
+    if (key != kBusy) return key;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (waited >= 1000 && waiter_ && !waiter_(shown, LockWait{waited, LockHolderOf(fs, fd)})) {
+      fs.Close(fd);
+      return kStopped;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 void FolderLocks::Release(int key) {
@@ -725,17 +753,9 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   ResolvedPath r = ResolvePath(ctx, destination);
   if (r.problem != PathProblem::kNone) return r.status;
 
-  // The lock: an advisory lock of the folder that holds the destination. Where
-  // the file system has no such locks the run goes on without. What the
-  // destination is, is taken once the lock is held: a run that waited may find
-  // it made by the run before.
-  if (locks != nullptr) {
-    locks_ = locks;
-    lock_key_ = locks->Acquire(fs, HostParent(r.host));
-  } else {
-    lock_fd_ = fs.Open(HostParent(r.host), O_RDONLY | O_DIRECTORY, 0);
-    if (lock_fd_ >= 0) (void)fs.Lock(lock_fd_);
-  }
+  // What the destination is, is taken once the lock is held: a run that
+  // waited may find it made by the run before.
+  if (Status locked = LockParent(ctx, r.host, locks); !locked) return locked;
   r = ResolvePath(ctx, destination);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFolder && r.kind != EntryKind::kMissing) {
@@ -942,6 +962,27 @@ Status StagedDestination::MakeStaging(FileServices& ctx, const StagingPlace& pla
   place_host_ = place.host;
   destination_dev_ = place.destination.dev;
   destination_ino_ = place.destination.ino;
+  return Status::Ok();
+}
+
+Status StagedDestination::LockParent(FileServices& ctx, const std::string& host,
+                                     FolderLocks* locks) {
+  // An advisory lock of the folder that holds the destination. Where the file
+  // system has no such locks the run goes on without.
+  if (locks == nullptr) {
+    own_locks_ = std::make_unique<FolderLocks>();
+    locks = own_locks_.get();
+  }
+  // Shown as the user names it: a drive root as "C:\".
+  std::string parent = ParentOf(destination_);
+  if (parent.empty()) parent = destination_;
+  if (CharCount(parent) == 2 && parent.ends_with(':')) parent += "\\";
+  locks_ = locks;
+  lock_key_ = locks->Acquire(*ctx.Fs, HostParent(host), parent);
+  if (lock_key_ == FolderLocks::kStopped) return Status::Fail(Text(texts::kCannotLock) + parent);
+  // Other runs change the folder only under its lock: what the run's listings
+  // hold of it may be out of date until now.
+  ForgetRunListings(ctx);
   return Status::Ok();
 }
 

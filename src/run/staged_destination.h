@@ -29,15 +29,23 @@
 // into its place.
 //
 // Runs into one destination wait for each other: the folder that holds it is
-// locked from Begin to the end of the transaction.
+// locked from Begin to the end of the transaction. The lock order of the
+// runs: the pattern-data folder's lock before the lock of any folder that
+// holds a destination, and never the pattern-data folder's lock while one is
+// held (see ConversionRun::Prepare and the batch's groups), so that runs,
+// batches and windows on one machine never wait for each other in a circle.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_services.h"
+#include "platform/files.h"
 #include "platform/status.h"
 
 namespace ver4 {
@@ -63,23 +71,32 @@ std::string InsideStagingName(int k);
 // How many names each place has.
 inline constexpr int kStagingNames = 8;
 
+// Told of a wait for the lock of a folder that holds a destination (folder in
+// drive-letter form), first after about a second and then about twenty times
+// a second while it lasts; returns false to stop waiting.
+using FolderLockWaiter = std::function<bool(const std::string& folder, const LockWait&)>;
+
 // The locks of the folders that hold destinations, for staged destinations
 // that are pending at once in one process (a group of a batch): a folder is
 // locked once however many of them lie in it, and unlocked when the last ends.
 // (A second lock of the same folder from the same process would wait for the
-// first for ever.) Runs on several threads share one: each call holds it for
-// its span.
+// first for ever.) Runs on several threads share one: a call waiting for
+// another process holds it only for each try.
 class FolderLocks {
  public:
-  FolderLocks() = default;
+  explicit FolderLocks(FolderLockWaiter waiter = {}) : waiter_(std::move(waiter)) {}
   ~FolderLocks();
   FolderLocks(const FolderLocks&) = delete;
   FolderLocks& operator=(const FolderLocks&) = delete;
 
-  // Locks the folder at host (waiting while another process holds it), or
-  // counts one more holder of a lock already held. Returns its key, or -1 when
-  // the folder cannot be opened (the run then goes on without a lock).
-  int Acquire(HostFs& fs, const std::string& host);
+  // Locks the folder at host (shown: the same in drive-letter form), trying
+  // again while another process holds it and telling the waiter of the wait,
+  // or counts one more holder of a lock already held. Returns its key; kNoLock
+  // when the folder cannot be opened (the run then goes on without a lock);
+  // kStopped when the waiter ended the wait.
+  static constexpr int kNoLock = -1;
+  static constexpr int kStopped = -2;
+  int Acquire(HostFs& fs, const std::string& host, const std::string& shown);
   void Release(int key);
 
  private:
@@ -88,6 +105,12 @@ class FolderLocks {
     int fd = -1;
     int holders = 0;
   };
+  // One try under mutex_: a key, kNoLock, or kBusy while another process
+  // holds the lock of the folder opened at fd (opened at the first try).
+  static constexpr int kBusy = -3;
+  int TryAcquire(HostFs& fs, const std::string& host, int& fd);
+
+  FolderLockWaiter waiter_;
   std::mutex mutex_;
   HostFs* fs_ = nullptr;
   std::vector<Held> held_;
@@ -157,9 +180,13 @@ class StagedDestination {
   // Removes the staging folder's mark (twice when the first fails); once
   // the folder is gone, should it stay, the next run removes it.
   void RemoveMark();
+  // Takes the lock of the folder that holds the destination (at host) through
+  // locks, or through a set of its own when none is given; fails only when
+  // the waiter of locks ended the wait.
+  Status LockParent(FileServices& ctx, const std::string& host, FolderLocks* locks);
 
   HostFs* fs_ = nullptr;
-  int lock_fd_ = -1;
+  std::unique_ptr<FolderLocks> own_locks_;
   FolderLocks* locks_ = nullptr;
   int lock_key_ = -1;
   std::string destination_;  // drive-letter form without a final "\"

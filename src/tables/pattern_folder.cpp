@@ -1,9 +1,16 @@
 #include "tables/pattern_folder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <span>
 
 #include "platform/cp932.h"
+#include "platform/host_names.h"
 #include "platform/host_path.h"
+#include "platform/texts.h"
 
 namespace ver4 {
 namespace {
@@ -12,13 +19,19 @@ std::string In(const std::string& folder, std::string_view name) {
   return folder + std::string(name);
 }
 
-Status RemoveIfPresent(FileServices& ctx, const std::string& path) {
-  if (!FileExists(ctx, path)) return Status::Ok();
-  return DeleteFile(ctx, path);
-}
+// The tables of the folder that a commit replaces.
+constexpr std::string_view kTableNames[] = {
+    kKsControlName,
+    kKsDataName,
+    kKishituName,
+    kXKishituName,
+    kTitleCodeTableNames[0],
+    kTitleCodeTableNames[1],
+    kTitleCodeTableNames[2],
+};
 
-// The tables of the folder that a commit may replace, and the files of a
-// commit itself, whose temporary files a killed commit may leave.
+// The tables, and the files of a commit itself, whose temporary files a killed
+// commit may leave.
 constexpr std::string_view kCommittedNames[] = {
     kKsControlName,
     kKsDataName,
@@ -33,58 +46,324 @@ constexpr std::string_view kCommittedNames[] = {
     kKsCommitMarkerName,
 };
 
+// The first field of a commit marker of the current form, and its version.
+constexpr std::string_view kMarkerMagic = "VER4CONV PATTERN COMMIT";
+constexpr std::string_view kMarkerVersion = "2";
+// Far more than a marker of every table takes.
+constexpr int64_t kMarkerLimit = 64 * 1024;
+
+bool IsOneOf(std::string_view name, std::span<const std::string_view> known) {
+  const std::string folded = FoldAsciiCase(name);
+  return std::any_of(known.begin(), known.end(),
+                     [&](std::string_view k) { return FoldAsciiCase(k) == folded; });
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 12 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The name of the file that name is the temporary file of, when it is one:
-// ".NAME.<process>.tmp" gives NAME; otherwise empty.
-std::string_view TempFileOf(std::string_view name) {
+// ".NAME.<process>.tmp" gives NAME (and the process id in process); otherwise
+// empty.
+std::string_view TempFileOf(std::string_view name, std::string_view* process = nullptr) {
   constexpr std::string_view kSuffix = ".tmp";
   if (name.size() < 2 + kSuffix.size() || name[0] != '.' || !name.ends_with(kSuffix)) return {};
   const std::string_view middle = name.substr(1, name.size() - 1 - kSuffix.size());
   const std::size_t dot = middle.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size()) return {};
-  for (char c : middle.substr(dot + 1)) {
-    if (c < '0' || c > '9') return {};
-  }
+  if (!AllDigits(middle.substr(dot + 1))) return {};
+  if (process != nullptr) *process = middle.substr(dot + 1);
   return middle.substr(0, dot);
 }
 
-bool IsCommittedName(std::string_view name) {
-  const std::string folded = FoldAsciiCase(name);
-  return std::any_of(std::begin(kCommittedNames), std::end(kCommittedNames),
-                     [&](std::string_view known) { return FoldAsciiCase(known) == folded; });
-}
-
-// Where the replacement of the table at host path `host` goes: the file that a
-// link there points at, or host itself.
-std::string TargetOf(HostFs& fs, const std::string& host) {
-  std::string canonical;
-  if (fs.Kind(host) == EntryKind::kFile && fs.CanonicalPath(host, canonical) == 0) return canonical;
-  return host;
-}
-
-// The pairs of a commit marker: the name of a table in the folder, then the
-// name of its new file beside the file it replaces, each ended by a NUL.
-std::string MarkerBytes(const std::vector<StagedReplacement>& staged) {
-  std::string bytes;
-  for (const StagedReplacement& s : staged) {
-    bytes += HostBaseName(s.host);
-    bytes += '\0';
-    bytes += HostBaseName(s.temp);
-    bytes += '\0';
+// FNV-1a, 64 bits: enough to tell a torn marker or a temporary file of another
+// commit from the one the marker was written for.
+uint64_t Checksum(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
   }
-  return bytes;
+  return h;
 }
 
-std::vector<std::pair<std::string, std::string>> MarkerPairs(std::string_view bytes) {
-  std::vector<std::string> fields;
+std::string Hex(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
+// A drive-letter path (or a host path) of an entry, as a message shows it.
+std::string ShownIn(const std::string& folder, std::string_view host_name) {
+  return folder + HostNameForDisplay(host_name);
+}
+std::string ShownHost(const std::string& host) {
+  return Utf8ToCp932ForDisplay(host);
+}
+
+// The refusal of an entry that recovery cannot prove to be this program's own.
+Status NotOurs(const std::string& shown, std::string_view why) {
+  return Status::Fail(Cp932Text(texts::kForeignCommitEntry) + shown +
+                      Cp932Text(texts::kNoteBefore) + std::string(why) +
+                      Cp932Text(texts::kNoteAfter));
+}
+
+// What the folder's entries are judged by: its host path, drive-letter path
+// and owner.
+struct Folder {
+  std::string path;  // drive-letter path, ending with "\"
+  std::string host;
+  uint32_t owner = 0;
+};
+
+// Whether the entry at host is one that recovery may act on: a plain file (no
+// link) of the user or of the folder's owner. Missing is false with missing
+// set; why says what is wrong otherwise.
+bool Proven(HostFs& fs, const Folder& f, const std::string& host, bool& missing, std::string& why) {
+  HostStat st;
+  const int err = fs.Stat(host, false, st);
+  missing = err == -ENOENT;
+  if (missing) return false;
+  if (err != 0) {
+    why = Cp932Text(texts::kCannotRead) + FailureReason(err);
+    return false;
+  }
+  if (st.kind != EntryKind::kFile) {
+    why = Cp932Text(texts::kNotAPlainFile);
+    return false;
+  }
+  if (!OwnedByUserOrFolderOwner(st.uid, f.owner)) {
+    why = Cp932Text(texts::kNotOwnedByUser);
+    return false;
+  }
+  return true;
+}
+
+// Reads the plain file at host, opened without following a link, and checked
+// to be the file that was examined; one of more than limit bytes is refused
+// for too_big.
+Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown, int64_t limit,
+                  std::u8string_view too_big, std::string& bytes) {
+  bytes.clear();
+  HostStat seen, opened;
+  if (const int err = fs.Stat(host, false, seen); err != 0) {
+    return Status::Fail(Cp932Text(texts::kCannotRead) + shown + FailureReason(err));
+  }
+  const int fd = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    if (fd == -ELOOP) return NotOurs(shown, Cp932Text(texts::kNotAPlainFile));
+    return Status::Fail(Cp932Text(texts::kCannotRead) + shown + FailureReason(fd));
+  }
+  int err = fs.StatOpen(fd, opened);
+  if (err == 0 && (opened.kind != EntryKind::kFile || opened.dev != seen.dev ||
+                   opened.ino != seen.ino || opened.size > limit)) {
+    fs.Close(fd);
+    return NotOurs(shown, Cp932Text(opened.size > limit ? too_big : texts::kNotAPlainFile));
+  }
+  if (err == 0) {
+    bytes.resize(static_cast<std::size_t>(opened.size));
+    std::size_t done = 0;
+    while (err == 0 && done < bytes.size()) {
+      const int64_t n = fs.Read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) err = static_cast<int>(n);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  fs.Close(fd);
+  if (err != 0) {
+    bytes.clear();
+    return Status::Fail(Cp932Text(texts::kCannotRead) + shown + FailureReason(err));
+  }
+  return Status::Ok();
+}
+
+// Where the replacement of the table at host path `host` goes: host itself, or
+// the file that a link there points at when the link and that file belong to
+// the user or to the folder's owner. A link of anyone else is never followed:
+// it would have a colleague's file rewritten in a place of theirs.
+Status TargetOf(HostFs& fs, const Folder& f, const std::string& host, std::string& target) {
+  target = host;
+  HostStat link, file;
+  const int err = fs.Stat(host, false, link);
+  if (err == -ENOENT) return Status::Ok();
+  const std::string shown = ShownIn(f.path, HostBaseName(host));
+  if (err != 0) return Status::Fail(Cp932Text(texts::kCannotRead) + shown + FailureReason(err));
+  if (link.kind == EntryKind::kFile) return Status::Ok();
+  std::string canonical;
+  if (!link.link || fs.Stat(host, true, file) != 0 || file.kind != EntryKind::kFile ||
+      fs.CanonicalPath(host, canonical) != 0) {
+    return NotOurs(shown, Cp932Text(texts::kNotAPlainFile));
+  }
+  if (!OwnedByUserOrFolderOwner(link.uid, f.owner) ||
+      !OwnedByUserOrFolderOwner(file.uid, f.owner)) {
+    return Status::Fail(Cp932Text(texts::kUntrustedLink) + shown +
+                        Cp932Text(texts::kLinkTargetBefore) + ShownHost(canonical) +
+                        Cp932Text(texts::kNoteAfter));
+  }
+  target = std::move(canonical);
+  return Status::Ok();
+}
+
+// The fields of a marker, each ended by a NUL; false when the bytes do not end
+// with one.
+bool Fields(std::string_view bytes, std::vector<std::string_view>& fields,
+            std::vector<std::size_t>& starts) {
+  fields.clear();
+  starts.clear();
   std::size_t start = 0;
   for (std::size_t end; (end = bytes.find('\0', start)) != std::string_view::npos;
        start = end + 1) {
-    fields.emplace_back(bytes.substr(start, end - start));
+    starts.push_back(start);
+    fields.push_back(bytes.substr(start, end - start));
   }
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
-    pairs.emplace_back(fields[i], fields[i + 1]);
-  return pairs;
+  return start == bytes.size();
+}
+
+// A commit marker of the current form: the fields kMarkerMagic, the version,
+// the process id of the commit and the number of tables; per table its name
+// in the folder, the name of its temporary file beside the file it replaces,
+// the size and the checksum of the temporary file's bytes; last the checksum
+// of every byte before it. Each field is ended by a NUL.
+std::string MarkerBytes(const std::vector<StagedReplacement>& staged,
+                        const std::vector<TableChange>& changes) {
+  std::string bytes;
+  auto field = [&](std::string_view text) {
+    bytes += text;
+    bytes += '\0';
+  };
+  field(kMarkerMagic);
+  field(kMarkerVersion);
+  field(std::to_string(::getpid()));
+  field(std::to_string(staged.size()));
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    field(HostBaseName(staged[i].host));
+    field(HostBaseName(staged[i].temp));
+    field(std::to_string(changes[i].bytes.size()));
+    field(Hex(Checksum(changes[i].bytes)));
+  }
+  field(Hex(Checksum(bytes)));
+  return bytes;
+}
+
+// One table of a marked commit, checked: its replacement, and what its
+// temporary file must hold (current form).
+struct MarkedTable {
+  std::string table;  // its host name in the folder
+  StagedReplacement staged;
+  bool pending = false;  // the temporary file is still there, to be renamed
+};
+
+// Reads the commit marker at host and checks that its form proves it this
+// program's own: the form above, or the pairs of table and temporary name
+// that an earlier version wrote (each ended by a NUL); every table one of the
+// fixed set, named once; every temporary name exactly the one the commit gives
+// that table (".NAME.<process>.tmp" beside the file replaced, one process for
+// all); every temporary file still there a plain file of the user or the
+// folder's owner, holding (current form) the bytes marked.
+Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_host,
+                         std::vector<MarkedTable>& out) {
+  out.clear();
+  const std::string shown = ShownIn(f.path, HostBaseName(marker_host));
+  bool missing = false;
+  std::string why;
+  if (!Proven(fs, f, marker_host, missing, why)) {
+    if (missing) return Status::Ok();  // gone meanwhile: nothing to complete
+    return NotOurs(shown, why);
+  }
+  std::string bytes;
+  if (Status st = ReadProven(fs, marker_host, shown, kMarkerLimit, texts::kMarkerMalformed, bytes);
+      !st) {
+    return st;
+  }
+  const Status malformed = NotOurs(shown, Cp932Text(texts::kMarkerMalformed));
+  std::vector<std::string_view> fields;
+  std::vector<std::size_t> starts;
+  if (!Fields(bytes, fields, starts) || fields.empty()) return malformed;
+
+  struct Pair {
+    std::string_view table, temp;
+    std::string_view size, sum;  // empty in the earlier form
+  };
+  std::vector<Pair> pairs;
+  std::string_view process;
+  const bool current = fields[0] == kMarkerMagic;
+  if (current) {
+    if (fields.size() < 5 || fields[1] != kMarkerVersion || !AllDigits(fields[2]) ||
+        !AllDigits(fields[3])) {
+      return malformed;
+    }
+    process = fields[2];
+    const std::size_t count = std::stoul(std::string(fields[3]));
+    if (count == 0 || fields.size() != 5 + 4 * count) return malformed;
+    const std::size_t last = fields.size() - 1;
+    if (fields[last] != Hex(Checksum(std::string_view(bytes).substr(0, starts[last])))) {
+      return malformed;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = 4 + 4 * i;
+      if (!AllDigits(fields[at + 2]) || fields[at + 3].size() != 16) return malformed;
+      pairs.push_back({fields[at], fields[at + 1], fields[at + 2], fields[at + 3]});
+    }
+  } else {
+    if (fields.size() % 2 != 0) return malformed;
+    for (std::size_t i = 0; i < fields.size(); i += 2) {
+      pairs.push_back({fields[i], fields[i + 1], {}, {}});
+    }
+  }
+
+  const std::string foreign = Cp932Text(texts::kMarkerNamesForeign);
+  std::vector<std::string> seen;
+  for (const Pair& pair : pairs) {
+    const std::string table(pair.table);
+    const std::string temp(pair.temp);
+    if (table.find('/') != std::string::npos || !IsOneOf(table, kTableNames)) {
+      return NotOurs(shown, foreign + HostNameForDisplay(table));
+    }
+    const std::string folded = FoldAsciiCase(table);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
+      return NotOurs(shown, foreign + HostNameForDisplay(table));
+    }
+    seen.push_back(folded);
+    MarkedTable marked;
+    marked.table = table;
+    marked.staged.host = JoinHostPath(f.host, table);
+    if (Status st = TargetOf(fs, f, marked.staged.host, marked.staged.target); !st) return st;
+    // The temporary name the commit gives this table, of its one process.
+    std::string_view of_process;
+    const std::string_view of = TempFileOf(temp, &of_process);
+    if (temp.find('/') != std::string::npos || of != HostBaseName(marked.staged.target) ||
+        (!process.empty() && of_process != process)) {
+      return NotOurs(shown, foreign + HostNameForDisplay(temp));
+    }
+    if (process.empty()) process = of_process;
+    marked.staged.temp = JoinHostPath(HostParent(marked.staged.target), temp);
+    const std::string shown_temp = ShownHost(marked.staged.temp);
+    if (!Proven(fs, f, marked.staged.temp, missing, why)) {
+      if (!missing) return NotOurs(shown_temp, why);
+      out.push_back(std::move(marked));  // renamed into place already
+      continue;
+    }
+    if (current) {
+      std::string held;
+      const int64_t size = std::stoll(std::string(pair.size));
+      if (Status st =
+              ReadProven(fs, marked.staged.temp, shown_temp, size, texts::kTempNotAsMarked, held);
+          !st) {
+        return st;
+      }
+      if (static_cast<int64_t>(held.size()) != size || Hex(Checksum(held)) != pair.sum) {
+        return NotOurs(shown_temp, Cp932Text(texts::kTempNotAsMarked));
+      }
+    }
+    marked.pending = true;
+    out.push_back(std::move(marked));
+  }
+  return Status::Ok();
 }
 
 void SyncFolders(HostFs& fs, std::vector<std::string> folders) {
@@ -93,85 +372,136 @@ void SyncFolders(HostFs& fs, std::vector<std::string> folders) {
   for (const std::string& folder : folders) fs.SyncFolder(folder);
 }
 
-// Renames into place every new file that a marked commit names and that is
-// still there (the others have been renamed already), then removes the marker.
-Status CompleteMarkedCommit(FileServices& ctx, const std::string& folder,
-                            const std::string& host_folder) {
-  const std::string marker = In(folder, kCommitMarkerName);
-  std::string bytes;
-  if (Status st = ReadWholeFile(ctx, marker, bytes); !st) return st;
+// The folder of path (ending with its "\"): its host path and owner; false
+// when it is no folder that can be examined.
+bool FolderOf(FileServices& ctx, const std::string& folder, Folder& f) {
+  const ResolvedPath where = ResolvePath(ctx, folder);
+  if (where.problem != PathProblem::kNone || where.kind != EntryKind::kFolder) return false;
+  HostStat st;
+  if (ctx.Fs->Stat(where.host, true, st) != 0) return false;
+  f = {folder, where.host, st.uid};
+  return true;
+}
+
+// The host path of name in the folder, as resolution finds it (any letter
+// case); empty when nothing is there.
+std::string Present(FileServices& ctx, const Folder& f, std::string_view name) {
+  const ResolvedPath r = ResolvePath(ctx, In(f.path, name));
+  if (r.problem != PathProblem::kNone || r.kind == EntryKind::kMissing) return {};
+  return r.host;
+}
+
+// The commit of the KS files alone by an earlier version: an empty marker
+// KSPAT.CMT, the new files KSPCNTL.NEW and KSPAT.NEW, both complete and synced
+// before the marker was written. Checks that the marker and the new files
+// still there are plain files of the user or the folder's owner.
+Status CheckKsCommit(FileServices& ctx, const Folder& f, bool& marked) {
   HostFs& fs = *ctx.Fs;
-  std::vector<std::string> changed;
-  for (const auto& [table, temp] : MarkerPairs(bytes)) {
-    StagedReplacement staged;
-    staged.host = JoinHostPath(host_folder, table);
-    staged.target = TargetOf(fs, staged.host);
-    staged.temp = JoinHostPath(HostParent(staged.target), temp);
-    if (fs.Kind(staged.temp) != EntryKind::kFile) continue;
-    if (Status st = InstallReplacement(ctx, In(folder, table), staged); !st) return st;
-    changed.push_back(HostParent(staged.target));
+  const std::string marker = Present(ctx, f, kKsCommitMarkerName);
+  marked = !marker.empty();
+  if (!marked) return Status::Ok();
+  bool missing = false;
+  std::string why;
+  for (std::string_view name : {kKsCommitMarkerName, kKsControlNewName, kKsDataNewName}) {
+    const std::string host = Present(ctx, f, name);
+    if (host.empty()) continue;
+    if (!Proven(fs, f, host, missing, why) && !missing) {
+      return NotOurs(ShownIn(f.path, HostBaseName(host)), why);
+    }
   }
-  SyncFolders(fs, std::move(changed));
+  return Status::Ok();
+}
+
+// Renames into place every new file that the checked marker names and that is
+// still there (the others have been renamed already), then removes the marker.
+Status CompleteMarkedCommit(FileServices& ctx, const Folder& f, const std::string& marker_host,
+                            const std::vector<MarkedTable>& tables) {
+  std::vector<std::string> changed;
+  for (const MarkedTable& t : tables) {
+    if (!t.pending) continue;
+    if (Status st = InstallReplacement(ctx, In(f.path, t.table), t.staged); !st) return st;
+    changed.push_back(HostParent(t.staged.target));
+  }
+  SyncFolders(*ctx.Fs, std::move(changed));
+  return DeleteFile(ctx, In(f.path, HostBaseName(marker_host)));
+}
+
+// Completes the checked commit of the KS files alone; one of the new files
+// that is gone has already been renamed into place.
+Status CompleteKsCommit(FileServices& ctx, const Folder& f) {
+  const std::string marker = In(f.path, kKsCommitMarkerName);
+  const std::string control_new = In(f.path, kKsControlNewName);
+  const std::string data_new = In(f.path, kKsDataNewName);
+  if (FileExists(ctx, control_new)) {
+    if (Status st = RenameFile(ctx, control_new, In(f.path, kKsControlName)); !st) return st;
+  }
+  if (FileExists(ctx, data_new)) {
+    if (Status st = RenameFile(ctx, data_new, In(f.path, kKsDataName)); !st) return st;
+  }
+  ctx.Fs->SyncFolder(f.host);
   return DeleteFile(ctx, marker);
 }
 
-// The commit of the KS files alone by an earlier version: both new files were
-// complete and synced before its marker was written; one that is gone has
-// already been renamed into place.
-Status CompleteOrDiscardKsCommit(FileServices& ctx, const std::string& folder) {
-  const std::string marker = In(folder, kKsCommitMarkerName);
-  const std::string control_new = In(folder, kKsControlNewName);
-  const std::string data_new = In(folder, kKsDataNewName);
-  if (!FileExists(ctx, marker)) {
-    Status st = RemoveIfPresent(ctx, control_new);
-    if (st) st = RemoveIfPresent(ctx, data_new);
-    return st;
-  }
-  if (FileExists(ctx, control_new)) {
-    if (Status st = RenameFile(ctx, control_new, In(folder, kKsControlName)); !st) return st;
-  }
-  if (FileExists(ctx, data_new)) {
-    if (Status st = RenameFile(ctx, data_new, In(folder, kKsDataName)); !st) return st;
-  }
-  if (const ResolvedPath r = ResolvePath(ctx, marker); r.problem == PathProblem::kNone) {
-    ctx.Fs->SyncFolder(HostParent(r.host));
-  }
-  return DeleteFile(ctx, marker);
+// Removes the file at host when it is one of the user or of the folder's
+// owner; a file of anyone else stays where it is.
+Status RemoveIfOurs(FileServices& ctx, const Folder& f, const std::string& host,
+                    const std::string& path) {
+  bool missing = false;
+  std::string why;
+  if (!Proven(*ctx.Fs, f, host, missing, why)) return Status::Ok();
+  return DeleteFile(ctx, path);
 }
 
 // Every change of the tables happens under the lock, so a temporary file of
 // theirs seen now was left by a process killed while writing it: those of the
-// folder, and those beside the file that a table linked elsewhere points at.
-Status RemoveTemporaryFiles(FileServices& ctx, const std::string& folder,
-                            const std::string& host_folder) {
+// folder, and those beside the file that a table linked elsewhere (by the user
+// or the folder's owner) points at. Only plain files of the user or of the
+// folder's owner are removed; another member's stay.
+Status RemoveTemporaryFiles(FileServices& ctx, const Folder& f) {
   HostFs& fs = *ctx.Fs;
   std::vector<HostEntry> entries;
-  if (fs.List(host_folder, entries) != 0) return Status::Ok();
+  if (fs.List(f.host, entries) != 0) return Status::Ok();
   for (const HostEntry& entry : entries) {
     const std::string_view of = TempFileOf(entry.name);
-    if (entry.kind != EntryKind::kFile || of.empty() || !IsCommittedName(of)) continue;
-    if (Status st = DeleteFile(ctx, In(folder, entry.name)); !st) return st;
+    if (of.empty() || !IsOneOf(of, kCommittedNames)) continue;
+    if (Status st = RemoveIfOurs(ctx, f, JoinHostPath(f.host, entry.name), In(f.path, entry.name));
+        !st) {
+      return st;
+    }
   }
   std::string canonical_folder;
-  if (fs.CanonicalPath(host_folder, canonical_folder) != 0) canonical_folder = host_folder;
-  for (std::string_view name : kCommittedNames) {
-    const ResolvedPath r = ResolvePath(ctx, In(folder, name));
-    if (r.problem != PathProblem::kNone) continue;
-    const std::string target = TargetOf(fs, r.host);
+  if (fs.CanonicalPath(f.host, canonical_folder) != 0) canonical_folder = f.host;
+  for (std::string_view name : kTableNames) {
+    const std::string host = Present(ctx, f, name);
+    std::string target;
+    if (host.empty() || !TargetOf(fs, f, host, target)) continue;
     const std::string elsewhere = HostParent(target);
-    if (target == r.host || elsewhere == canonical_folder) continue;
+    if (target == host || elsewhere == canonical_folder) continue;
     // Beside a file of another folder only its own temporary files are ours.
     if (fs.List(elsewhere, entries) != 0) continue;
     for (const HostEntry& entry : entries) {
-      if (entry.kind == EntryKind::kFile && TempFileOf(entry.name) == HostBaseName(target)) {
-        fs.Remove(JoinHostPath(elsewhere, entry.name));
-      }
+      if (TempFileOf(entry.name) != HostBaseName(target)) continue;
+      const std::string temp = JoinHostPath(elsewhere, entry.name);
+      bool missing = false;
+      std::string why;
+      if (Proven(fs, f, temp, missing, why)) fs.Remove(temp);
     }
   }
   return Status::Ok();
 }
 
 }  // namespace
+
+Status CheckPatternFolderRecovery(FileServices& ctx, const std::string& folder) {
+  Folder f;
+  if (!FolderOf(ctx, folder, f)) return Status::Ok();
+  if (const std::string marker = Present(ctx, f, kCommitMarkerName); !marker.empty()) {
+    std::vector<MarkedTable> tables;
+    if (Status st = CheckMarkedCommit(*ctx.Fs, f, marker, tables); !st) return st;
+  }
+  bool marked = false;
+  return CheckKsCommit(ctx, f, marked);
+}
 
 Status LockPatternFolder(FileServices& ctx, const std::string& folder, FolderLock& lock,
                          const LockWaiter& waiter) {
@@ -186,17 +516,38 @@ bool PatternCommitPending(FileServices& ctx, const std::string& folder) {
 }
 
 Status RecoverPatternFolder(FileServices& ctx, const std::string& folder) {
-  const ResolvedPath where = ResolvePath(ctx, folder);
-  if (where.problem != PathProblem::kNone || where.kind != EntryKind::kFolder) return Status::Ok();
-  if (FileExists(ctx, In(folder, kCommitMarkerName))) {
-    if (Status st = CompleteMarkedCommit(ctx, folder, where.host); !st) return st;
+  Folder f;
+  if (!FolderOf(ctx, folder, f)) return Status::Ok();
+  // Everything is checked before anything is applied: a marker that is not
+  // proven this program's own is neither applied nor removed.
+  const std::string marker = Present(ctx, f, kCommitMarkerName);
+  std::vector<MarkedTable> tables;
+  if (!marker.empty()) {
+    if (Status st = CheckMarkedCommit(*ctx.Fs, f, marker, tables); !st) return st;
   }
-  if (Status st = CompleteOrDiscardKsCommit(ctx, folder); !st) return st;
-  if (Status st = RemoveTemporaryFiles(ctx, folder, where.host); !st) return st;
+  bool ks_marked = false;
+  if (Status st = CheckKsCommit(ctx, f, ks_marked); !st) return st;
+  if (!marker.empty()) {
+    if (Status st = CompleteMarkedCommit(ctx, f, marker, tables); !st) return st;
+  }
+  if (ks_marked) {
+    if (Status st = CompleteKsCommit(ctx, f); !st) return st;
+  } else {
+    for (std::string_view name : {kKsControlNewName, kKsDataNewName}) {
+      const std::string host = Present(ctx, f, name);
+      if (host.empty()) continue;
+      if (Status st = RemoveIfOurs(ctx, f, host, In(folder, name)); !st) return st;
+    }
+  }
+  if (Status st = RemoveTemporaryFiles(ctx, f); !st) return st;
   // The old program deleted XKISHITU.TXT before renaming its working copy: a
   // working copy alone is the complete table, one beside the table is stale.
-  const std::string work = In(folder, kXKishituWorkName);
-  if (FileExists(ctx, work)) {
+  // One that is not a plain file of the user or the folder's owner stays.
+  const std::string work_host = Present(ctx, f, kXKishituWorkName);
+  bool missing = false;
+  std::string why;
+  if (!work_host.empty() && Proven(*ctx.Fs, f, work_host, missing, why)) {
+    const std::string work = In(folder, kXKishituWorkName);
     const std::string table = In(folder, kXKishituName);
     if (FileExists(ctx, table)) return DeleteFile(ctx, work);
     return RenameFile(ctx, work, table);
@@ -213,14 +564,30 @@ Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
   };
   for (const TableChange& change : changes) {
     StagedReplacement s;
-    if (Status st = StageReplacement(ctx, In(folder, change.name), change.bytes, s); !st) {
+    if (Status st = StageReplacement(ctx, In(folder, change.name), change.bytes, s,
+                                     ReplaceIn::kSharedFolder);
+        !st) {
       discard();
       return st;
     }
     staged.push_back(std::move(s));
   }
   const std::string marker = In(folder, kCommitMarkerName);
-  if (const ReplaceStatus st = ReplaceFileSafely(ctx, marker, MarkerBytes(staged)); !st) {
+  // Recovery under this lock has taken away every marker: one there now was
+  // put there by someone else since, and is neither written through nor over.
+  if (const ResolvedPath there = ResolvePath(ctx, marker);
+      there.problem != PathProblem::kNone || there.kind != EntryKind::kMissing) {
+    discard();
+    if (there.problem != PathProblem::kNone) return there.status;
+    Folder f;
+    bool missing = false;
+    std::string why = Cp932Text(texts::kMarkerMalformed);
+    if (FolderOf(ctx, folder, f)) (void)Proven(*ctx.Fs, f, there.host, missing, why);
+    return NotOurs(ShownIn(folder, HostBaseName(there.host)), why);
+  }
+  if (const ReplaceStatus st =
+          ReplaceFileSafely(ctx, marker, MarkerBytes(staged, changes), ReplaceIn::kSharedFolder);
+      !st) {
     // A marker in place but not durable stops the commit before any table is
     // replaced (a power loss could take the marker away after some renames),
     // and keeps the new files, for the next holder of the lock to complete the

@@ -49,8 +49,19 @@ Status LockPatternFolder(FileServices& ctx, const std::string& folder, FolderLoc
 // of an unmarked one (of every table, also beside the file that a table linked
 // elsewhere points at), and puts right a working copy of XKISHITU.TXT left by a
 // registration of the old program (renamed into place when XKISHITU.TXT is
-// gone, else removed).
+// gone, else removed). Only what is proven this program's own is applied or
+// removed (see CheckPatternFolderRecovery): a marker that is not fails the
+// recovery before anything changes; a temporary file of another user stays.
 Status RecoverPatternFolder(FileServices& ctx, const std::string& folder);
+
+// Fails, naming the entry and what is wrong with it, when the folder holds a
+// commit marker that recovery would refuse to apply: one whose form does not
+// prove it this program's own (opened without following a link, a plain file
+// of the user or of the folder's owner, naming only tables of the fixed set
+// and their temporary files in the form the commit gives them, each a plain
+// file of the same owners holding the bytes marked). Changes nothing, so that
+// a run can be refused before anything is written.
+Status CheckPatternFolderRecovery(FileServices& ctx, const std::string& folder);
 
 // True when a commit is marked but not finished.
 bool PatternCommitPending(FileServices& ctx, const std::string& folder);

@@ -431,5 +431,66 @@ TEST(BatchTest, RootsThatOverlapAreRefusedBeforeAnything) {
   EXPECT_EQ(Differences(ws.Snapshot(""), before), "");
 }
 
+// The walk keeps to its roots: a folder link is never followed, wherever it
+// points; each is listed as not converted with its reason, in the summary and
+// the report, and nothing outside the roots changes. The folder a link inside
+// the root points at is converted once, under its own name.
+TEST(BatchTest, LinksToFoldersAreListedAndNeverFollowed) {
+  struct Case {
+    const char* what;
+    std::string link;    // below old/
+    std::string target;  // "WS/..." below the workspace, else as written
+    std::u8string_view reason;
+  };
+  const Case cases[] = {
+      {"a link to a sibling archive", "A/archive2", "WS/archive2", texts::kBatchLinkOutside},
+      {"a link into the destination root", "A/converted", "WS/new/Z",
+       texts::kBatchLinkIntoDestination},
+      {"a loop", "A/B-1/up", "..", texts::kBatchLinkInside},
+      {"a link to /", "A/machine", "/", texts::kBatchLinkOutside},
+      {"a link to a sibling inside the root, named before it", "0-first", "B",
+       texts::kBatchLinkInside},
+  };
+  for (const Case& c : cases) {
+    Workspace ws;
+    LayOutArchive(ws, {{"A/B-1", Kind::kPlain}, {"B/B-2", Kind::kPlain}});
+    // A folder of data outside the source root, and one inside the
+    // destination root: neither is the archive's.
+    for (const auto& [name, bytes] : kEveryFamily.Files("input/old/B-1")) {
+      ws.Put("archive2/X-1/" + name, bytes);
+      ws.Put("new/Z/" + name, bytes);
+    }
+    const std::string target = c.target.starts_with("WS/") ? ws.Path(c.target.substr(3)) : c.target;
+    std::filesystem::create_directory_symlink(target, ws.Path("old/" + c.link));
+    const Tree archive2_before = ws.Snapshot("archive2");
+    const Tree z_before = ws.Snapshot("new/Z");
+
+    const CliResult r = Batch(ws, {"--report", ws.Path("report.json")});
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    const std::string shown = DrivePath("old/" + c.link);
+    EXPECT_NE(r.err.find(U(texts::kBatchRefusedFolder) + shown + ": " + U(c.reason) + shown),
+              std::string::npos)
+        << c.what << "\n"
+        << r.err;
+    EXPECT_EQ(r.out, U(texts::kBatchConverted) + "2" + U(texts::kBatchRefused) + "1" +
+                         U(texts::kBatchFailed) + "0\n")
+        << c.what;
+    EXPECT_TRUE(ws.Exists("new/A/B-1/X1.txt")) << c.what;
+    EXPECT_TRUE(ws.Exists("new/B/B-2/X1.txt")) << c.what;
+    EXPECT_FALSE(ws.Exists("new/" + c.link)) << c.what;
+    EXPECT_FALSE(ws.Exists("new/0-first")) << c.what;
+    EXPECT_EQ(Differences(ws.Snapshot("archive2"), archive2_before), "") << c.what;
+    EXPECT_EQ(Differences(ws.Snapshot("new/Z"), z_before), "") << c.what;
+
+    const nlohmann::json report = ReadReport(ws, "report.json");
+    ASSERT_EQ(report["folders"].size(), 3u) << c.what;
+    const nlohmann::json& skipped = report["folders"][2];
+    EXPECT_EQ(skipped["source"]["path"], Cp932ToUtf8Lossy(shown)) << c.what;
+    EXPECT_EQ(skipped["status"], "refused") << c.what;
+    EXPECT_EQ(skipped["messages"], nlohmann::json::array({U(c.reason) + shown})) << c.what;
+    EXPECT_EQ(report["exit_status"], 1) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace ver4

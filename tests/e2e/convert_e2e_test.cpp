@@ -2,6 +2,7 @@
 // the trees of the source and destination folders afterwards.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,12 @@ std::string ThroughZ(const std::string& host) {
   std::string out = "Z:";
   for (char c : host) out += c == '/' ? '\\' : c;
   return out;
+}
+
+// The folder that holds a folder of the workspace ("" for one at its top).
+std::string HostParentOf(const std::string& below) {
+  const std::size_t cut = below.rfind('/');
+  return cut == std::string::npos ? "" : below.substr(0, cut);
 }
 
 // root/sys: the system directory, whose drive map makes D: the workspace root;
@@ -94,6 +101,51 @@ TEST_F(CliTest, LinksInTheDestinationNeverWriteIntoTheSource) {
   EXPECT_EQ(ws.Get("new/B-1/K100.TXT"), "G100 bytes\r\n");
   EXPECT_FALSE(fs::is_symlink(ws.Path("new/B-1/K100.TXT")));
   EXPECT_NE(ws.Get("new/B-1/X1.txt"), "");
+}
+
+// The converted folder keeps the permission bits of the source's files
+// whatever the umask of whoever converts it: a file kept from the group stays
+// so, one shared with it stays shared (a file carried over under a new name
+// too).
+TEST_F(CliTest, CopiesKeepTheModeOfTheSourceFilesWhateverTheUmask) {
+  namespace fs = std::filesystem;
+  ws.Put("old/B-1/X1.txt", "");
+  ws.Put("old/B-1/shared.dat", "for the team");
+  fs::permissions(ws.Path("old/B-1/memo.doc"), fs::perms(0600));
+  fs::permissions(ws.Path("old/B-1/G100.TXT"), fs::perms(0640));
+  fs::permissions(ws.Path("old/B-1/shared.dat"), fs::perms(0664));
+  const mode_t umask_before = ::umask(022);
+  for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
+    ::umask(umask);
+    const std::string dest = "new/B-" + std::to_string(umask);
+    const CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", ws.Path(dest)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::status(ws.Path(dest + "/memo.doc")).permissions(), fs::perms(0600)) << umask;
+    EXPECT_EQ(fs::status(ws.Path(dest + "/K100.TXT")).permissions(), fs::perms(0640)) << umask;
+    EXPECT_EQ(fs::status(ws.Path(dest + "/shared.dat")).permissions(), fs::perms(0664)) << umask;
+  }
+  ::umask(umask_before);
+}
+
+// A symbolic link among the source's files is refused by name, before anything
+// is read through it or written: the destination stays as it was (a missing
+// one missing), and the file it points at is never copied.
+TEST_F(CliTest, ALinkInTheSourceIsRefusedByName) {
+  namespace fs = std::filesystem;
+  ws.Put("secret/shadow", "root:secret");
+  fs::permissions(ws.Path("secret/shadow"), fs::perms(0600));
+  fs::create_symlink(ws.Path("secret/shadow"), ws.Path("old/B-1/shadow.txt"));
+  ws.Put("existing/B-1/keep.txt", "the destination's own");
+  for (const std::string dest : {"new/B-1", "existing/B-1"}) {
+    const Tree before = ws.Snapshot(HostParentOf(dest));
+    const CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", ws.Path(dest)});
+    EXPECT_EQ(r.status, 1) << dest;
+    EXPECT_NE(r.err.find(U(texts::kSourceLink) + "D:\\old\\B-1\\shadow.txt"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ws.Snapshot(HostParentOf(dest)), before) << dest;
+  }
+  EXPECT_FALSE(ws.Exists("new"));
+  EXPECT_EQ(ws.Get("secret/shadow"), "root:secret");
 }
 
 TEST_F(CliTest, QuestionAnswers) {

@@ -76,8 +76,11 @@ TEST_F(StagingCliTest, JournalPlantedByAnotherUserRefusesTheRun) {
       << r.err;
   EXPECT_NE(r.err.find(U(texts::kLeftoverOtherOwner)), std::string::npos) << r.err;
   Tree after = ws.Snapshot("");
-  for (const char* runner_file : {"home/.cli-stdout", "home/.cli-stderr", "home/.cli-stdin"}) {
-    after.erase(runner_file);
+  // The runner's files, and the pattern-data folder's lock file, which the
+  // run takes before the lock of the destination's folder.
+  for (const char* left :
+       {"home/.cli-stdout", "home/.cli-stderr", "home/.cli-stdin", "pat/PATTERN.LCK"}) {
+    after.erase(left);
   }
   EXPECT_EQ(after, before);
 }

@@ -410,6 +410,84 @@ TEST_F(FilesTest, CopiesAFileByItsHostName) {
   EXPECT_FALSE(CopyHostFile(ctx_, "C:\\SRC\\", escape, "C:\\DST\\"));
 }
 
+// A copy keeps the permission bits of its file whatever the umask: one kept
+// from the group stays so, one shared with it stays shared. Never the set-id
+// bits, never the owner (a copy belongs to whoever makes it).
+TEST_F(FilesTest, CopiesKeepTheModeOfTheirFileWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    std::filesystem::perms mode, expected;
+  };
+  using P = std::filesystem::perms;
+  const Case cases[] = {
+      {022, P(0600), P(0600)},  {077, P(0600), P(0600)},  {077, P(0664), P(0664)},
+      {022, P(0640), P(0640)},  {077, P(0755), P(0755)},  {022, P(0444), P(0444)},
+      {022, P(04755), P(0755)}, {022, P(02770), P(0770)},
+  };
+  ws_.MakeFolder("SRC");
+  ws_.MakeFolder("DST");
+  const mode_t umask_before = ::umask(022);
+  for (const Case& c : cases) {
+    ::umask(c.umask);
+    for (const bool by_host_name : {false, true}) {
+      for (const bool present : {false, true}) {
+        const std::string name = "f.txt";
+        std::filesystem::remove(ws_.Path("SRC/" + name));
+        std::filesystem::remove(ws_.Path("DST/" + name));
+        ws_.Put("SRC/" + name, "bytes");
+        std::filesystem::permissions(ws_.Path("SRC/" + name), c.mode);
+        if (present) ws_.Put("DST/" + name, "older bytes");  // 0666 less the umask
+        Status copied;
+        if (by_host_name) {
+          std::vector<FolderEntry> entries;
+          ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\SRC\\", entries));
+          ASSERT_EQ(entries.size(), 1u);
+          copied = CopyHostFile(ctx_, "C:\\SRC\\", entries[0], "C:\\DST\\");
+        } else {
+          copied = CopyFile(ctx_, "C:\\SRC\\f.txt", "C:\\DST\\f.txt");
+        }
+        const std::string what = "umask 0" + std::to_string(c.umask) + " mode " +
+                                 std::to_string(static_cast<int>(c.mode)) +
+                                 (by_host_name ? " by host name" : "") +
+                                 (present ? " over a file" : "");
+        ASSERT_TRUE(copied) << what << ": " << Cp932ToUtf8Lossy(copied.text);
+        EXPECT_EQ(ws_.Get("DST/" + name), "bytes") << what;
+        EXPECT_EQ(std::filesystem::status(ws_.Path("DST/" + name)).permissions(), c.expected)
+            << what;
+      }
+    }
+  }
+  ::umask(umask_before);
+}
+
+// A symbolic link in place of a file is never read through: the copy fails,
+// names the file, and leaves nothing at the target (an existing target stays).
+TEST_F(FilesTest, CopiesNeverFollowALinkAtTheirFile) {
+  ws_.Put("SECRET/shadow", "root:secret");
+  std::filesystem::permissions(ws_.Path("SECRET/shadow"), std::filesystem::perms(0600));
+  ws_.MakeFolder("SRC");
+  std::filesystem::create_symlink(ws_.Path("SECRET/shadow"), ws_.Path("SRC/passwd"));
+  std::filesystem::create_symlink("N1A.TXT", ws_.Path("DATA/B-1/SIBLING.TXT"));
+  ws_.MakeFolder("DST");
+  ws_.Put("DST/SIBLING.TXT", "kept");
+  const testing::Tree before = ws_.Snapshot("DST");
+
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\SRC\\", entries));
+  ASSERT_EQ(entries.size(), 1u);  // still listed as a plain file
+  Status by_host = CopyHostFile(ctx_, "C:\\SRC\\", entries[0], "C:\\DST\\");
+  EXPECT_FALSE(by_host);
+  EXPECT_TRUE(StartsWith(by_host.text, texts::kCannotCopy)) << Cp932ToUtf8Lossy(by_host.text);
+  EXPECT_NE(by_host.text.find("C:\\SRC\\passwd"), std::string::npos);
+  Status by_path = CopyFile(ctx_, "C:\\SRC\\passwd", "C:\\DST\\passwd");
+  EXPECT_FALSE(by_path);
+  EXPECT_NE(by_path.text.find("C:\\SRC\\passwd"), std::string::npos);
+  Status sibling = CopyFile(ctx_, "C:\\DATA\\B-1\\SIBLING.TXT", "C:\\DST\\SIBLING.TXT");
+  EXPECT_FALSE(sibling);
+  EXPECT_EQ(ws_.Snapshot("DST"), before);
+  EXPECT_EQ(ws_.Get("SECRET/shadow"), "root:secret");
+}
+
 // The reason that follows a failure text is Japanese for the failures that real
 // folders give (a read-only share, a folder in the way, a file in use).
 TEST_F(FilesTest, FailureReasonsAreJapanese) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/cp932.h"
+#include "platform/texts.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
 
@@ -61,14 +66,90 @@ TEST_F(BatchFoldersTest, AFolderReachedAgainThroughALinkIsWalkedOnce) {
   EXPECT_EQ(Found(), (std::vector<std::string>{"B-1"}));
 }
 
+// The walk keeps to the source root: no link to a folder is followed, wherever
+// it points, and each is listed as a skip with its reason; the folder that a
+// link inside the root points at is found under its own name, once.
+TEST_F(BatchFoldersTest, LinksToFoldersAreSkippedWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::string link;    // below the workspace
+    std::string target;  // "WS/..." below the workspace, else as written
+    std::u8string_view reason;
+  };
+  const Case cases[] = {
+      {"a link out of the root", "OLD/A/sibling-archive", "WS/ARCHIVE2", texts::kBatchLinkOutside},
+      {"a link into the destination root", "OLD/A/converted", "WS/NEW/Z",
+       texts::kBatchLinkIntoDestination},
+      {"a loop", "OLD/A/B-1/up", "..", texts::kBatchLinkInside},
+      {"a link to /", "OLD/A/everything", "/", texts::kBatchLinkOutside},
+      {"a link to a sibling inside the root, named before it", "OLD/0-first", "B",
+       texts::kBatchLinkInside},
+  };
+  for (const Case& c : cases) {
+    testing::Workspace ws;
+    files_.Drives.Set('C', ws.Root());
+    for (const char* folder : {"OLD/A/B-1", "OLD/B/B-2", "ARCHIVE2/X-1", "NEW/Z"}) {
+      ws.MakeFolder(folder);
+      ws.Put(std::string(folder) + "/N1A.TXT", "1,0.5,,,,,,\r\n");
+    }
+    const std::string target = c.target.starts_with("WS/") ? ws.Path(c.target.substr(3)) : c.target;
+    std::filesystem::create_directory_symlink(target, ws.Path(c.link));
+    std::vector<BatchFolder> folders;
+    std::vector<BatchSkip> skipped;
+    ASSERT_TRUE(FindBatchFolders(files_, "C:\\OLD", "C:\\NEW", folders, skipped)) << c.what;
+    std::vector<std::string> found;
+    for (const BatchFolder& f : folders) found.push_back(f.relative);
+    EXPECT_EQ(found, (std::vector<std::string>{"A\\B-1", "B\\B-2"})) << c.what;
+    std::string shown = "C:";
+    for (char ch : c.link) shown += ch == '/' ? '\\' : ch;
+    shown.insert(2, "\\");
+    ASSERT_EQ(skipped.size(), 1u) << c.what;
+    EXPECT_EQ(skipped[0].folder, shown) << c.what;
+    EXPECT_EQ(skipped[0].text, Cp932Text(c.reason) + shown) << c.what;
+  }
+}
+
+// Folders on another file system than the root's (mount points) are not
+// entered: /dev holds /dev/pts and /dev/shm on systems of every kind.
+TEST_F(BatchFoldersTest, MountPointsBelowTheRootAreNotEntered) {
+  std::vector<std::string> mounts;
+  struct stat dev_st {};
+  ASSERT_EQ(::stat("/dev", &dev_st), 0);
+  for (const char* name : {"pts", "shm", "mqueue", "hugepages"}) {
+    struct stat st {};
+    if (::lstat((std::string("/dev/") + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev != dev_st.st_dev) {
+      mounts.push_back(name);
+    }
+  }
+  if (mounts.empty()) GTEST_SKIP() << "no mount point below /dev on this system";
+  files_.Drives.Set('M', "/dev");
+  std::vector<BatchFolder> folders;
+  std::vector<BatchSkip> skipped;
+  ASSERT_TRUE(FindBatchFolders(files_, "M:", "C:\\NEW", folders, skipped));
+  for (const std::string& name : mounts) {
+    const std::string shown = "M:\\" + name;
+    const auto it = std::find_if(skipped.begin(), skipped.end(),
+                                 [&](const BatchSkip& s) { return s.folder == shown; });
+    ASSERT_NE(it, skipped.end()) << shown;
+    EXPECT_EQ(it->text, Cp932Text(texts::kBatchOtherFileSystem) + shown);
+    for (const BatchSkip& s : skipped) EXPECT_FALSE(s.folder.starts_with(shown + "\\")) << s.folder;
+  }
+}
+
 TEST_F(BatchFoldersTest, OverlappingRootsAndAMissingRootAreFailures) {
   Borehole("OLD/B-1");
   ws_.MakeFolder("NEW");
+  std::filesystem::create_directory_symlink("OLD/B-1", ws_.Path("INTO"));
+  Borehole("NEW/inner/B-9");
+  std::filesystem::create_directory_symlink("NEW/inner", ws_.Path("OUT"));
   std::vector<BatchFolder> folders;
   std::vector<BatchSkip> skipped;
   for (auto [source, destination] :
        {std::pair{"C:\\OLD", "C:\\OLD"}, std::pair{"C:\\OLD", "C:\\old\\B-1"},
-        std::pair{"C:\\OLD\\B-1", "C:\\OLD"}, std::pair{"C:\\NONE", "C:\\NEW"}}) {
+        std::pair{"C:\\OLD\\B-1", "C:\\OLD"}, std::pair{"C:\\NONE", "C:\\NEW"},
+        // apart by their paths, not by where their links lead
+        std::pair{"C:\\OLD", "C:\\INTO\\X"}, std::pair{"C:\\OUT", "C:\\NEW"}}) {
     EXPECT_FALSE(FindBatchFolders(files_, source, destination, folders, skipped))
         << source << " " << destination;
   }

@@ -190,6 +190,32 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "C:\\NEW",
                     {T(texts::kDestinationRole) + T(texts::kFolderNotWritable) + "C:\\NEW"}},
+        // A link among the source's plain files: never copied, never read
+        // through, wherever it points.
+        RefusalCase{"LinkOutOfTheSource",
+                    [](RunFixture& f) {
+                      f.ws.Put("secret/shadow", "root:secret");
+                      fs::permissions(f.ws.Path("secret/shadow"), fs::perms(0600));
+                      fs::create_symlink(f.ws.Path("secret/shadow"),
+                                         f.ws.Path("c/OLD/B-1/passwd.txt"));
+                    },
+                    "C:\\NEW",
+                    {T(texts::kSourceLink) + "C:\\OLD\\B-1\\passwd.txt"}},
+        RefusalCase{"LinkToAFileOfTheSourceItself",
+                    [](RunFixture& f) {
+                      fs::create_symlink("memo.doc", f.ws.Path("c/OLD/B-1/MEMO2.DOC"));
+                    },
+                    "C:\\NEW",
+                    {T(texts::kSourceLink) + "C:\\OLD\\B-1\\MEMO2.DOC"}},
+        RefusalCase{"LinkInPlaceOfTheLayerFile",
+                    [](RunFixture& f) {
+                      f.ws.Put("elsewhere/layers.txt", "1,1.50,0,0,1,0,0,0\r\n");
+                      fs::remove(f.ws.Path("c/OLD/B-1/N1A.TXT"));
+                      fs::create_symlink(f.ws.Path("elsewhere/layers.txt"),
+                                         f.ws.Path("c/OLD/B-1/N1A.TXT"));
+                    },
+                    "C:\\NEW\\B-9",
+                    {T(texts::kSourceLink) + "C:\\OLD\\B-1\\N1A.TXT"}},
         RefusalCase{"NotEnoughSpace",
                     [](RunFixture& f) { f.ctx.Fs = &NearlyFull(); },
                     "C:\\NEW",

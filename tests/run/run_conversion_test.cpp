@@ -417,8 +417,7 @@ TEST_F(RunTest, CopyTakesEveryPlainFileAndNothingElse) {
     ws.Put("c/OLD/B-1/F" + std::to_string(i) + ".DAT", "#" + std::to_string(i));
   ws.Put("c/OLD/B-1/.hidden", "h");
   ws.Put("c/OLD/B-1/SUB/inner.txt", "i");
-  ws.Put("c/ELSEWHERE/target.txt", "linked");
-  std::filesystem::create_symlink(ws.Path("c/ELSEWHERE/target.txt"), ws.Path("c/OLD/B-1/link.txt"));
+  ws.MakeFolder("c/ELSEWHERE");
   std::filesystem::create_directory_symlink(ws.Path("c/ELSEWHERE"), ws.Path("c/OLD/B-1/DIRLINK"));
   ws.Put("c/OLD/B-1/MEMO2.txt", "new memo");
   // The destination already holds files: a file of the same name in other
@@ -437,7 +436,6 @@ TEST_F(RunTest, CopyTakesEveryPlainFileAndNothingElse) {
   EXPECT_EQ(dest.count("SUB/"), 0u);
   EXPECT_EQ(dest.count("DIRLINK/"), 0u);
   EXPECT_EQ(dest.count("DIRLINK@"), 0u);
-  EXPECT_EQ(dest["link.txt"], "linked");  // a link to a file is copied as a plain file
   EXPECT_EQ(dest["keep.txt"], "keep");
   EXPECT_EQ(dest["memo2.TXT"], "new memo");
   EXPECT_EQ(dest.count("MEMO2.txt"), 0u);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/startup.h"
 #include "context.h"
 #include "run/registration_workspace.h"
@@ -82,6 +85,75 @@ TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
   // Kills fell on both sides of the commit.
   EXPECT_GT(as_before, 0);
   EXPECT_GT(committed, 0);
+}
+
+// The conversion of C:\OLD\B-1 into C:\NEW\B-1, its start-up made before
+// `meanwhile`, which other runs do while it goes on; the texts of its message
+// boxes into boxes.
+bool ConvertSecond(const Workspace& ws, const std::function<void()>& meanwhile,
+                   std::string& boxes) {
+  Context ctx;
+  ctx.Drives.Set('C', ws.Path("c"));
+  ctx.SystemDir = ws.Path("c/SYS");
+  RecordingUi ui("C:\\OLD\\B-1", "C:\\NEW\\B-1");
+  ui.AnswerWith(Answer::kYes);
+  if (!RunStartUp(ctx, ui)) return false;
+  meanwhile();
+  const bool converted = RunConversion(ctx, ui) == RunOutcome::kCompleted;
+  for (const testing::UiEvent& box : ui.Boxes()) boxes += box.text + "\n";
+  return converted;
+}
+
+// Another run killed half-way through its commit of the tables (the marker in
+// place, some tables replaced and others not yet) while this run starts: its
+// pre-flight, which needs the KS pattern files sound, reads the tables once
+// that commit is completed, so it never finds them damaged; the tables come
+// out as the two runs one after the other leave them.
+TEST(RunKillTest, APreflightAfterACommitCutShortFindsTheTablesWhole) {
+  Workspace reference;
+  testing::LayOutRegistrations(reference, 2);
+  FaultyHostFs counting;
+  uint64_t changes = 0, marked = 0, unmarked = 0;
+  counting.SetHook([&](const testing::FsCall& call) {
+    if (!testing::IsMutating(call.op, call.flags)) return 0;
+    ++changes;
+    if (call.op == testing::FsOp::kRename && call.path2.ends_with(kCommitMarkerName)) {
+      marked = changes;
+    }
+    if (call.op == testing::FsOp::kRemove && call.path.ends_with(kCommitMarkerName)) {
+      unmarked = changes;
+    }
+    return 0;
+  });
+  ASSERT_TRUE(Convert(reference, counting));
+  ASSERT_GT(marked, 0u);
+  ASSERT_GT(unmarked, marked + 2);  // several tables renamed in between
+  std::string boxes;
+  ASSERT_TRUE(ConvertSecond(
+      reference, [] {}, boxes))
+      << boxes;
+  const Tree both = testing::PatternFolderOf(reference);
+
+  int half_way = 0;
+  for (uint64_t k = marked + 1; k <= unmarked; ++k) {
+    SCOPED_TRACE("killed before change " + std::to_string(k));
+    Workspace ws;
+    testing::LayOutRegistrations(ws, 2);
+    const Tree before = testing::PatternFolderOf(ws);
+    boxes.clear();
+    const auto killed_half_way = [&] {
+      ASSERT_TRUE(ConvertKilledAt(ws, k));
+      const Tree killed = testing::PatternFolderOf(ws);
+      if (killed.at("KSPCNTL.DAT") != before.at("KSPCNTL.DAT") &&
+          killed.at("KSPAT.DAT") == before.at("KSPAT.DAT")) {
+        ++half_way;
+      }
+    };
+    const bool converted = ConvertSecond(ws, killed_half_way, boxes);
+    EXPECT_TRUE(converted) << boxes;
+    EXPECT_EQ(testing::PatternFolderOf(ws), both);
+  }
+  EXPECT_GT(half_way, 0);  // some kills left KSPCNTL.DAT replaced and KSPAT.DAT not
 }
 
 }  // namespace
