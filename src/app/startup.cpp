@@ -11,11 +11,15 @@
 namespace ver4 {
 
 bool RunStartUp(Context& ctx, UserInterface& ui) {
-  // A settings file or table that is there but cannot be read ends start-up
-  // with its name and the system's reason, before anything is converted: its
-  // contents are never taken for an empty setting or an empty table.
+  // The boxes of start-up may have lines of their own: the names in them are
+  // written with their control characters escaped, so that a front end can
+  // keep the lines and still show no name's line break as one.
+  // A settings file or table that is there but cannot be read (or cannot be
+  // one: not a regular file, megabytes long) ends start-up with its name and
+  // the reason, before anything is converted: its contents are never taken
+  // for an empty setting or an empty table.
   const auto failed = [&ui](const Status& st) {
-    ui.ShowMessageBox(st.text, std::nullopt, Buttons::kOk, Icon::kExclamation);
+    ui.ShowMessageBox(EscapeControls(st.text), std::nullopt, Buttons::kOk, Icon::kExclamation);
     return false;
   };
   // Centring the window is the window's own business.
@@ -25,7 +29,8 @@ bool RunStartUp(Context& ctx, UserInterface& ui) {
     const std::string settings_file =
         ctx.SystemDir + "/" + SettingsFileName(SettingsFile::kPatternFolder);
     ui.ShowMessageBox(Cp932Text(texts::kNoDozozi) + "\n" + Cp932Text(texts::kLookedForSettings) +
-                          HostPathForDisplay(settings_file) + Cp932Text(texts::kWriteSettingsWith),
+                          EscapeControls(HostPathForDisplay(settings_file)) +
+                          Cp932Text(texts::kWriteSettingsWith),
                       std::nullopt, Buttons::kOk, Icon::kNone);
     return false;
   }

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "platform/bounded_read.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -35,14 +36,24 @@ Status ReadFolderSetting(FileServices& files, SettingsFile file, std::string& fo
   // The old open for reading and writing; what it leaves behind is no failure
   // of the reading.
   (void)CreateIfMissing(files, path);
-  // Missing or empty is no setting; a file that is there but cannot be read
-  // is a failure, never taken for an empty setting.
-  int64_t length = -1;
-  if (Status measured = MeasureFile(files, path, length); !measured || length <= 0) {
-    return measured;
-  }
+  // Missing or empty is no setting; a file that is there but cannot be read,
+  // or cannot be a settings file (not a regular file, megabytes long), is a
+  // failure, never taken for an empty setting nor waited on or read for ever.
+  const ResolvedPath r = ResolvePath(files, path);
+  if (r.problem == PathProblem::kUnreadable) return r.status;
+  if (r.problem != PathProblem::kNone || r.kind == EntryKind::kMissing) return Status::Ok();
   std::string bytes;
-  if (Status read = ReadWholeFile(files, path, bytes); !read) return read;
+  int err = 0;
+  const BoundedRead read =
+      r.kind == EntryKind::kFolder
+          ? BoundedRead::kNotRegular
+          : ReadHostFileWithin(*files.Fs, r.host, kSettingsFileBounds, bytes, err);
+  if (read == BoundedRead::kMissing || (read == BoundedRead::kRead && bytes.empty())) {
+    return Status::Ok();
+  }
+  if (read != BoundedRead::kRead) {
+    return Status::Fail(BoundedReadFailure(read, err, kSettingsFileBounds, path));
+  }
   FieldStream stream(bytes);
   std::string line1, field;
   if (!stream.NextLine(line1)) return Status::Ok();

@@ -32,7 +32,9 @@ const char* SettingsHeading(SettingsFile file);
 // blanks at both ends, in folder; empty when the file is missing, empty or
 // holds no such field. A missing settings file is left behind empty, as the old
 // open for reading and writing left it. A settings file that is there but
-// cannot be read is a failure naming it with the system's reason.
+// cannot be read, or cannot be one (not a regular file: a folder, a device,
+// a FIFO; longer than kSettingsFileBounds, 4 MB), is a failure naming it with
+// the reason; folder is empty then.
 Status ReadFolderSetting(FileServices& files, SettingsFile file, std::string& folder);
 inline Status ReadPatternFolderSetting(FileServices& files, std::string& folder) {
   return ReadFolderSetting(files, SettingsFile::kPatternFolder, folder);

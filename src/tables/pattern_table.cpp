@@ -32,7 +32,7 @@ Status LoadKind(FileServices& ctx, const std::string& folder, const std::string&
     return Status::Ok();
   }
   std::string bytes;
-  return ReadWholeFile(ctx, control_path, bytes);
+  return ReadWholeFileWithin(ctx, control_path, PatternFileBounds(kControlRecordSize), bytes);
 }
 
 }  // namespace
