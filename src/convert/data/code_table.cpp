@@ -82,6 +82,7 @@ std::string NameOfCode(const Column& column, const CodeTable& table, std::string
     }
     case Lookup::kFirstRow:
       return table.FirstMatchName(ValueOfText(code));
+    case Lookup::kRowOfNumber:
     case Lookup::kNone:
       break;
   }

@@ -385,6 +385,7 @@ constexpr Column kX6Columns[] = {
      .source = VS::kTableName,
      .field = 8,
      .table = "L100.txt",
+     .lookup = Lookup::kRowOfNumber,
      .text = "empty when the record does not set it",
      .repeat = 20},
     {.name = "item mark",
@@ -519,7 +520,7 @@ using FS = FamilyShape;
 constexpr FamilyDescription kFamilies[] = {
     {1, "N1A", kN1aOld, kN1aFields, kN1aTables, kN1aNew, kN1aColumns, FS::kLayers, false,
      "layers.cpp"},
-    {2, "N4", kN4Old, kN4Fields, kN4Tables, kN4New, kN4Columns, FS::kRecords, false, "layers.cpp"},
+    {2, "N4", kN4Old, kN4Fields, kN4Tables, kN4New, kN4Columns, FS::kLayers, false, "layers.cpp"},
     {3, "N11", kN11Old, kN11Fields, kN11Tables, kN11New, kN11Columns, FS::kRecords, false,
      "coded_records.cpp"},
     {4, "N3", kN3Old, kN3Fields, kN3Tables, kN3New, kN3Columns, FS::kRecords, false,

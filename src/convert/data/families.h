@@ -73,6 +73,8 @@ enum class Lookup {
   kHundredsTensUnits,
   // The code as a number; the first row of that code names it.
   kFirstRow,
+  // The row of that number, from 1 (the items of the flag records).
+  kRowOfNumber,
 };
 
 // How a value is fitted into its column.
@@ -115,7 +117,8 @@ enum class FamilyShape {
   kRecords,        // record by record, through the line head and `columns`
   kList,           // a numbered list of whole entries
   kCopy,           // copied byte for byte
-  kLayers,         // the layer step: descriptions registered as they are met
+  kLayers,         // the layer step (layers, then inclusions): descriptions
+                   // registered as they are met
   kFlags,          // merged by depth, each set flag an item column
   kIntervals,      // each code a code column of its own
   kMergedByDepth,  // one row per distinct depth of the files
