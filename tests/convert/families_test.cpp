@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert/data/sequence.h"
 #include "platform/cp932.h"
 #include "support/test_text.h"
+#include "tables/pattern_folder.h"
 
 namespace ver4 {
 namespace {
@@ -82,6 +84,19 @@ TEST(FamilyDescriptions, EveryColumnNamesWhatItsFamilyReads) {
       }
     }
   }
+}
+
+// The layer step's registrations change the tables its description names.
+TEST(FamilyDescriptions, TheLayerStepNamesTheTablesItsRegistrationsChange) {
+  std::vector<std::string> changed;
+  for (const TableUse& use : FamilyNamed("N1A").tables) {
+    if (use.need == TableNeed::kRegistration && use.folder == TableFolder::kPattern) {
+      changed.push_back(use.name);
+    }
+  }
+  EXPECT_EQ(changed,
+            (std::vector<std::string>{std::string(kKishituName), std::string(kXKishituName),
+                                      std::string(kKsControlName), std::string(kKsDataName)}));
 }
 
 // The lines of the families whose converters place their columns themselves

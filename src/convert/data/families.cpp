@@ -57,7 +57,9 @@ constexpr Column kN1aColumns[] = {
      .lookup = Lookup::kFirstRow,
      .text = "admixture, soil-quality and base-soil names of fields 3 to 5 (MAJIRI.TXT, "
              "SHITU.TXT, KISHITU.TXT of the old folder), and for an alternation those of fields "
-             "6 to 8, joined by \"to\" and followed by \"no gosou\""},
+             "6 to 8, joined by the word for \"and\" and followed by the word for \"alternation\" "
+             "(texts kAnd, "
+             "kAlternation)"},
 };
 
 constexpr const char* kN4Old[] = {"N4.TXT"};

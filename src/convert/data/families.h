@@ -45,7 +45,8 @@ struct TableUse {
   int row_fields;  // fields of one row as the step reads it
   int name_field;  // the field that holds the name
   TableNeed need;
-  int old_file = 0;    // index in old_files of the file whose records need it
+  int old_file = 0;    // index in old_files of the file whose records need it;
+                       // -1: a record of any of them
   int code_field = 0;  // kRecordWithCode: the field that holds the code
 };
 

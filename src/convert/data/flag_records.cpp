@@ -176,8 +176,8 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     line[1] = f[1];
     line[2] = f[2];
     line[3] = code_names.FirstMatchName(ValueOfText(f[2]));
-    line[4] = FormatFixed2(7, record.depth);
-    line[5] = FormatFixed2(7, SingleOfText(f[4]));
+    line[4] = FitValue(family.columns[4], f[3]);
+    line[5] = FitValue(family.columns[5], f[4]);
     line[6] = FitValue(family.columns[6], f[5]);
     line[7] = FitValue(family.columns[7], f[6]);
     const std::vector<int>& items = items_of[index];

@@ -86,10 +86,10 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
     const float bottom = SingleOfText(f[4]);
     line[0] = RightAligned(NumberText(line_number), 3);
     line[1] = f[1];
-    line[2] = "  ";
-    line[4] = FormatFixed2(7, top);
-    line[5] = FormatFixed2(7, bottom);
-    line[6] = "   ";
+    line[2] = FitValue(family.columns[2], "");
+    line[4] = FitValue(family.columns[4], f[3]);
+    line[5] = FitValue(family.columns[5], f[4]);
+    line[6] = FitValue(family.columns[6], "");
     line[7] = bottom == 0 ? std::string("   ") : IntervalText(top, bottom);
     const double code = ValueOfText(f[2]);
     for (std::size_t c = 1; c <= columns.size(); ++c) {
