@@ -13,7 +13,8 @@ namespace ver4 {
 Status CopyG100ToK100(Context& ctx, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("G100");
   const std::string g100 = InFolder(folder, family.old_files[0]);
-  if (!OldFilePresent(ctx, g100)) return Status::Ok();
+  bool present = false;
+  if (Status s = OldFilePresent(ctx, g100, present); !s || !present) return s;
   Status copied = CopyFile(ctx, g100, InFolder(folder, family.new_files[0]));
   if (!copied) return copied;
   return DeleteFile(ctx, g100);

@@ -44,7 +44,8 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
 Status ConvertListStep(Context& ctx, const std::string& folder, const FamilyDescription& family) {
   const std::string_view base_name = family.name;
   const std::string old_path = InFolder(folder, family.old_files[0]);
-  if (!OldFilePresent(ctx, old_path)) return Status::Ok();
+  bool present = false;
+  if (Status s = OldFilePresent(ctx, old_path, present); !s || !present) return s;
 
   if (Status s = ConvertNumberedList(ctx, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
@@ -57,7 +58,10 @@ Status ConvertListStep(Context& ctx, const std::string& folder, const FamilyDesc
 
 Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_view base_name) {
   const std::string list_path = InFolder(folder, std::string(base_name) + ".txt");
-  if (FileSize(ctx, list_path) < 1) return Status::Ok();
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, list_path, length); !measured || length < 1) {
+    return measured;
+  }
 
   // Records of three fields: not used, depth, text. Fields that the end of the
   // list cuts off are empty.
