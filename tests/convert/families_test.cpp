@@ -169,6 +169,13 @@ TEST(FamilyDescriptions, FitsPlaceAValueAsTheirNamesSay) {
        "x",
        "   "},
       {{.name = "constant", .source = ValueSource::kConstant, .text = "fixed"}, "x", "fixed"},
+      {{.name = "mark",
+        .source = ValueSource::kConstant,
+        .width = 9,
+        .fit = Fit::kLastChars,
+        .text = "1"},
+       "",
+       "        1"},
       {{.name = "quoted", .source = ValueSource::kField, .fit = Fit::kQuoted}, "a b", "\"a b\""},
       // A name looked up from a grouped field keeps its length.
       {{.name = "name", .source = ValueSource::kTableName, .group = 6, .fit = Fit::kAsRead},

@@ -652,13 +652,15 @@ std::string GroupOf(const Column& column, std::string_view field) {
 }
 
 std::string FitValue(const Column& column, std::string_view value) {
-  // The group shapes an old field, not a name looked up from it.
-  const std::string grouped =
-      column.source == ValueSource::kField ? GroupOf(column, value) : std::string(value);
+  // A constant column fits its own text; the group shapes an old field, not
+  // a name looked up from it.
+  const std::string grouped = column.source == ValueSource::kConstant ? std::string(column.text)
+                              : column.source == ValueSource::kField  ? GroupOf(column, value)
+                                                                      : std::string(value);
   const auto width = static_cast<std::size_t>(column.width);
   switch (column.fit) {
     case Fit::kAsRead:
-      return column.source == ValueSource::kConstant ? std::string(column.text) : grouped;
+      return grouped;
     case Fit::kLastChars:
       return RightAligned(grouped, width);
     case Fit::kTrimmedLastChars:

@@ -154,8 +154,8 @@ const FamilyDescription& FamilyNamed(std::string_view name);
 const TableUse& TableOf(const FamilyDescription& family, std::string_view table);
 
 // value fitted into column: an old field made as its group asks, then the
-// column's fit (the sources are the caller's). kConstant gives the column's
-// text, kBlanks its blanks.
+// column's fit (the sources are the caller's). A kConstant column fits its
+// own text whatever value is; kBlanks gives its blanks.
 std::string FitValue(const Column& column, std::string_view value);
 
 // The field made as column.group asks (the field itself when group is 0).

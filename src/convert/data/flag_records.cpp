@@ -187,7 +187,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       if (filled) {
         line[8 + j] = RightAligned(NumberText(static_cast<int32_t>(columns[j])), 2);
         line[28 + j] = item_names[static_cast<std::size_t>(columns[j] - 1)];
-        line[48 + j] = "        1";
+        line[48 + j] = FitValue(family.columns[10], "");
       } else {
         line[8 + j].clear();
         line[28 + j].clear();
