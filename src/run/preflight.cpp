@@ -464,21 +464,25 @@ Status CheckFamilyTables(Checks& c, const FamilyDescription& family) {
     return Status::Ok();
   }
 
-  // Whether a record of old file f satisfies the table's need; read once.
-  std::vector<std::optional<bool>> any_record(files);
-  auto records_of = [&](std::size_t f, bool& any) -> Status {
-    if (any_record[f]) {
-      any = *any_record[f];
-      return Status::Ok();
+  // The records of an old file read whole, read once; whether one of them
+  // needs the table use (nullptr: whether there is one).
+  std::vector<std::optional<std::vector<Record>>> records(files);
+  auto records_of = [&](std::size_t f, const TableUse* use, bool& any) -> Status {
+    if (!records[f]) {
+      std::string bytes;
+      if (present[f]) {
+        Status read = ReadWholeFile(c.scratch, paths[f], bytes);
+        if (!read) return read;
+      }
+      records[f] = SplitRecords(bytes, family.fields[f]);
     }
     any = false;
-    if (present[f]) {
-      std::string bytes;
-      Status read = ReadWholeFile(c.scratch, paths[f], bytes);
-      if (!read) return read;
-      any = !SplitRecords(bytes, family.fields[f]).empty();
+    for (const Record& record : *records[f]) {
+      any = use == nullptr || RecordNeedsTable(*use, [&record](int k) -> const std::string& {
+              return record[static_cast<std::size_t>(k - 1)];
+            });
+      if (any) break;
     }
-    any_record[f] = any;
     return Status::Ok();
   };
   auto needed = [&](const TableUse& use, bool& need) -> Status {
@@ -487,13 +491,11 @@ Status CheckFamilyTables(Checks& c, const FamilyDescription& family) {
       if (use.old_file >= 0 && static_cast<std::size_t>(use.old_file) != f) continue;
       if (family.fields[f] <= 0 || !present[f]) continue;
       if (ReadsWhole(family)) {
-        if (Status s = records_of(f, need); !s) return s;
-      } else if (use.need == TableNeed::kRecordWithCode) {
-        const int code = use.code_field;
-        need = AnyRecord(c, paths[f], family.fields[f],
-                         [code](const FieldBufferType& r) { return ValueOfText(r[code]) != 0; });
+        if (Status s = records_of(f, &use, need); !s) return s;
       } else {
-        need = AnyRecord(c, paths[f], family.fields[f]);
+        need = AnyRecord(c, paths[f], family.fields[f], [&use](const FieldBufferType& r) {
+          return RecordNeedsTable(use, [&r](int k) -> const std::string& { return r[k]; });
+        });
       }
     }
     return Status::Ok();
@@ -505,7 +507,7 @@ Status CheckFamilyTables(Checks& c, const FamilyDescription& family) {
     for (std::size_t f = 0; f < files; ++f) {
       bool any = false;
       if (family.fields[f] <= 0 || !present[f]) continue;
-      if (Status s = records_of(f, any); !s) return s;
+      if (Status s = records_of(f, nullptr, any); !s) return s;
     }
   }
   for (const TableUse& use : family.tables) {

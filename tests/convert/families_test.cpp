@@ -99,6 +99,24 @@ TEST(FamilyDescriptions, TheLayerStepNamesTheTablesItsRegistrationsChange) {
                                       std::string(kKsControlName), std::string(kKsDataName)}));
 }
 
+// The one decision by which a converter reads a table and the checks before a
+// run ask for it: G72.TXT needs L18b.txt only for a record with a code.
+TEST(FamilyDescriptions, ARecordNeedsATableAsItsUseSays) {
+  const TableUse& names = TableOf(FamilyNamed("G72"), "L18b.txt");
+  struct Case {
+    const char* code;
+    bool needs;
+  };
+  for (const Case& c :
+       {Case{"3", true}, Case{" 12", true}, Case{"0", false}, Case{"", false}, Case{"  ", false}}) {
+    const auto field = [&c](int k) { return k == 5 ? std::string(c.code) : std::string("9"); };
+    EXPECT_EQ(RecordNeedsTable(names, field), c.needs) << "code '" << c.code << "'";
+  }
+  const auto any = [](int) { return std::string(); };
+  EXPECT_TRUE(RecordNeedsTable(TableOf(FamilyNamed("G31"), "L13.txt"), any));
+  EXPECT_FALSE(RecordNeedsTable(FamilyNamed("N1A").tables[0], any));  // read at start-up
+}
+
 // The lines of the families whose converters place their columns themselves
 // have the width their layouts fix.
 TEST(FamilyDescriptions, FixedLayoutsCountTheirColumns) {

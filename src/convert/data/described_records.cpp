@@ -49,6 +49,8 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
 
   return ConvertRecords(ctx, step, [&](OutputFile& out) -> Status {
     const FieldBufferType& f = ctx.FieldBuffer;
+    const auto field = [&f](int k) -> const std::string& { return f[k]; };
+    // A table needed by every record is read at the first one.
     for (std::size_t i = 0; i < tables.size(); ++i) {
       if (family.tables[i].need != TableNeed::kAnyRecord) continue;
       if (Status loaded = tables[i].Load(ctx); !loaded) return loaded;
@@ -64,7 +66,7 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
           const std::size_t t = TableIndex(family, column);
           const TableUse& use = family.tables[t];
           // A table needed only by a code names nothing without one.
-          if (use.need == TableNeed::kRecordWithCode && ValueOfText(f[use.code_field]) == 0) break;
+          if (!RecordNeedsTable(use, field)) break;
           if (Status loaded = tables[t].Load(ctx); !loaded) return loaded;
           value = NameOfCode(column, tables[t], f[column.field]);
           break;

@@ -623,6 +623,10 @@ constexpr FamilyDescription kFamilies[] = {
 
 }  // namespace
 
+bool HoldsCode(std::string_view text) {
+  return ValueOfText(text) != 0;
+}
+
 std::span<const Column> LineHeadColumns() {
   return kLineHead;
 }

@@ -140,6 +140,28 @@ struct FamilyDescription {
   const char* converter = "";  // the file of src/convert/data that converts it
 };
 
+// Whether the text of a code field holds a code (a number other than 0).
+bool HoldsCode(std::string_view text);
+
+// Whether a record needs the table use: every record for kAnyRecord, one
+// whose code field holds a code for kRecordWithCode, none for a table read at
+// start-up or on a registration. field(k) gives field k (1-based) of the
+// record. The converters load a table by it, and the checks before a run
+// predict by it which tables a folder's data need.
+template <typename FieldOf>
+bool RecordNeedsTable(const TableUse& use, const FieldOf& field) {
+  switch (use.need) {
+    case TableNeed::kAnyRecord:
+      return true;
+    case TableNeed::kRecordWithCode:
+      return HoldsCode(field(use.code_field));
+    case TableNeed::kAtStartUp:
+    case TableNeed::kRegistration:
+      break;
+  }
+  return false;
+}
+
 // The line head that a record-by-record step writes before its columns: the
 // line number and the depth of field 2.
 std::span<const Column> LineHeadColumns();
