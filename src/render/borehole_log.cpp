@@ -819,7 +819,19 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
   std::vector<Rect> placed;
   std::map<std::string, double> widths;  // most values recur
   const Rect room{p.x[kN] + 1, g.body_top + 1, p.x[kN + 1] - 1, g.body_bottom - 1};
+  // Where more than kCrowded points lie within kReach of a point's depth, as at
+  // a small scale, the line is too crowded for its label to be read beside it.
+  constexpr std::size_t kCrowded = 64;
+  constexpr double kReach = 24;  // farther than any place of a label reaches
+  std::size_t above = 0, below = 0;
   for (std::size_t i = 0; i < p.points.size(); ++i) {
+    const double at_y = p.points[i].second;
+    while (p.points[above].second < at_y - kReach) ++above;
+    while (below < p.points.size() && p.points[below].second <= at_y + kReach) ++below;
+    if (below - above > kCrowded) {
+      ++left_out;
+      continue;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%g", values[i]);
     auto known = widths.find(text);
@@ -831,7 +843,7 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
       const Align align = o.dx > 0 ? Align::kLeft : Align::kRight;
       const double baseline = y + kSmallFont * 0.38 + o.dy;
       const Rect box = BoxOfText(x + o.dx, baseline, w, align, kSmallFont);
-      if (!Inside(box, room) || HitsLine(p.points, i, box) || HitsAny(placed, box)) continue;
+      if (!Inside(box, room) || HitsAny(placed, box) || HitsLine(p.points, i, box)) continue;
       chosen = TextItem{x + o.dx, baseline, text, align, kSmallFont, kN};
       placed.push_back(box);
       break;
