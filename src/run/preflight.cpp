@@ -20,6 +20,7 @@
 #include "platform/texts.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "run/staged_destination.h"
 #include "settings/settings.h"
 #include "tables/composite_pattern.h"
 #include "tables/pattern_files.h"
@@ -83,6 +84,17 @@ bool CanonicalOf(HostFs& fs, std::string host, std::string& out, std::string* fo
     rest = rest.empty() ? HostBaseName(host) : HostBaseName(host) + "/" + rest;
     host = HostParent(host);
   }
+}
+
+// The drive-letter folder that holds a normalized folder path (one that ends
+// with "\"), walking characters: C:\NEW\B-1\ gives C:\NEW.
+std::string ParentShown(const std::string& folder) {
+  const std::string path = folder.substr(0, folder.size() - 1);
+  std::size_t last = kNoPos;
+  for (std::size_t p = FindChar(path, '\\'); p != kNoPos; p = FindChar(path, '\\', p + 1)) {
+    last = p;
+  }
+  return last == kNoPos ? path : path.substr(0, last);
 }
 
 // True when a is b or lies inside it.
@@ -267,10 +279,30 @@ Status CheckFoldersApart(Checks& c) {
       places.push_back({texts::kSystemDirRole, ShownHost(c.ctx.SystemDir), canonical});
     }
   }
+  // The names a staging folder beside the destination may take are the
+  // destination's too: a folder of the run there would be taken for an
+  // earlier run's staging folder. The names are not followed: the run never
+  // follows a link there either.
+  const std::size_t staging_from = places.size();
+  const ResolvedPath d = ResolvePath(c.scratch, c.destination);
+  if (d.problem == PathProblem::kNone &&
+      !(CharCount(c.destination) == 3 && c.destination.ends_with(":\\"))) {
+    std::string parent;
+    const std::string shown_parent = ParentShown(c.destination);
+    if (CanonicalOf(c.fs, HostParent(d.host), parent)) {
+      for (int k = 1; k <= kStagingNames; ++k) {
+        const std::string name = BesideStagingName(HostBaseName(d.host), k);
+        places.push_back({texts::kStagingRole, shown_parent + "\\" + ShownHost(name),
+                          JoinHostPath(parent, name)});
+      }
+    }
+  }
   for (std::size_t i = 0; i < places.size(); ++i) {
     for (std::size_t j = i + 1; j < places.size(); ++j) {
       const Place& a = places[i];
       const Place& b = places[j];
+      // The destination and its staging names lie apart by their making.
+      if (j >= staging_from && (i >= staging_from || a.role == texts::kDestinationRole)) continue;
       if (Within(a.canonical, b.canonical) || Within(b.canonical, a.canonical)) {
         return Status::Fail(Text(texts::kFoldersOverlap) + Text(a.role) + " " + a.shown +
                             Text(texts::kNameClashAnd) + Text(b.role) + " " + b.shown);
