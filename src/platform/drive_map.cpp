@@ -78,7 +78,7 @@ Status DriveMap::LoadFile(const std::string& host_path, HostFs& fs) {
   char buffer[4096];
   int64_t n;
   while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (n < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + shown);
 
   // Relative folders are taken from the system directory, which holds the file.

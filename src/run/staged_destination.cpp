@@ -66,7 +66,7 @@ int ReadHostFile(HostFs& fs, const std::string& path, std::string& out) {
     if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;
 }
 
@@ -178,8 +178,9 @@ StagedDestination::~StagedDestination() {
 }
 
 FolderLocks::~FolderLocks() {
+  // The folders are only opened to be locked: closing them can lose nothing.
   for (const Held& held : held_) {
-    if (held.fd >= 0) fs_->Close(held.fd);
+    if (held.fd >= 0) (void)fs_->Close(held.fd);
   }
 }
 
@@ -193,7 +194,7 @@ int FolderLocks::TryAcquire(HostFs& fs, const std::string& host, int& fd) {
     Held& held = held_[i];
     if (held.fd >= 0 && held.dev == dev && held.ino == ino) {
       ++held.holders;
-      if (fd >= 0) fs.Close(fd);
+      if (fd >= 0) (void)fs.Close(fd);  // a folder opened to be locked
       fd = -1;
       return static_cast<int>(i);
     }
@@ -221,7 +222,7 @@ int FolderLocks::Acquire(HostFs& fs, const std::string& host, const std::string&
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (waited >= 1000 && waiter_ && !waiter_(shown, LockWait{waited, LockHolderOf(fs, fd)})) {
-      fs.Close(fd);
+      (void)fs.Close(fd);  // a folder opened to be locked
       return kStopped;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -233,7 +234,7 @@ void FolderLocks::Release(int key) {
   if (key < 0 || static_cast<std::size_t>(key) >= held_.size()) return;
   Held& held = held_[static_cast<std::size_t>(key)];
   if (--held.holders > 0 || held.fd < 0) return;
-  fs_->Close(held.fd);
+  (void)fs_->Close(held.fd);  // a folder opened to be locked
   held.fd = -1;
 }
 

@@ -35,9 +35,9 @@ constexpr std::size_t kGroup = 2;
 // syncs, which only make each of the hundreds of batches slow.
 class WithoutSyncs : public ForwardingHostFs {
  public:
-  int Sync(int) override { return 0; }
-  int SyncFolder(const std::string&) override { return 0; }
-  int SyncFileSystem(const std::string&) override { return 0; }
+  [[nodiscard]] int Sync(int) override { return 0; }
+  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
+  [[nodiscard]] int SyncFileSystem(const std::string&) override { return 0; }
 };
 
 // Takes a picture of the pattern-data folder each time a folder's run has
