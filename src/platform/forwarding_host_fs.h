@@ -46,12 +46,18 @@ class ForwardingHostFs : public HostFs {
   }
   [[nodiscard]] int Remove(const std::string& path) override { return inner_.Remove(path); }
   [[nodiscard]] int MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
-  [[nodiscard]] int RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+  [[nodiscard]] int RemoveFolder(const std::string& path) override {
+    return inner_.RemoveFolder(path);
+  }
   [[nodiscard]] int Link(const std::string& from, const std::string& to) override {
     return inner_.Link(from, to);
   }
-  [[nodiscard]] int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
-  [[nodiscard]] int SyncFileSystem(const std::string& path) override { return inner_.SyncFileSystem(path); }
+  [[nodiscard]] int SyncFolder(const std::string& folder) override {
+    return inner_.SyncFolder(folder);
+  }
+  [[nodiscard]] int SyncFileSystem(const std::string& path) override {
+    return inner_.SyncFileSystem(path);
+  }
   [[nodiscard]] int Lock(int fd) override { return inner_.Lock(fd); }
   [[nodiscard]] int TryLock(int fd) override { return inner_.TryLock(fd); }
   [[nodiscard]] int FreeSpace(const std::string& path, uint64_t& bytes) override {
@@ -61,7 +67,9 @@ class ForwardingHostFs : public HostFs {
   [[nodiscard]] int CanonicalPath(const std::string& path, std::string& out) override {
     return inner_.CanonicalPath(path, out);
   }
-  [[nodiscard]] int CopyMode(const std::string& path, int fd) override { return inner_.CopyMode(path, fd); }
+  [[nodiscard]] int CopyMode(const std::string& path, int fd) override {
+    return inner_.CopyMode(path, fd);
+  }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
   [[nodiscard]] int Stat(const std::string& path, bool follow, HostStat& out) override {
     return inner_.Stat(path, follow, out);
@@ -70,7 +78,9 @@ class ForwardingHostFs : public HostFs {
   [[nodiscard]] int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
     return inner_.ChangeOwner(fd, uid, gid);
   }
-  [[nodiscard]] int ChangeMode(int fd, uint32_t mode) override { return inner_.ChangeMode(fd, mode); }
+  [[nodiscard]] int ChangeMode(int fd, uint32_t mode) override {
+    return inner_.ChangeMode(fd, mode);
+  }
 
  protected:
   HostFs& inner_;

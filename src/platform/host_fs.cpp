@@ -153,7 +153,9 @@ class PosixHostFs final : public HostFs {
   }
 
   // close is not repeated after EINTR: on Linux the descriptor is gone already.
-  [[nodiscard]] int Close(int fd) override { return ::close(fd) != 0 && errno != EINTR ? -errno : 0; }
+  [[nodiscard]] int Close(int fd) override {
+    return ::close(fd) != 0 && errno != EINTR ? -errno : 0;
+  }
 
   [[nodiscard]] int64_t FileSize(int fd) override {
     struct stat st;

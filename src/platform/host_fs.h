@@ -34,13 +34,16 @@ struct HostEntry {
 };
 
 // Each call returns 0 (or a count of bytes, or a descriptor) on success and
-// -errno on failure, like the system calls it stands for.
+// -errno on failure, like the system calls it stands for. A result that can
+// report a failure may not be dropped: the caller handles it, or casts it to
+// void and says why ignoring it is right (a descriptor only read, a clean-up
+// after a failure that is already told).
 class HostFs {
  public:
   virtual ~HostFs() = default;
 
-  virtual EntryKind Kind(const std::string& path) = 0;  // follows symlinks
-  [[nodiscard]] virtual int64_t Size(const std::string& path) = 0;    // -errno when missing
+  virtual EntryKind Kind(const std::string& path) = 0;              // follows symlinks
+  [[nodiscard]] virtual int64_t Size(const std::string& path) = 0;  // -errno when missing
   // Identity of a folder or file (device and inode), for "same folder" tests.
   [[nodiscard]] virtual int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) = 0;
   [[nodiscard]] virtual int List(const std::string& folder, std::vector<HostEntry>& out) = 0;
