@@ -11,22 +11,40 @@
 namespace ver4 {
 
 bool RunStartUp(Context& ctx, UserInterface& ui) {
+  // The boxes of start-up may have lines of their own: the names in them are
+  // written with their control characters escaped, so that a front end can
+  // keep the lines and still show no name's line break as one.
+  // A settings file or table that is there but cannot be read (or cannot be
+  // one: not a regular file, megabytes long) ends start-up with its name and
+  // the reason, before anything is converted: its contents are never taken
+  // for an empty setting or an empty table.
+  const auto failed = [&ui](const Status& st) {
+    ui.ShowMessageBox(EscapeControls(st.text), std::nullopt, Buttons::kOk, Icon::kExclamation);
+    return false;
+  };
   // Centring the window is the window's own business.
-  ctx.PatternFolder = ReadPatternFolderSetting(ctx);
+  if (Status read = ReadPatternFolderSetting(ctx, ctx.PatternFolder); !read) return failed(read);
   if (ctx.PatternFolder.empty()) {
     // The second line says where the setting was looked for and how to write it.
     const std::string settings_file =
         ctx.SystemDir + "/" + SettingsFileName(SettingsFile::kPatternFolder);
     ui.ShowMessageBox(Cp932Text(texts::kNoDozozi) + "\n" + Cp932Text(texts::kLookedForSettings) +
-                          HostPathForDisplay(settings_file) + Cp932Text(texts::kWriteSettingsWith),
+                          EscapeControls(HostPathForDisplay(settings_file)) +
+                          Cp932Text(texts::kWriteSettingsWith),
                       std::nullopt, Buttons::kOk, Icon::kNone);
     return false;
   }
   ctx.MessageShown = 0;
-  LoadSoilTables(ctx, ctx.PatternFolder);
-  LoadPatternTables(ctx, ctx.PatternFolder);
-  ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
-  if (!ctx.OldPatternFolder.empty()) LoadOldSoilTables(ctx, ctx.OldPatternFolder);
+  if (Status loaded = LoadSoilTables(ctx, ctx.PatternFolder); !loaded) return failed(loaded);
+  if (Status loaded = LoadPatternTables(ctx, ctx.PatternFolder); !loaded) return failed(loaded);
+  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) {
+    return failed(read);
+  }
+  if (!ctx.OldPatternFolder.empty()) {
+    if (Status loaded = LoadOldSoilTables(ctx, ctx.OldPatternFolder); !loaded) {
+      return failed(loaded);
+    }
+  }
   return true;
 }
 

@@ -9,8 +9,12 @@
 
 namespace ver4 {
 
+std::string TerminalText(std::string_view utf8) {
+  return EscapeControls(utf8);
+}
+
 std::string ForTerminal(std::string_view cp932) {
-  return Cp932ToUtf8Lossy(cp932);
+  return TerminalText(Cp932ToUtf8Lossy(cp932));
 }
 
 CliUserInterface::CliUserInterface(std::string source, std::string destination, QuestionMode mode,
@@ -28,7 +32,17 @@ Answer CliUserInterface::ShowMessageBox(const std::string& text,
   // A box with a title of its own (the path concerned) names it first.
   std::string line;
   if (title && !title->empty()) line = TitleForTerminal(*title) + ": ";
-  line += ForTerminal(text);
+  if (box_line_breaks_kept_) {
+    for (std::size_t at = 0;;) {
+      const std::size_t end = text.find('\n', at);
+      line += ForTerminal(std::string_view(text).substr(at, end - at));
+      if (end == std::string::npos) break;
+      line += '\n';
+      at = end + 1;
+    }
+  } else {
+    line += ForTerminal(text);
+  }
   if (before_line_) before_line_();
   if (buttons == Buttons::kOk) {
     messages_.push_back(text);
@@ -89,7 +103,7 @@ std::string CliUserInterface::TitleForTerminal(const std::string& title) const {
     if (host->empty()) continue;
     const std::string box_text = Trim(*box);
     if (trimmed == box_text || trimmed == box_text + "\\") {
-      return shown + Utf8Of(texts::kHostPathOpen) + HostPathToUtf8ForDisplay(*host) +
+      return shown + Utf8Of(texts::kHostPathOpen) + TerminalText(HostPathToUtf8ForDisplay(*host)) +
              Utf8Of(texts::kHostPathClose);
     }
   }

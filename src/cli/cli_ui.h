@@ -16,7 +16,15 @@
 
 namespace ver4 {
 
-// UTF-8 of core text for the terminal (bytes without a form shown as U+FFFD).
+// Every text that the command line writes passes here on its way out: UTF-8
+// text with each control character of the names it holds written out
+// (EscapeControls: ESC as \x1b, a line feed as \n), so that no name can
+// colour the terminal, move its cursor or forge a line of its own. The
+// command line's own line ends and the progress line's redrawing are written
+// after it.
+std::string TerminalText(std::string_view utf8);
+// UTF-8 of core text for the terminal (bytes without a form shown as U+FFFD),
+// through TerminalText.
 std::string ForTerminal(std::string_view cp932);
 
 enum class QuestionMode {
@@ -57,6 +65,10 @@ class CliUserInterface : public UserInterface {
   // Quiet: a question answered without asking (--yes, --no, no terminal) is
   // not echoed.
   void SetQuiet(bool quiet) { quiet_ = quiet; }
+  // While set, the line breaks of a box's text are kept: start-up's boxes,
+  // which have lines of their own and write the names in them escaped.
+  // Otherwise a box is one line and a line break in it is a name's.
+  void SetBoxLineBreaksKept(bool kept) { box_line_breaks_kept_ = kept; }
   // Runs before each line this writes (a progress line erases itself).
   void SetBeforeLine(std::function<void()> hook) { before_line_ = std::move(hook); }
   // Runs before an answer is read from the terminal while none is waiting in
@@ -87,6 +99,7 @@ class CliUserInterface : public UserInterface {
   std::function<void()> before_line_;
   std::function<bool()> input_wait_;
   bool quiet_ = false;
+  bool box_line_breaks_kept_ = false;
   std::string waiting_shown_;  // the wait last told, so that it is told once
 };
 

@@ -22,7 +22,7 @@ int UsageError(std::ostream& err, const std::string& detail_utf8) {
 }
 
 int UsageError(std::ostream& err, std::u8string_view text, const std::string& argument) {
-  return UsageError(err, Utf8Of(text) + argument);
+  return UsageError(err, Utf8Of(text) + TerminalText(argument));
 }
 
 void PrintStatus(std::ostream& err, const Status& status) {

@@ -153,10 +153,10 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   std::filesystem::create_directories(ctx.SystemDir, ec);
   std::string system_dir = QPRTrim(SysDir(ctx));
   if (system_dir.empty() || !FolderExists(ctx, system_dir)) {
-    err << Utf8Of(texts::kNoSystemDir) << ctx.SystemDir << '\n';
+    err << Utf8Of(texts::kNoSystemDir) << TerminalText(ctx.SystemDir) << '\n';
     return kExitFailed;
   }
-  out << Utf8Of(texts::kSystemDirIs) << ctx.SystemDir << '\n';
+  out << Utf8Of(texts::kSystemDirIs) << TerminalText(ctx.SystemDir) << '\n';
 
   struct Setting {
     SettingsFile file;
@@ -169,7 +169,8 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   for (const Setting& setting : settings) {
     std::string host_path = ctx.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
-      out << Utf8Of(texts::kSettingUnchanged) << HostPathToUtf8ForDisplay(host_path) << '\n';
+      out << Utf8Of(texts::kSettingUnchanged) << TerminalText(HostPathToUtf8ForDisplay(host_path))
+          << '\n';
       continue;
     }
     Status written = WriteFolderSetting(ctx, setting.file, *setting.folder);
@@ -177,7 +178,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
       PrintStatus(err, written);
       return kExitFailed;
     }
-    out << Utf8Of(texts::kWroteSetting) << HostPathToUtf8ForDisplay(host_path) << '\n'
+    out << Utf8Of(texts::kWroteSetting) << TerminalText(HostPathToUtf8ForDisplay(host_path)) << '\n'
         << "  " << SettingsHeading(setting.file) << '\n'
         << "  " << ForTerminal("\"" + *setting.folder + "\"") << '\n';
   }

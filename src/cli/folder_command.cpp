@@ -88,7 +88,10 @@ int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command
     return kExitStartUp;
   }
   // The box names the settings file it looked for and the setup command.
-  if (!RunStartUp(ctx, ui)) return kExitStartUp;
+  ui.SetBoxLineBreaksKept(true);
+  const bool started = RunStartUp(ctx, ui);
+  ui.SetBoxLineBreaksKept(false);
+  if (!started) return kExitStartUp;
 
   // Both folders as the user named them: translated, and their drives and the
   // source folder looked at, so that a refusal says what is wrong in the

@@ -58,13 +58,19 @@ bool ReadPictureArgs(const CommandArgs& command, const char* default_out, Pictur
   return true;
 }
 
-// The folder a settings file names, read only when the file is there: a
+// The folder a settings file names, read only when something is there: a
 // picture changes nothing, not even by leaving an empty settings file behind.
-std::string FolderSettingIfPresent(FileServices& files, SettingsFile file) {
+// False (and said on err) for a settings file that cannot be one.
+bool FolderSettingIfPresent(FileServices& files, SettingsFile file, std::string& folder,
+                            std::ostream& err) {
+  folder.clear();
   const std::string system_dir = QPRTrim(SysDir(files));
-  if (system_dir.empty()) return {};
-  if (FileLength(files, system_dir + "\\" + SettingsFileName(file)) <= 0) return {};
-  return ReadFolderSetting(files, file);
+  if (system_dir.empty()) return true;
+  const ResolvedPath r = ResolvePath(files, system_dir + "\\" + SettingsFileName(file));
+  if (r.problem != PathProblem::kNone || r.kind == EntryKind::kMissing) return true;
+  Status read = ReadFolderSetting(files, file, folder);
+  if (!read) PrintStatus(err, read);
+  return read.ok;
 }
 
 // The drive-letter form of a folder argument, checked to exist; with_separator
@@ -80,7 +86,7 @@ bool FolderOfArgument(FileServices& files, const std::string& argument, bool wit
     folder = LeftChars(folder, CharCount(folder) - 1);
   }
   if (!FolderExists(files, folder + (CharCount(folder) == 2 ? "\\" : ""))) {
-    err << Utf8Of(texts::kFolderMissing) << argument << '\n';
+    err << Utf8Of(texts::kFolderMissing) << TerminalText(argument) << '\n';
     return false;
   }
   if (with_separator && RightChars(folder, 1) != "\\") folder += "\\";
@@ -106,7 +112,8 @@ bool BuildFiles(const GlobalOptions& global, FileServices& files, std::ostream& 
 // Prints the notes, writes the picture and says where.
 int Finish(FileServices& files, const PictureArgs& args, const Picture& picture,
            const std::vector<std::string>& notes, std::ostream& out, std::ostream& err) {
-  if (FontFamily() != "IPAGothic") err << Utf8Of(texts::kFontMissing) << FontFamily() << '\n';
+  if (FontFamily() != "IPAGothic")
+    err << Utf8Of(texts::kFontMissing) << TerminalText(FontFamily()) << '\n';
   for (const std::string& note : notes) err << ForTerminal(note) << '\n';
   std::string path;
   Status converted = PathBoxText(files, args.out, path);
@@ -119,7 +126,7 @@ int Finish(FileServices& files, const PictureArgs& args, const Picture& picture,
     PrintStatus(err, written);
     return kExitFailed;
   }
-  out << Utf8Of(texts::kWrotePicture) << args.out << '\n';
+  out << Utf8Of(texts::kWrotePicture) << TerminalText(args.out) << '\n';
   return kExitCompleted;
 }
 
@@ -169,15 +176,18 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
   RegisteredReport report;
   if (report_path) {
     report = ReadRegisteredReport(*report_path);
-    for (const std::string& problem : report.problems) err << problem << '\n';
+    for (const std::string& problem : report.problems) err << TerminalText(problem) << '\n';
     if (!report.usable) return kExitRefused;
   }
   std::string folder;
   if (folder_argument) {
     if (!FolderOfArgument(files, *folder_argument, true, folder, err)) return kExitRefused;
   } else {
-    folder = FolderSettingIfPresent(
-        files, old_layout ? SettingsFile::kOldPatternFolder : SettingsFile::kPatternFolder);
+    if (!FolderSettingIfPresent(
+            files, old_layout ? SettingsFile::kOldPatternFolder : SettingsFile::kPatternFolder,
+            folder, err)) {
+      return kExitRefused;
+    }
     if (folder.empty()) {
       err << Utf8Of(texts::kNoPatternFolderSet) << '\n';
       return kExitRefused;
@@ -189,9 +199,12 @@ int PatternsCommand(const GlobalOptions& global, const std::vector<std::string>&
   }
 
   if (report_path) {
-    auto sheet = std::make_shared<RegisteredSheet>(ReadRegisteredSheet(
-        files, folder, FolderSettingIfPresent(files, SettingsFile::kOldPatternFolder),
-        report.soils));
+    std::string old_folder;
+    if (!FolderSettingIfPresent(files, SettingsFile::kOldPatternFolder, old_folder, err)) {
+      return kExitRefused;
+    }
+    auto sheet = std::make_shared<RegisteredSheet>(
+        ReadRegisteredSheet(files, folder, old_folder, report.soils));
     sheet->title = *report_path;
     const RegisteredPicture laid_out =
         LayOutRegisteredSheet(sheet, PageModeFor(picture.format, picture.paper));
@@ -223,11 +236,19 @@ int LogCommand(const GlobalOptions& global, const std::vector<std::string>& args
   if (!BuildFiles(global, files, err)) return kExitStartUp;
   std::string folder;
   if (!FolderOfArgument(files, command.positional[0], false, folder, err)) return kExitRefused;
-  const std::string pattern_folder = FolderSettingIfPresent(files, SettingsFile::kPatternFolder);
+  std::string pattern_folder;
+  if (!FolderSettingIfPresent(files, SettingsFile::kPatternFolder, pattern_folder, err)) {
+    return kExitRefused;
+  }
 
   auto log = std::make_shared<BoreholeLog>(ReadBoreholeLog(files, folder, pattern_folder));
   if (pattern_folder.empty()) log->notes.push_back(Cp932Text(texts::kNoPatternFolderSet));
-  const LogPicture laid_out = LayOutBoreholeLog(log, PageModeFor(picture.format, picture.paper));
+  const PageMode mode = PageModeFor(picture.format, picture.paper);
+  if (Status size = CheckLogSize(*log, mode); !size) {
+    PrintStatus(err, size);
+    return kExitRefused;
+  }
+  const LogPicture laid_out = LayOutBoreholeLog(log, mode);
   if (std::string note = LabelsLeftOutNote(laid_out); !note.empty()) {
     log->notes.push_back(std::move(note));
   }

@@ -1,14 +1,13 @@
 #include "cli/registered_report.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/bounded_read.h"
 #include "platform/cp932.h"
+#include "platform/host_fs.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -166,9 +165,43 @@ struct ParseStop : nlohmann::json_sax<Json> {
   }
 };
 
+// The byte at which the arrays and objects of text are nested deeper than
+// kMaxReportDepth, or npos. Brackets inside strings do not count; the text
+// need not be JSON (the parse says so).
+std::size_t TooDeepAt(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (in_string) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxReportDepth) return at;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 RegisteredReport ParseRegisteredReport(std::string_view text, const std::string& name) {
+  // A run report is nested a few levels deep; a text nested deeper is refused
+  // before it is parsed, since writing or freeing a value nests as deep as it.
+  if (const std::size_t at = TooDeepAt(text); at != std::string_view::npos) {
+    RegisteredReport report;
+    report.problems.push_back(Utf8Of(texts::kReportTooDeep) + std::to_string(at + 1) +
+                              Utf8Of(texts::kReportTooDeepAt) + std::to_string(kMaxReportDepth) +
+                              Utf8Of(texts::kReportTooDeepEnd) + name);
+    return report;
+  }
   // Parsed without exceptions: a text that is not JSON gives a discarded
   // value, and a second pass through the event interface tells where the
   // parse stopped.
@@ -185,17 +218,16 @@ RegisteredReport ParseRegisteredReport(std::string_view text, const std::string&
 }
 
 RegisteredReport ReadRegisteredReport(const std::string& path) {
-  std::error_code ec;
+  // A sparse file is refused: its holes would be read as text.
+  constexpr ReadBounds kBounds{std::numeric_limits<int64_t>::max(), true};
   std::string text;
-  bool read = std::filesystem::is_regular_file(path, ec);
-  if (read) {
-    std::ifstream in(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    read = !in.bad();
-  }
-  if (!read) {
+  int err = 0;
+  const BoundedRead read = ReadHostFileWithin(RealHostFs(), path, kBounds, text, err);
+  if (read != BoundedRead::kRead) {
     RegisteredReport report;
-    report.problems.push_back(Utf8Of(texts::kReportUnreadable) + path);
+    report.problems.push_back(
+        Utf8Of(read == BoundedRead::kSparse ? texts::kFileSparse : texts::kReportUnreadable) +
+        path);
     return report;
   }
   return ParseRegisteredReport(text, path);

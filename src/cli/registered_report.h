@@ -5,6 +5,7 @@
 // patterns. Reading never throws: a text that is not JSON, not a run report,
 // or holds registrations that cannot be read is said in problems.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,11 @@ struct RegisteredReport {
   std::vector<std::string> problems;
 };
 
-// Reads the registrations from the text of the report called name.
+// The deepest nesting of arrays and objects read: a run report has seven levels.
+inline constexpr std::size_t kMaxReportDepth = 64;
+
+// Reads the registrations from the text of the report called name; a text
+// nested deeper than kMaxReportDepth is not usable.
 RegisteredReport ParseRegisteredReport(std::string_view text, const std::string& name);
 
 // Reads the report file at path (a host path, as --report takes it); a file

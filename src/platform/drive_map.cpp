@@ -1,7 +1,6 @@
 #include "platform/drive_map.h"
 
-#include <fcntl.h>
-
+#include "platform/bounded_read.h"
 #include "platform/cp932.h"
 #include "platform/host_fs.h"
 #include "platform/host_names.h"
@@ -71,15 +70,15 @@ Status DriveMap::LoadFile(const std::string& host_path) {
 
 Status DriveMap::LoadFile(const std::string& host_path, HostFs& fs) {
   const std::string shown = HostPathForDisplay(host_path);
-  const int fd = fs.Open(host_path, O_RDONLY, 0);
-  if (fd == -ENOENT) return Status::Ok();
-  if (fd < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + shown);
+  // A few lines of text: a device or a FIFO in its place, or a file of
+  // megabytes, is refused rather than read.
   std::string bytes;
-  char buffer[4096];
-  int64_t n;
-  while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  (void)fs.Close(fd);  // only read: closing it can lose nothing
-  if (n < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + shown);
+  int err = 0;
+  const BoundedRead read = ReadHostFileWithin(fs, host_path, kSettingsFileBounds, bytes, err);
+  if (read == BoundedRead::kMissing) return Status::Ok();
+  if (read != BoundedRead::kRead) {
+    return Status::Fail(BoundedReadFailure(read, err, kSettingsFileBounds, shown));
+  }
 
   // Relative folders are taken from the system directory, which holds the file.
   const std::string base = HostParent(NormalizeHostPath(host_path));

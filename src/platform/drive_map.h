@@ -29,10 +29,11 @@ class DriveMap {
   // DIR taken from the working directory); a clear failure for any other form.
   Status SetFromFlag(std::string_view flag);
   // Reads the drive-map file at host_path when it exists (a missing file is no
-  // failure); a malformed line is a failure naming the file and the line.
-  // Format: UTF-8 text, one "L:=DIR" a line, DIR absolute or relative to the
-  // folder of the file; blank lines and lines whose first non-blank character
-  // is "#" or ";" are comments. A file with a malformed line sets no letter.
+  // failure); a malformed line is a failure naming the file and the line, and
+  // so is a file that is not a regular file or is longer than
+  // kSettingsFileBounds (4 MB). Format: UTF-8 text, one "L:=DIR" a line, DIR absolute or relative
+  // to the folder of the file; blank lines and lines whose first non-blank character is "#" or ";"
+  // are comments. A file with a malformed line sets no letter.
   Status LoadFile(const std::string& host_path);
   Status LoadFile(const std::string& host_path, HostFs& fs);
 

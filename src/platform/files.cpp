@@ -37,21 +37,36 @@ class FolderListings {
     std::unordered_map<std::string, std::vector<std::string>> folded;
   };
 
-  // The listing of host folder `folder`, made at its first use; nullptr when it
-  // cannot be examined at all. One folder reached by two host paths (a link,
-  // two drives mapped onto one place) has one listing.
-  const Folder* Of(HostFs& fs, const std::string& folder) {
+  // The listing of host folder `folder`, made at its first use; nullptr when
+  // there is no such folder, or when it cannot be examined (err then holds the
+  // system's reason, and the next use tries again). A folder that may be
+  // searched but not listed is kept unlisted: its names are examined one by
+  // one. One folder reached by two host paths (a link, two drives mapped onto
+  // one place) has one listing.
+  const Folder* Of(HostFs& fs, const std::string& folder, int& err) {
+    err = 0;
     if (auto it = by_path_.find(folder); it != by_path_.end()) return it->second.get();
     uint64_t dev = 0, ino = 0;
-    if (fs.Identity(folder, dev, ino) != 0) return nullptr;
-    std::shared_ptr<Folder>& shared = by_identity_[{dev, ino}];
-    if (!shared) {
-      std::vector<HostEntry> entries;
-      shared = std::make_shared<Folder>();
-      if (fs.List(folder, entries) == 0) Fill(*shared, entries);
+    if (const int found = fs.Identity(folder, dev, ino); found != 0) {
+      if (found != -ENOENT && found != -ENOTDIR) err = found;
+      return nullptr;
     }
-    by_path_[folder] = shared;
-    return shared.get();
+    const std::pair<uint64_t, uint64_t> identity{dev, ino};
+    auto known = by_identity_.find(identity);
+    if (known == by_identity_.end()) {
+      std::vector<HostEntry> entries;
+      auto made = std::make_shared<Folder>();
+      const int listed = fs.List(folder, entries);
+      if (listed == 0) {
+        Fill(*made, entries);
+      } else if (listed != -EACCES && listed != -EPERM) {
+        if (listed != -ENOENT && listed != -ENOTDIR) err = listed;
+        return nullptr;
+      }
+      known = by_identity_.emplace(identity, std::move(made)).first;
+    }
+    by_path_[folder] = known->second;
+    return known->second.get();
   }
 
   // True when host folder `folder` is one of the listed (so existing) folders.
@@ -181,6 +196,38 @@ Status Fail(std::u8string_view text, std::string_view path, int err = 0) {
 }
 
 // ---------------------------------------------------------------------------
+// What stands at a host path.
+
+// The kind of the entry at host path `path` (a symbolic link counts as what it
+// points at; one that leads nowhere is kOther): 0, or the system's reason when
+// the entry cannot be examined. kMissing only where the system says that
+// nothing is there.
+int KindAt(HostFs& fs, const std::string& path, EntryKind& kind) {
+  kind = EntryKind::kMissing;
+  HostStat st;
+  const int err = fs.Stat(path, /*follow=*/true, st);
+  if (err == 0) {
+    kind = st.kind;
+    return 0;
+  }
+  if (err != -ENOENT && err != -ENOTDIR && err != -ELOOP) return err;
+  HostStat link;
+  const int own = fs.Stat(path, /*follow=*/false, link);
+  if (own == 0) {
+    kind = EntryKind::kOther;  // a link that leads nowhere, or a loop of links
+    return 0;
+  }
+  return own == -ENOENT || own == -ENOTDIR ? 0 : own;
+}
+
+// Whether a listing that failed with err leaves the names of the folder to be
+// examined one by one (a folder that may be searched but not read, or one that
+// has just gone), rather than being a failure.
+bool ListingMayFail(int err) {
+  return err == -EACCES || err == -EPERM || err == -ENOENT || err == -ENOTDIR;
+}
+
+// ---------------------------------------------------------------------------
 // Names.
 
 // The host spellings that a host name stands for besides itself: the UTF-8
@@ -217,7 +264,7 @@ Status ClashStatus(const std::string& prefix, const std::string& a, const std::s
                       prefix + b);
 }
 
-enum class Match { kExact, kFolded, kNone, kClash };
+enum class Match { kExact, kFolded, kNone, kClash, kUnreadable };
 
 // Finds the entry of host folder `folder` that a name means, given as the host
 // spellings it has (see HostSpellingsOf; all share one HostNameKey): an entry
@@ -225,19 +272,23 @@ enum class Match { kExact, kFolded, kNone, kClash };
 // entry of each spelling, or several of the key and none exact, is a clash.
 // chosen is the host name to use (the first spelling when nothing matches) and
 // kind what stands there; clash_a and clash_b are the host names of a clash.
+// kUnreadable when the folder or an entry could not be examined: err holds the
+// system's reason.
 Match MatchName(FileServices& ctx, const std::string& folder,
                 const std::vector<std::string>& spellings, std::string& chosen, EntryKind& kind,
-                std::string& clash_a, std::string& clash_b) {
+                std::string& clash_a, std::string& clash_b, int& err) {
   HostFs& fs = *ctx.Fs;
   chosen = spellings.front();
   kind = EntryKind::kMissing;
+  err = 0;
   const auto clash = [&](const std::string& a, const std::string& b) {
     clash_a = a;
     clash_b = b;
     return Match::kClash;
   };
   const FolderListings::Folder* listing =
-      ctx.Listings != nullptr ? ctx.Listings->Of(fs, folder) : nullptr;
+      ctx.Listings != nullptr ? ctx.Listings->Of(fs, folder, err) : nullptr;
+  if (err != 0) return Match::kUnreadable;
   if (listing != nullptr && listing->listed) {
     const std::string* exact = nullptr;
     for (const std::string& spelling : spellings) {
@@ -260,7 +311,8 @@ Match MatchName(FileServices& ctx, const std::string& folder,
 
   const std::string* exact = nullptr;
   for (const std::string& spelling : spellings) {
-    const EntryKind here = fs.Kind(JoinHostPath(folder, spelling));
+    EntryKind here = EntryKind::kMissing;
+    if ((err = KindAt(fs, JoinHostPath(folder, spelling), here)) != 0) return Match::kUnreadable;
     if (here == EntryKind::kMissing) continue;
     if (exact != nullptr) return clash(*exact, spelling);
     exact = &spelling;
@@ -273,7 +325,12 @@ Match MatchName(FileServices& ctx, const std::string& folder,
   // A folder that cannot be listed (nor, during a run, is tried again) has
   // only the names that match exactly.
   std::vector<HostEntry> entries;
-  if (listing != nullptr || fs.List(folder, entries) != 0) return Match::kNone;
+  if (listing != nullptr) return Match::kNone;
+  if (const int listed = fs.List(folder, entries); listed != 0) {
+    if (ListingMayFail(listed)) return Match::kNone;
+    err = listed;
+    return Match::kUnreadable;
+  }
   const std::string key = HostNameKey(spellings.front());
   const HostEntry* found = nullptr;
   for (const HostEntry& entry : entries) {
@@ -283,7 +340,7 @@ Match MatchName(FileServices& ctx, const std::string& folder,
   }
   if (found == nullptr) return Match::kNone;
   chosen = found->name;
-  kind = fs.Kind(JoinHostPath(folder, chosen));
+  if ((err = KindAt(fs, JoinHostPath(folder, chosen), kind)) != 0) return Match::kUnreadable;
   return Match::kFolded;
 }
 
@@ -512,8 +569,14 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
   const auto root = ctx.Drives.Root(parts.letter);
   if (!root) return Problem(PathProblem::kNoSuchDrive, Fail(texts::kNoSuchDrive, path));
   const bool known_root = ctx.Listings != nullptr && ctx.Listings->Known(*root);
-  if (!known_root && ctx.Fs->Kind(*root) != EntryKind::kFolder) {
-    return Problem(PathProblem::kNotReady, Fail(texts::kDriveNotReady, path));
+  if (!known_root) {
+    EntryKind root_kind = EntryKind::kMissing;
+    if (const int err = KindAt(*ctx.Fs, *root, root_kind); err != 0) {
+      return Problem(PathProblem::kUnreadable, Fail(texts::kCannotRead, path, err));
+    }
+    if (root_kind != EntryKind::kFolder) {
+      return Problem(PathProblem::kNotReady, Fail(texts::kDriveNotReady, path));
+    }
   }
 
   ResolvedPath r;
@@ -538,7 +601,11 @@ ResolvedPath ResolvePath(FileServices& ctx, std::string_view path) {
     }
     std::string chosen, a, b;
     EntryKind kind = EntryKind::kMissing;
-    const Match match = MatchName(ctx, r.host, spellings, chosen, kind, a, b);
+    int err = 0;
+    const Match match = MatchName(ctx, r.host, spellings, chosen, kind, a, b, err);
+    if (match == Match::kUnreadable) {
+      return Problem(PathProblem::kUnreadable, Fail(texts::kCannotRead, path, err));
+    }
     if (match == Match::kClash) {
       std::string shown_a, shown_b;
       ClashNames(a, b, shown_a, shown_b);
@@ -567,6 +634,24 @@ int64_t FileLength(FileServices& ctx, std::string_view path) {
   if (r.problem != PathProblem::kNone || r.kind != EntryKind::kFile) return -1;
   const int64_t size = ctx.Fs->Size(r.host);
   return size < 0 ? -1 : size;
+}
+
+Status MeasureFile(FileServices& ctx, std::string_view path, int64_t& length, EntryKind* kind) {
+  length = -1;
+  if (kind != nullptr) *kind = EntryKind::kMissing;
+  const ResolvedPath r = ResolvePath(ctx, path);
+  if (r.problem == PathProblem::kUnreadable) return r.status;
+  if (r.problem != PathProblem::kNone) return Status::Ok();
+  if (kind != nullptr) *kind = r.kind;
+  if (r.kind != EntryKind::kFile) return Status::Ok();
+  const int64_t size = ctx.Fs->Size(r.host);
+  if (size == -ENOENT || size == -ENOTDIR) {
+    if (kind != nullptr) *kind = EntryKind::kMissing;  // gone since it was found
+    return Status::Ok();
+  }
+  if (size < 0) return Fail(texts::kCannotRead, path, static_cast<int>(size));
+  length = size;
+  return Status::Ok();
 }
 
 bool FileExists(FileServices& ctx, std::string_view path) {
@@ -629,6 +714,7 @@ Status ListSubFolders(FileServices& ctx, std::string_view folder, std::vector<Fo
 
 Status CheckFolderReadable(FileServices& ctx, std::string_view folder) {
   const ResolvedPath r = ResolvePath(ctx, folder);
+  if (r.problem == PathProblem::kUnreadable) return r.status;
   if (r.problem != PathProblem::kNone) return Status::Ok();
   if (r.kind != EntryKind::kFolder && r.kind != EntryKind::kMissing) return Status::Ok();
   // A folder that cannot be examined at all (a level above it that may not be
@@ -927,11 +1013,16 @@ Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const Folde
   }
   std::string chosen, a, b;
   EntryKind kind = EntryKind::kMissing;
-  if (MatchName(ctx, rt.host, SpellingsOfHostName(entry.host_name), chosen, kind, a, b) ==
-      Match::kClash) {
+  int looked = 0;
+  const Match match =
+      MatchName(ctx, rt.host, SpellingsOfHostName(entry.host_name), chosen, kind, a, b, looked);
+  if (match == Match::kClash) {
     std::string shown_a, shown_b;
     ClashNames(a, b, shown_a, shown_b);
     return ClashStatus(std::string(to_folder), shown_a, shown_b);
+  }
+  if (match == Match::kUnreadable) {
+    return Fail(texts::kCannotCopy, std::string(to_folder) + HostNameForDisplay(chosen), looked);
   }
   const std::string target = JoinHostPath(rt.host, chosen);
   if (kind != EntryKind::kFile && kind != EntryKind::kMissing) {
@@ -1115,10 +1206,18 @@ int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
       return fd;
     }
   }
-  if (fd == -ENOENT || fd == -EEXIST) fd = fs.Open(host, O_RDWR | O_NOFOLLOW, 0);
-  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
-    writable = false;
-    fd = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+  // A lock file another member has just created is theirs alone until they
+  // have given it the folder's group and permissions, an instant later: a
+  // refusal is tried again for about a second before it counts.
+  for (int tries = 0;; ++tries) {
+    if (fd == -ENOENT || fd == -EEXIST || fd == -EACCES) fd = fs.Open(host, O_RDWR | O_NOFOLLOW, 0);
+    if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
+      writable = false;
+      fd = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+    }
+    if (fd != -EACCES || tries == 50) break;
+    writable = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (fd < 0) return fd;
   // What was opened is what was looked at: a plain file.

@@ -41,6 +41,7 @@ enum class PathProblem {
   kThroughFile,    // a folder level of the path is a plain file
   kUnconvertible,  // a name has no host form
   kMalformed,      // not a drive-letter path
+  kUnreadable,     // a folder on the way, or the entry itself, could not be examined
 };
 
 struct ResolvedPath {
@@ -60,8 +61,17 @@ std::string FailureReason(int err);
 // Makes the drive of letter current. Fails for no such drive and not ready.
 Status MakeDriveCurrent(FileServices& ctx, char letter);
 
-// Length in bytes of a file; -1 when it is missing or not a file.
+// Length in bytes of a file; -1 when it is missing or not a file, and also
+// when it cannot be examined (see MeasureFile, which tells these apart).
 int64_t FileLength(FileServices& ctx, std::string_view path);
+// The length of the file at path in length, -1 when no file is there (nothing
+// of that name, something else of that name, a path that names no place on a
+// drive: as FileLength); kind, when given, what stands there. Fails, naming
+// path and the system's reason, when the path or a folder on the way cannot be
+// examined, or the length cannot be taken: only the system's "not there" makes
+// a file missing.
+Status MeasureFile(FileServices& ctx, std::string_view path, int64_t& length,
+                   EntryKind* kind = nullptr);
 bool FileExists(FileServices& ctx, std::string_view path);
 bool FolderExists(FileServices& ctx, std::string_view path);
 

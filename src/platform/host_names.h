@@ -58,6 +58,13 @@ std::string HostNameKey(std::string_view host_name);
 // separated) name by name.
 std::string HostNameForDisplay(std::string_view host_name);
 std::string HostPathForDisplay(std::string_view host_path);
+// text with each control character (a C0 byte or DEL) written out as text,
+// so that a name cannot move a terminal's cursor, colour it or begin a line
+// of its own: a line feed as \n, a carriage return as \r, a tab as \t, any
+// other as \x and two hex digits (ESC as \x1b). Every other byte stays, so
+// UTF-8 and code page 932 text alike keep their characters (no byte of a
+// character of either is a control character).
+std::string EscapeControls(std::string_view text);
 // For the terminal and the window (UTF-8): a host name as its text, with
 // U+FFFD for each byte that is not UTF-8 in a name that is neither UTF-8 nor
 // code page 932; a host path name by name.

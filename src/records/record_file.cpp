@@ -3,12 +3,15 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "platform/cp932.h"
 #include "platform/file_tally.h"
 #include "platform/files.h"
 #include "platform/host_fs.h"
+#include "platform/texts.h"
 #include "records/field_scan.h"
 
 namespace ver4 {
@@ -28,15 +31,19 @@ void Release(RecordFileState& file) {
   file.capacity = 0;
   file.length = file.data_end = file.base = file.held = file.limit = file.next = 0;
   file.after_comma = false;
+  file.read_error = 0;
 }
 
 // Reads into buf until it holds n bytes or the file ends; the count read, or
-// -1 when a read fails.
-int64_t ReadFully(HostFs& fs, int fd, char* buf, std::size_t n) {
+// -1 when a read fails (err then holds the system's reason).
+int64_t ReadFully(HostFs& fs, int fd, char* buf, std::size_t n, int& err) {
   std::size_t done = 0;
   while (done < n) {
     const int64_t got = fs.Read(fd, buf + done, n - done);
-    if (got < 0) return -1;
+    if (got < 0) {
+      err = static_cast<int>(got);
+      return -1;
+    }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -46,15 +53,18 @@ int64_t ReadFully(HostFs& fs, int fd, char* buf, std::size_t n) {
 // The end of the data of a file longer than its first window: its tail is read
 // backwards until a byte that is data. A file found shorter than its length
 // (cut by another program meanwhile) ends where it now ends. -1 when a read
-// fails.
-int64_t TailDataEnd(HostFs& fs, int fd, std::size_t& length) {
+// fails (err then holds the system's reason).
+int64_t TailDataEnd(HostFs& fs, int fd, std::size_t& length, int& err) {
   char tail[4096];
   std::size_t end = length;  // bytes [0, end) may still be data
   bool last_block = true;
   while (end > 0) {
     const std::size_t n = std::min(end, sizeof tail);
     const int64_t got = fs.PRead(fd, tail, n, static_cast<int64_t>(end - n));
-    if (got < 0) return -1;
+    if (got < 0) {
+      err = static_cast<int>(got);
+      return -1;
+    }
     if (static_cast<std::size_t>(got) < n) {
       length = end = end - n + static_cast<std::size_t>(got);
       last_block = true;
@@ -107,6 +117,7 @@ bool Refill(RecordFileState& file) {
   const std::size_t want =
       std::min(file.capacity - file.held, file.data_end - (file.base + file.held));
   const int64_t got = file.fs->Read(file.fd, file.window.get() + file.held, want);
+  if (got < 0) file.read_error = static_cast<int>(got);
   if (got <= 0) return false;
   file.held += static_cast<std::size_t>(got);
   file.limit = Index(file);
@@ -119,60 +130,83 @@ RecordFileState::~RecordFileState() {
   Release(*this);
 }
 
-int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
+Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open) {
   CloseRecordFile(ctx);
+  open = false;
   RecordFileState& file = ctx.RecordFile;
+  const auto failed = [&](int err) {
+    Release(file);
+    return Status::Fail(Cp932Text(texts::kCannotRead) + std::string(path) + FailureReason(err));
+  };
 
   // The old open for reading and writing created a missing file, and the empty
   // file was deleted again at once: a missing file leaves no trace, so nothing
   // is created here at all.
-  const int64_t length = FileLength(ctx, path);
-  if (length < 0) return 1;
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, path, length); !measured) return measured;
+  if (length < 0) return Status::Ok();
   // Positions are 32-bit: a larger file cannot be a record file. It is left alone.
   constexpr int64_t kTooLong = std::numeric_limits<int32_t>::max();
-  if (length >= kTooLong) return 1;
+  if (length >= kTooLong) return Status::Ok();
 
-  // Empty, unreadable, or gone since its length was taken: reported missing,
-  // and deleted as the old routine did (a file already gone is no failure).
-  const auto missing = [&] {
+  // Empty: reported missing, and deleted as the old routine did (a file
+  // already gone, or one that stays, is still missing).
+  const auto empty = [&] {
     Release(file);
-    (void)DeleteFile(ctx, path);  // a file already gone, or one that stays, is still missing
-    return int16_t{1};
+    (void)DeleteFile(ctx, path);
+    return Status::Ok();
   };
-  if (length == 0) return missing();
+  if (length == 0) return empty();
   const ResolvedPath r = ResolvePath(ctx, path);
-  if (r.problem != PathProblem::kNone || r.kind != EntryKind::kFile) return missing();
+  if (r.problem != PathProblem::kNone) return r.status;
+  if (r.kind == EntryKind::kMissing) return Status::Ok();  // gone since it was measured
+  if (r.kind != EntryKind::kFile) return failed(-EISDIR);
   HostFs& fs = *ctx.Fs;
   const int fd = fs.Open(r.host, O_RDONLY, 0);
-  if (fd < 0) return missing();
+  if (fd == -ENOENT) return Status::Ok();
+  if (fd < 0) return failed(fd);
   file.fs = &fs;
   file.fd = fd;
 
   // The length of the file now open.
-  int64_t now = fs.FileSize(fd);
-  if (now < 0) now = length;
-  if (now == 0 || now >= kTooLong) return missing();
+  const int64_t now = fs.FileSize(fd);
+  if (now < 0) return failed(static_cast<int>(now));
+  if (now == 0) return empty();
+  if (now >= kTooLong) {
+    Release(file);
+    return Status::Ok();
+  }
   file.length = static_cast<std::size_t>(now);
 
   // The first window; a file that fits is read whole.
   Allocate(file, std::min(std::max<std::size_t>(file.chunk, 1), file.length));
-  const int64_t got = ReadFully(fs, fd, file.window.get(), file.capacity);
-  if (got <= 0) return missing();
+  int err = 0;
+  const int64_t got = ReadFully(fs, fd, file.window.get(), file.capacity, err);
+  if (got < 0) return failed(err);
+  if (got == 0) return empty();  // emptied since its length was taken
   file.held = static_cast<std::size_t>(got);
   if (file.held < file.capacity) file.length = file.held;  // shrunk since
 
   if (file.held == file.length) {
     file.data_end = scan::DataEnd(file.window.get(), file.held);
   } else {
-    const int64_t end = TailDataEnd(fs, fd, file.length);
-    if (end < 0) return missing();
+    const int64_t end = TailDataEnd(fs, fd, file.length, err);
+    if (end < 0) return failed(err);
     file.data_end = static_cast<std::size_t>(end);
   }
   file.limit = Index(file);
   file.open = true;
   file.records = -1;
-  if (ctx.Tally != nullptr) file.path = std::string(path);
-  return 0;
+  file.path = std::string(path);
+  open = true;
+  return Status::Ok();
+}
+
+int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
+  bool open = false;
+  // A failure leaves no record file open, which is all this form tells.
+  (void)OpenRecordFile(ctx, path, open);
+  return open ? 0 : 1;
 }
 
 int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_view bytes) {
@@ -188,7 +222,7 @@ int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_vie
   file.limit = Index(file);
   file.open = true;
   file.records = -1;
-  if (ctx.Tally != nullptr) file.path = std::string(path);
+  file.path = std::string(path);
   return 0;
 }
 
@@ -238,6 +272,12 @@ void ReadRecord(RecordFiles& ctx, int field_count, int slot) {
       break;
     }
   }
+}
+
+Status RecordFileFailure(const RecordFiles& ctx) {
+  const RecordFileState& file = ctx.RecordFile;
+  if (file.read_error == 0) return Status::Ok();
+  return Status::Fail(Cp932Text(texts::kCannotRead) + file.path + FailureReason(file.read_error));
 }
 
 void CloseRecordFile(RecordFiles& ctx) {

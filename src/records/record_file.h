@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_services.h"
+#include "platform/status.h"
 
 namespace ver4 {
 
@@ -28,7 +29,8 @@ using RecordPositionsType = std::array<int32_t, 21>;
 // opened. A file that fits in one window is read whole at the open and stays as
 // it was while other files are read and written; of a larger one each window
 // holds what the file held when that window was read, up to the length taken at
-// the open. A read that fails, or a file that has shrunk, ends the file there.
+// the open. A file that has shrunk ends there; a read that fails ends it there
+// too, and is kept (read_error) for RecordFileFailure to report.
 // The descriptor is closed by CloseRecordFile, and by the end of the RecordFiles
 // that holds it at the latest (the host file system it was opened through must still be there).
 struct RecordFileState {
@@ -61,8 +63,10 @@ struct RecordFileState {
   std::size_t next = 0;   // index in window of the next byte to read
   // Whether the last field read ended at a comma.
   bool after_comma = false;
-  // Kept only for a file tally: the path opened, and the records read from it
-  // (-1 before the first reading).
+  // A read of the file that failed since it was opened (-errno), or 0.
+  int read_error = 0;
+  // The path opened (for a failure text and a file tally), and the records
+  // read from it (-1 before the first reading; kept for a tally).
   std::string path;
   int64_t records = -1;
 };
@@ -75,10 +79,17 @@ struct RecordFiles : virtual FileServices {
   RecordFileState RecordFile;
 };
 
-// Opens path as the record file and returns missing: 0 when it is open, ready
-// to be read from its first byte; 1 when it is missing, empty or cannot be read,
-// in which case no record file is open and an empty or just-created file of that
-// name has been deleted. The record file must be closed when it is called.
+// Opens path as the record file: open is true when it is open, ready to be read
+// from its first byte; false when the system says no file is there, or the file
+// is empty (deleted then, as the old routine deleted the file its open for
+// reading and writing had made), or too long for a record file (left alone).
+// A file that is there but cannot be opened or read, or a path that cannot be
+// examined, is a failure naming path with the system's reason: nothing is
+// deleted, and no record file is open. The record file must be closed when it
+// is called.
+Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open);
+// The same, returning missing: 0 when the file is open, 1 otherwise (after a
+// failure too, which deletes nothing).
 int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path);
 // Opens bytes held in memory as the record file, read as OpenRecordFile reads
 // a file of those bytes at path (a tally counts it under path): 0 when open, 1
@@ -89,6 +100,10 @@ int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_vie
 // kEndMark at the end of the file (at most one unread byte, or only blanks and
 // line ends and perhaps one end-of-file byte left) or when no file is open.
 void ReadRecord(RecordFiles& ctx, int field_count, int slot);
+// A read of the open record file that failed since it was opened, naming its
+// path with the system's reason: the end mark came early, and what was read is
+// not the whole file. Ok when every read succeeded.
+Status RecordFileFailure(const RecordFiles& ctx);
 void CloseRecordFile(RecordFiles& ctx);
 
 // Closes the record file when it goes out of scope, however the reading ends.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "platform/bounded_read.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -34,8 +36,10 @@ bool ReadLines(FileServices& files, const std::string& path, std::vector<TextLin
     notes.push_back(Cp932Text(texts::kNotDrawnMissing) + path);
     return false;
   }
+  // A sparse file is no log's: its holes would be read as text.
+  constexpr ReadBounds kBounds{std::numeric_limits<int64_t>::max(), true};
   std::string bytes;
-  Status read = ReadWholeFile(files, path, bytes);
+  Status read = ReadWholeFileWithin(files, path, kBounds, bytes);
   if (!read) {
     notes.push_back(read.text);
     return false;
@@ -988,36 +992,79 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p, const Hat
   }
 }
 
+constexpr double kBodyTop = kMargin + kHeadingHeight + 4 * kTitleRow + kGap + kHeaderHeight;
+
+// The depth scale of a log and how it is divided into pages.
+struct LogPlan {
+  double depth_end = 1;  // metres down to which the log is drawn
+  int scale = 100;
+  double ppm = kMetreAt100;
+  double per_page = 1;  // metres a page
+  double pages = 1;     // as a real number, so that a depth far too deep cannot overflow it
+  bool fits = true;     // within kMaxLogPages, or one page at the smallest scale
+};
+
+LogPlan PlanLog(const BoreholeLog& log, PageMode mode) {
+  LogPlan plan;
+  const double deepest = std::ceil(log.depth + 0.3);
+  plan.depth_end = std::isfinite(deepest) ? std::max(deepest, 1.0) : deepest;
+  plan.per_page = plan.depth_end;
+  if (mode.paged) {
+    const double room = PaperSize(mode.paper).height - kMargin - kBodyTop;
+    plan.per_page = std::max(1.0, std::floor(room / plan.ppm));
+    plan.pages = std::ceil(plan.depth_end / plan.per_page - 1e-9);
+    plan.fits = plan.pages <= static_cast<double>(kMaxLogPages);
+  } else {
+    for (int s : kScales) {
+      plan.scale = s;
+      plan.ppm = kMetreAt100 * 100.0 / s;
+      if (plan.depth_end * plan.ppm <= kMaxBody) break;
+    }
+    plan.fits = plan.depth_end * plan.ppm <= kMaxBody;
+  }
+  return plan;
+}
+
+std::string DepthText(double depth) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", depth);
+  return text;
+}
+
 }  // namespace
 
+Status CheckLogSize(const BoreholeLog& log, PageMode mode) {
+  const LogPlan plan = PlanLog(log, mode);
+  if (plan.fits) return Status::Ok();
+  std::string text = Cp932Text(texts::kLogTooLong) + DepthText(log.depth);
+  if (mode.paged) {
+    text += Cp932Text(texts::kLogTooManyPages) + DepthText(plan.pages) +
+            Cp932Text(texts::kLogPagesLimit) + std::to_string(kMaxLogPages) +
+            Cp932Text(texts::kLogPagesLimitEnd);
+  } else {
+    text += Cp932Text(texts::kLogTooTall);
+  }
+  return Status::Fail(text + log.folder);
+}
+
 LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mode) {
-  const double deepest = std::ceil(log->depth + 0.3);
-  const double depth_end = std::max(deepest, 1.0);
+  const LogPlan plan = PlanLog(*log, mode);
+  if (!plan.fits) return {};
+  const double depth_end = plan.depth_end;
 
   double n_largest = 0;
   for (const LogNValue& v : log->n_values) n_largest = std::max(n_largest, v.n);
   const double n_max = std::max(50.0, std::ceil(n_largest / 10) * 10);
 
-  const double body_top = kMargin + kHeadingHeight + 4 * kTitleRow + kGap + kHeaderHeight;
+  const double body_top = kBodyTop;
   const PageSize paper = PaperSize(mode.paper);
   const PageSize a4 = PaperSize(Paper::kA4);
   const double width = mode.paged ? paper.width : a4.width;
 
-  int scale = 100;
-  double ppm = kMetreAt100;
-  double per_page = depth_end;
-  std::size_t page_count = 1;
-  if (mode.paged) {
-    const double room = paper.height - kMargin - body_top;
-    per_page = std::max(1.0, std::floor(room / ppm));
-    page_count = static_cast<std::size_t>(std::ceil(depth_end / per_page - 1e-9));
-  } else {
-    for (int s : kScales) {
-      scale = s;
-      ppm = kMetreAt100 * 100.0 / s;
-      if (depth_end * ppm <= kMaxBody) break;
-    }
-  }
+  const int scale = plan.scale;
+  const double ppm = plan.ppm;
+  const double per_page = plan.per_page;
+  const auto page_count = static_cast<std::size_t>(plan.pages);
 
   // The column borders, the same on every page.
   double x[kColumns + 1];

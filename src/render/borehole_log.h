@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_services.h"
+#include "platform/status.h"
 #include "render/canvas.h"
 #include "render/hatch.h"
 
@@ -107,10 +108,22 @@ struct LogPicture {
   std::size_t labels_left_out = 0;
 };
 
+// The most pages of a paged log: on A4 at 1:100 about 115 km of borehole, on
+// A3 about 175 km, many times the deepest borehole ever drilled. A log on one
+// page of its own size (PNG, SVG) reaches at most about 280 km at the
+// smallest scale, 1:100000.
+inline constexpr std::size_t kMaxLogPages = 5000;
+
+// Whether log can be laid out in mode: within kMaxLogPages pages, or on one
+// page at the smallest scale. A failure's text (code page 932) gives the
+// depth and names log.folder: a depth beyond that is no real borehole, and
+// its picture would take the machine's memory.
+Status CheckLogSize(const BoreholeLog& log, PageMode mode);
+
 // Lays the log out at 1:100 on pages of mode.paper (mode.paged), or on one
 // page as long as the borehole, at 1:100 or, for a borehole that would be
 // longer than about 280 m of picture, the first of 1:200, 1:500, 1:1000 ...
-// that fits.
+// that fits. A log that CheckLogSize refuses gives a picture of no pages.
 LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mode);
 
 // The note (code page 932) that says how many labels picture left out, and

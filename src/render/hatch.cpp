@@ -136,7 +136,11 @@ std::vector<HatchPattern> ReadHatchPatternFiles(FileServices& files, const std::
       notes.push_back(Cp932Text(texts::kNotDrawnMissing) + path);
       return {};
     }
-    Status read = ReadWholeFile(files, path, bytes[i]);
+    // Record sizes of the control file, the data file (old layout, new layout).
+    const std::size_t record_size = old_layout
+                                        ? (i == 0 ? kOldControlRecordSize : kOldDataRecordSize)
+                                        : (i == 0 ? kControlRecordSize : kDataRecordSize);
+    Status read = ReadWholeFileWithin(files, path, PatternFileBounds(record_size), bytes[i]);
     if (!read) {
       notes.push_back(read.text);
       return {};

@@ -313,7 +313,14 @@ class BatchGroups {
     options.in_turn = [&](Ordered part, const ConversionRun::Options::Part& run) {
       return InTurn(worker, position, slot, part, run);
     };
-    slot.prepared = slot.pending->run.Prepare(options);
+    if (tables_) {
+      slot.prepared = slot.pending->run.Prepare(options);
+    } else {
+      // Start-up's tables could not be read again: no folder after can be
+      // converted as a process of its own would convert it.
+      outcome.messages.push_back(tables_.text);
+      slot.prepared = RunOutcome::kFailed;
+    }
 
     std::unique_lock<std::mutex> lock(mutex_);
     // A folder that ended before a turn passes it all the same.
@@ -419,9 +426,15 @@ class BatchGroups {
     Status ready = Status::Ok();
     if (!pending.empty()) ready = SyncStagedFiles(pending);
     const bool changed = ctx_.Session.Changed();
-    if (ready && ctx_.Session.Active()) ready = ctx_.Session.CommitAndKeep(ctx_);
+    if (ready && ctx_.Session.Active()) {
+      ready = ctx_.Session.CommitAndKeep(ctx_);
+    } else if (!ready) {
+      // The group fails before its commit: what its folders registered goes
+      // with them, and the next group reads the tables afresh.
+      DiscardPatternSession(ctx_);
+    }
     if (ready && changed && reload_soil_tables_) {
-      LoadSoilTables(ctx_, ctx_.PatternFolder);
+      tables_ = LoadSoilTables(ctx_, ctx_.PatternFolder);
       CopySoilTables();
     }
     for (Slot& slot : group_) {
@@ -511,6 +524,7 @@ class BatchGroups {
   BatchFrontEnd front_;
   BatchResult& result_;
   bool reload_soil_tables_ = false;
+  Status tables_ = Status::Ok();  // the last reload of start-up's tables
   char start_drive_ = 'Z';
   FolderLocks locks_;
   Status group_lock_ = Status::Ok();                // the group's lock of the pattern-data folder

@@ -55,8 +55,12 @@ bool IdentityOf(FileServices& files, const std::string& folder, std::pair<uint64
   return files.Fs->Identity(r.host, id.first, id.second) == 0;
 }
 
-bool HoldsData(FileServices& files, const std::string& folder) {
-  return FileLength(files, folder + "\\N1A.txt") > 0;
+// Whether folder holds a non-empty N1A.txt; fails when that cannot be told.
+Status HoldsData(FileServices& files, const std::string& folder, bool& holds) {
+  int64_t length = -1;
+  Status measured = MeasureFile(files, folder + "\\N1A.txt", length);
+  holds = length > 0;
+  return measured;
 }
 
 // Why sub-folder `host` of a folder of the walk is not walked, or nullopt
@@ -87,7 +91,13 @@ std::optional<std::u8string_view> WhyNotWalked(Walk& walk, const std::string& ho
 void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
   std::pair<uint64_t, uint64_t> id;
   if (IdentityOf(walk.files, folder, id) && !walk.seen.insert(id).second) return;
-  if (HoldsData(walk.files, folder)) {
+  bool holds = false;
+  if (Status looked = HoldsData(walk.files, folder, holds); !looked) {
+    // A folder that cannot be looked at is not taken for one without data.
+    walk.skipped.push_back({folder, looked.text});
+    return;
+  }
+  if (holds) {
     walk.folders.push_back(
         {folder, relative.empty() ? walk.destination_root : walk.destination_root + "\\" + relative,
          relative});

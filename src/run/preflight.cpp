@@ -20,6 +20,7 @@
 #include "platform/texts.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "run/staged_destination.h"
 #include "settings/settings.h"
 #include "tables/composite_pattern.h"
 #include "tables/pattern_files.h"
@@ -83,6 +84,17 @@ bool CanonicalOf(HostFs& fs, std::string host, std::string& out, std::string* fo
     rest = rest.empty() ? HostBaseName(host) : HostBaseName(host) + "/" + rest;
     host = HostParent(host);
   }
+}
+
+// The drive-letter folder that holds a normalized folder path (one that ends
+// with "\"), walking characters: C:\NEW\B-1\ gives C:\NEW.
+std::string ParentShown(const std::string& folder) {
+  const std::string path = folder.substr(0, folder.size() - 1);
+  std::size_t last = kNoPos;
+  for (std::size_t p = FindChar(path, '\\'); p != kNoPos; p = FindChar(path, '\\', p + 1)) {
+    last = p;
+  }
+  return last == kNoPos ? path : path.substr(0, last);
 }
 
 // True when a is b or lies inside it.
@@ -267,10 +279,30 @@ Status CheckFoldersApart(Checks& c) {
       places.push_back({texts::kSystemDirRole, ShownHost(c.ctx.SystemDir), canonical});
     }
   }
+  // The names a staging folder beside the destination may take are the
+  // destination's too: a folder of the run there would be taken for an
+  // earlier run's staging folder. The names are not followed: the run never
+  // follows a link there either.
+  const std::size_t staging_from = places.size();
+  const ResolvedPath d = ResolvePath(c.scratch, c.destination);
+  if (d.problem == PathProblem::kNone &&
+      !(CharCount(c.destination) == 3 && c.destination.ends_with(":\\"))) {
+    std::string parent;
+    const std::string shown_parent = ParentShown(c.destination);
+    if (CanonicalOf(c.fs, HostParent(d.host), parent)) {
+      for (int k = 1; k <= kStagingNames; ++k) {
+        const std::string name = BesideStagingName(HostBaseName(d.host), k);
+        places.push_back({texts::kStagingRole, shown_parent + "\\" + ShownHost(name),
+                          JoinHostPath(parent, name)});
+      }
+    }
+  }
   for (std::size_t i = 0; i < places.size(); ++i) {
     for (std::size_t j = i + 1; j < places.size(); ++j) {
       const Place& a = places[i];
       const Place& b = places[j];
+      // The destination and its staging names lie apart by their making.
+      if (j >= staging_from && (i >= staging_from || a.role == texts::kDestinationRole)) continue;
       if (Within(a.canonical, b.canonical) || Within(b.canonical, a.canonical)) {
         return Status::Fail(Text(texts::kFoldersOverlap) + Text(a.role) + " " + a.shown +
                             Text(texts::kNameClashAnd) + Text(b.role) + " " + b.shown);
@@ -304,7 +336,8 @@ Status CheckSourceLinks(Checks& c) {
 // insertion must find them sound.
 Status CheckLayers(Checks& c) {
   const std::string n1a = c.source + "N1A.TXT";
-  if (FileLength(c.scratch, n1a) <= 0 || OpenRecordFile(c.scratch, n1a) != 0) return Status::Ok();
+  bool open = false;
+  if (Status opened = OpenRecordFile(c.scratch, n1a, open); !opened || !open) return opened;
   RecordFileCloser closer(c.scratch);
   const std::string& folder = c.ctx.PatternFolder;
   // The tables as the run's context last read them: read again, parsed only
@@ -349,12 +382,16 @@ Status CheckLayers(Checks& c) {
   std::string control_bytes, data_bytes;
   const std::string control_path = folder + std::string(kKsControlName);
   const std::string data_path = folder + std::string(kKsDataName);
+  // A sparse file, or one longer than its control records can address, is
+  // refused here: it would be rewritten whole, its holes as records.
   if (FileExists(c.scratch, control_path)) {
-    Status read = ReadWholeFile(c.scratch, control_path, control_bytes);
+    Status read = ReadWholeFileWithin(c.scratch, control_path,
+                                      PatternFileBounds(kControlRecordSize), control_bytes);
     if (!read) return read;
   }
   if (FileExists(c.scratch, data_path)) {
-    Status read = ReadWholeFile(c.scratch, data_path, data_bytes);
+    Status read =
+        ReadWholeFileWithin(c.scratch, data_path, PatternFileBounds(kDataRecordSize), data_bytes);
     if (!read) return read;
   }
   std::vector<ControlRecord> control = ParseControlRecords(control_bytes);
@@ -366,14 +403,16 @@ Status CheckLayers(Checks& c) {
 
   // The old patterns the composite patterns are drawn from: a missing file
   // holds none, one that is there must read.
-  const std::string old_folder = ReadOldPatternFolderSetting(c.scratch);
+  std::string old_folder;
+  if (Status read = ReadOldPatternFolderSetting(c.scratch, old_folder); !read) return read;
   if (old_folder.empty()) return Status::Ok();
   for (const char* name :
        {"SIPCNTL.DAT", "SIPAT.DAT", "KSPCNTL.DAT", "KSPAT.DAT", "MAPCNTL.DAT", "MAPAT.DAT"}) {
     const std::string path = old_folder + name;
     if (!FileExists(c.scratch, path)) continue;
     std::string bytes;
-    Status read = ReadWholeFile(c.scratch, path, bytes);
+    Status read =
+        ReadWholeFileWithin(c.scratch, path, PatternFileBounds(kOldControlRecordSize), bytes);
     if (!read) return read;
   }
   return Status::Ok();
@@ -616,7 +655,7 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   // Nothing changes while the checks read: each folder is listed once.
   const RunListings listings(c.scratch);
   // The converters read Dozozi.ini again when they need the old folder.
-  c.old_folder = ReadOldPatternFolderSetting(c.scratch);
+  if (Status read = ReadOldPatternFolderSetting(c.scratch, c.old_folder); !read) return read;
   const ResolvedPath d = ResolvePath(c.scratch, destination);
   c.destination_exists = d.problem == PathProblem::kNone && d.kind == EntryKind::kFolder;
 

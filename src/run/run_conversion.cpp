@@ -86,11 +86,13 @@ LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& probl
 }
 
 // The test of steps 4 and 5: the length of a file of the source folder, 0 when
-// it is missing. Nothing is opened for writing, so a read-only source folder
-// answers the same as a writable one.
-int64_t LengthInSource(Context& ctx, const std::string& path) {
-  int64_t length = FileLength(ctx, path);
-  return length < 0 ? 0 : length;
+// it is missing, and what stands there. Nothing is opened for writing, so a
+// read-only source folder answers the same as a writable one. Fails when the
+// file cannot be examined.
+Status LengthInSource(Context& ctx, const std::string& path, int64_t& length, EntryKind& kind) {
+  Status measured = MeasureFile(ctx, path, length, &kind);
+  if (length < 0) length = 0;
+  return measured;
 }
 
 }  // namespace
@@ -253,18 +255,28 @@ RunOutcome ConversionRun::PrepareSteps() {
   }
 
   // 4: a non-empty N1A.txt. An empty one is deleted (a read-only folder keeps it).
+  // A file of the source that cannot be examined is a failure, and nothing is
+  // deleted or created because of it.
   const std::string n1a = s + "N1A.txt";
-  if (LengthInSource(ctx, n1a) == 0) {
+  int64_t length = 0;
+  EntryKind kind = EntryKind::kMissing;
+  if (Status measured = LengthInSource(ctx, n1a, length, kind); !measured) {
+    return Fail(ui, measured.text);
+  }
+  if (length == 0) {
     // A read-only source folder keeps its empty N1A.txt: the refusal is the same.
-    if (FileExists(ctx, n1a)) (void)DeleteFile(ctx, n1a);
+    if (kind == EntryKind::kFile) (void)DeleteFile(ctx, n1a);
     return Refuse(ui, Text(texts::kNoData), s);
   }
   // 5: no non-empty X1.txt. A missing one is left behind empty where the folder
   // can be written, and so is copied with the rest.
   const std::string x1 = s + "X1.txt";
-  if (LengthInSource(ctx, x1) > 0) return Refuse(ui, Text(texts::kAlreadyConverted), s);
+  if (Status measured = LengthInSource(ctx, x1, length, kind); !measured) {
+    return Fail(ui, measured.text);
+  }
+  if (length > 0) return Refuse(ui, Text(texts::kAlreadyConverted), s);
   // A read-only source folder gets no X1.txt; the run goes on all the same.
-  if (!FileExists(ctx, x1) && !FolderExists(ctx, x1)) (void)CreateIfMissing(ctx, x1);
+  if (kind == EntryKind::kMissing) (void)CreateIfMissing(ctx, x1);
 
   // Pre-flight: whatever would make the run fail once it writes.
   PreflightResult& preflight = preflight_;
@@ -301,6 +313,13 @@ RunOutcome ConversionRun::PrepareSteps() {
   StagedDestination& staged = *staged_;
   auto failed = [&](const std::string& text) { return Failed(text); };
   if (Status begun = staged.Begin(ctx, d, options_.folder_locks); !begun) {
+    if (staged.Refused()) {
+      // Something at a staging folder's name that does not prove to be an
+      // earlier run's: nothing was changed, and the user has to look at it.
+      ui.SetBusyCursor(false);
+      if (!options_.keep_created_levels) RemoveCreatedLevels(ctx, created_);
+      return Refuse(ui, begun.text, std::nullopt);
+    }
     return failed(begun.text);
   }
   const std::string staging = staged.Folder() + "\\";
@@ -389,12 +408,14 @@ std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
 
 std::optional<RunOutcome> ConversionRun::PatternDataSteps() {
   Context& ctx = ctx_;
-  // What this run changes in the group's session, a failure takes back.
-  if (options_.group_session) ctx.Session.Checkpoint();
   int16_t title_counter = 0;
   Status converted = Status::Ok();
   if (options_.group_session) {
     if (options_.begin_session) converted = options_.begin_session();
+    // What this run changes in the group's session, a failure takes back. The
+    // point is set once the session is under way: the first run of a group
+    // begins it, and beginning a session starts it afresh.
+    if (converted) ctx.Session.Checkpoint();
   } else {
     converted = LockPatternFolder();  // held since before the destination's lock
   }
@@ -431,6 +452,7 @@ RunOutcome ConversionRun::Finish() {
   // 11.
   if (observer_ != nullptr) {
     for (const std::string& warning : preflight_.warnings) observer_->Warning(warning);
+    for (const std::string& note : staged_->Notes()) observer_->Warning(note);
   }
   ui_.SetBusyCursor(false);
   ui_.SetMessageLine(Text(texts::kCompleted));

@@ -29,8 +29,21 @@ const char* SettingsFileName(SettingsFile file);
 const char* SettingsHeading(SettingsFile file);
 
 // Line 2, first field, of the settings file in the system directory, without
-// blanks at both ends; empty when unset or unreadable. A missing settings file
-// is left behind empty, as the old open for reading and writing left it.
+// blanks at both ends, in folder; empty when the file is missing, empty or
+// holds no such field. A missing settings file is left behind empty, as the old
+// open for reading and writing left it. A settings file that is there but
+// cannot be read, or cannot be one (not a regular file: a folder, a device,
+// a FIFO; longer than kSettingsFileBounds, 4 MB), is a failure naming it with
+// the reason; folder is empty then.
+Status ReadFolderSetting(FileServices& files, SettingsFile file, std::string& folder);
+inline Status ReadPatternFolderSetting(FileServices& files, std::string& folder) {
+  return ReadFolderSetting(files, SettingsFile::kPatternFolder, folder);
+}
+inline Status ReadOldPatternFolderSetting(FileServices& files, std::string& folder) {
+  return ReadFolderSetting(files, SettingsFile::kOldPatternFolder, folder);
+}
+// The same, empty also when the file cannot be read (for a picture, which
+// changes nothing).
 std::string ReadFolderSetting(FileServices& files, SettingsFile file);
 inline std::string ReadPatternFolderSetting(FileServices& files) {
   return ReadFolderSetting(files, SettingsFile::kPatternFolder);

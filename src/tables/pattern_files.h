@@ -14,9 +14,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/bounded_read.h"
 
 namespace ver4 {
 
@@ -60,5 +63,13 @@ std::vector<OldDataRecord> ParseOldDataRecords(std::string_view bytes);
 
 // Pattern numbers of a control file's records, in record order.
 std::vector<int16_t> PatternNumbers(const std::vector<ControlRecord>& records);
+
+// How a pattern file of records of record_size bytes is read whole: no longer
+// than the records that a 32-bit record number of a control record can
+// address, and refused when sparse (its holes would be rewritten as records).
+inline constexpr ReadBounds PatternFileBounds(std::size_t record_size) {
+  return ReadBounds{
+      int64_t{std::numeric_limits<int32_t>::max()} * static_cast<int64_t>(record_size), true};
+}
 
 }  // namespace ver4

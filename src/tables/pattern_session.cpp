@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "platform/bounded_read.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"
 #include "settings/settings.h"
 #include "tables/pattern_data.h"
+#include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
 
 namespace ver4 {
@@ -15,12 +17,20 @@ std::string_view NameOf(SoilTableId id) {
   return id == SoilTableId::kKishitu ? kKishituName : kXKishituName;
 }
 
-// The whole file at path, or nothing when no file is there.
-Status ReadIfPresent(FileServices& files, const std::string& path, std::string& bytes) {
+// The whole pattern file at path within bounds, or nothing when no file is
+// there; a file that cannot be examined or read is a failure.
+Status ReadIfPresent(FileServices& files, const std::string& path, const ReadBounds& bounds,
+                     std::string& bytes) {
   bytes.clear();
-  if (!FileExists(files, path)) return Status::Ok();
-  return ReadWholeFile(files, path, bytes);
+  int64_t length = -1;
+  if (Status measured = MeasureFile(files, path, length); !measured || length < 0) return measured;
+  return ReadWholeFileWithin(files, path, bounds, bytes);
 }
+
+const ReadBounds kKsControlBounds = PatternFileBounds(kControlRecordSize);
+const ReadBounds kKsDataBounds = PatternFileBounds(kDataRecordSize);
+// The old control and data files alike (their records are of 36 and 20 bytes).
+const ReadBounds kOldPatternBounds = PatternFileBounds(kOldControlRecordSize);
 
 }  // namespace
 
@@ -121,15 +131,16 @@ Status PatternSession::Resume(FileServices& files, const LockWaiter& waiter) {
     if (!state.read) continue;
     if (!ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table)) state = {};
   }
-  auto same_bytes = [&](std::string_view name, const std::string& held) {
+  auto same_bytes = [&](std::string_view name, const ReadBounds& bounds, const std::string& held) {
     std::string bytes;
-    return ReadIfPresent(files, folder_ + std::string(name), bytes) && bytes == held;
+    return ReadIfPresent(files, folder_ + std::string(name), bounds, bytes) && bytes == held;
   };
-  if (control_read_ && !same_bytes(kKsControlName, EncodeControlRecords(control_))) {
+  if (control_read_ &&
+      !same_bytes(kKsControlName, kKsControlBounds, EncodeControlRecords(control_))) {
     control_read_ = false;
     control_.clear();
   }
-  if (data_read_ && !same_bytes(kKsDataName, EncodeDataRecords(data_))) {
+  if (data_read_ && !same_bytes(kKsDataName, kKsDataBounds, EncodeDataRecords(data_))) {
     data_read_ = false;
     data_.clear();
   }
@@ -239,7 +250,9 @@ Status PatternSession::KsControl(FileServices& files, std::vector<ControlRecord>
   BeforeChange();  // the caller may change the records in place
   if (!control_read_) {
     std::string bytes;
-    if (Status st = ReadIfPresent(files, folder_ + std::string(kKsControlName), bytes); !st) {
+    if (Status st =
+            ReadIfPresent(files, folder_ + std::string(kKsControlName), kKsControlBounds, bytes);
+        !st) {
       return st;
     }
     control_ = ParseControlRecords(bytes);
@@ -253,7 +266,8 @@ Status PatternSession::KsData(FileServices& files, std::vector<DataRecord>*& rec
   BeforeChange();  // the caller may change the records in place
   if (!data_read_) {
     std::string bytes;
-    if (Status st = ReadIfPresent(files, folder_ + std::string(kKsDataName), bytes); !st) {
+    if (Status st = ReadIfPresent(files, folder_ + std::string(kKsDataName), kKsDataBounds, bytes);
+        !st) {
       return st;
     }
     data_ = ParseDataRecords(bytes);
@@ -293,9 +307,14 @@ void PatternSession::ChangeCodeTable(std::string_view name, std::string bytes) {
   state.changed = true;
 }
 
-const std::string& PatternSession::OldPatternFolder(FileServices& files) {
-  if (!old_folder_) old_folder_ = ReadOldPatternFolderSetting(files);
-  return *old_folder_;
+Status PatternSession::OldPatternFolder(FileServices& files, std::string& folder) {
+  if (!old_folder_) {
+    std::string read;
+    if (Status st = ReadOldPatternFolderSetting(files, read); !st) return st;
+    old_folder_ = std::move(read);
+  }
+  folder = *old_folder_;
+  return Status::Ok();
 }
 
 Status PatternSession::OldPatternFile(FileServices& files, const std::string& path,
@@ -305,7 +324,7 @@ Status PatternSession::OldPatternFile(FileServices& files, const std::string& pa
     std::string read;
     // A file that neither exists nor can be created holds nothing.
     (void)CreateIfMissing(files, path);  // what came of it, ReadIfPresent tells
-    if (Status st = ReadIfPresent(files, path, read); !st) return st;
+    if (Status st = ReadIfPresent(files, path, kOldPatternBounds, read); !st) return st;
     it = old_files_.emplace(path, std::move(read)).first;
   }
   bytes = &it->second;

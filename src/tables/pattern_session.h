@@ -116,7 +116,8 @@ class PatternSession {
   // OldPatternFolder as its setting names it, and the bytes of one of its
   // pattern files (created empty first where missing, as the old open did):
   // each read at its first use in the session, since no run changes them.
-  const std::string& OldPatternFolder(FileServices& files);
+  // Either fails when its file is there but cannot be read.
+  Status OldPatternFolder(FileServices& files, std::string& folder);
   Status OldPatternFile(FileServices& files, const std::string& path, const std::string*& bytes);
 
  private:

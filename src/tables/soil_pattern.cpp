@@ -56,7 +56,8 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
     return Status::Ok();
   }
   Registration reg = ComposeRegistration(xkishitu->bytes, s, n);
-  ctx.OldPatternFolder = session.OldPatternFolder(ctx);
+  st = session.OldPatternFolder(ctx, ctx.OldPatternFolder);
+  if (!st) return st;
   st = InsertCompositePattern(ctx, session, ctx.OldPatternFolder, n, alternation, grid);
   if (!st) return st;
   session.ChangeSoilTable(SoilTableId::kXKishitu, std::move(reg.xkishitu));

@@ -6,6 +6,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/status.h"
 #include "records/field_stream.h"
 #include "records/format.h"
 #include "tables/pattern_data.h"
@@ -83,13 +84,10 @@ bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_
 
 namespace {
 
-// Reads one table file of folder into rows (when rows is not null). False when
-// the file cannot be read, a field cannot be read as its type, or the last
-// record is incomplete: the load ends there.
-bool LoadTableFile(FileServices& ctx, const std::string& path, const Layout& layout,
-                   SoilNameTable* rows) {
-  std::string bytes;
-  if (!ReadWholeFile(ctx, path, bytes)) return false;
+// Reads the bytes of one table file into rows (when rows is not null). False
+// when a field cannot be read as its type, or the last record is incomplete:
+// rows stay as they were, and the load ends there.
+bool ParseTableFile(const std::string& bytes, const Layout& layout, SoilNameTable* rows) {
   SoilNameTable read;
   FieldStream fields(bytes);
   std::string field;
@@ -123,23 +121,62 @@ bool LoadTableFile(FileServices& ctx, const std::string& path, const Layout& lay
   return true;
 }
 
-}  // namespace
-
-void LoadSoilTables(PatternData& ctx, const std::string& folder) {
-  ctx.KonnyuTable.clear();
-  if (!LoadTableFile(ctx, folder + "KISHITU.TXT", kNewTable, nullptr)) return;
-  LoadTableFile(ctx, folder + "KONNYU.TXT", kNewKonnyu, &ctx.KonnyuTable);
+// Reads one table file into rows (when rows is not null): loaded is false when
+// the file is missing or does not read as a table (see ParseTableFile). A file
+// that is there but cannot be read is a failure naming it.
+Status LoadTableFile(FileServices& ctx, const std::string& path, const Layout& layout,
+                     SoilNameTable* rows, bool& loaded) {
+  loaded = false;
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, path, length); !measured || length < 0) return measured;
+  std::string bytes;
+  if (Status read = ReadWholeFile(ctx, path, bytes); !read) return read;
+  loaded = ParseTableFile(bytes, layout, rows);
+  return Status::Ok();
 }
 
-void LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
-  ctx.OldKishituTable.clear();
-  ctx.OldShituTable.clear();
-  ctx.OldMajiriTable.clear();
-  ctx.OldKonnyuTable.clear();
-  if (!LoadTableFile(ctx, folder + "KISHITU.TXT", kOldTable, &ctx.OldKishituTable)) return;
-  if (!LoadTableFile(ctx, folder + "SHITU.TXT", kOldTable, &ctx.OldShituTable)) return;
-  if (!LoadTableFile(ctx, folder + "MAJIRI.TXT", kOldTable, &ctx.OldMajiriTable)) return;
-  LoadTableFile(ctx, folder + "KONNYU.TXT", kOldKonnyu, &ctx.OldKonnyuTable);
+}  // namespace
+
+Status LoadSoilTables(PatternData& ctx, const std::string& folder) {
+  ctx.KonnyuTable.clear();
+  bool loaded = false;
+  if (Status st = LoadTableFile(ctx, folder + "KISHITU.TXT", kNewTable, nullptr, loaded);
+      !st || !loaded) {
+    return st;
+  }
+  Status st = LoadTableFile(ctx, folder + "KONNYU.TXT", kNewKonnyu, &ctx.KonnyuTable, loaded);
+  if (!st) ctx.KonnyuTable.clear();
+  return st;
+}
+
+Status LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
+  const auto clear = [&] {
+    ctx.OldKishituTable.clear();
+    ctx.OldShituTable.clear();
+    ctx.OldMajiriTable.clear();
+    ctx.OldKonnyuTable.clear();
+  };
+  clear();
+  const struct {
+    const char* name;
+    const Layout& layout;
+    SoilNameTable& rows;
+  } kTables[] = {
+      {"KISHITU.TXT", kOldTable, ctx.OldKishituTable},
+      {"SHITU.TXT", kOldTable, ctx.OldShituTable},
+      {"MAJIRI.TXT", kOldTable, ctx.OldMajiriTable},
+      {"KONNYU.TXT", kOldKonnyu, ctx.OldKonnyuTable},
+  };
+  for (const auto& table : kTables) {
+    bool loaded = false;
+    if (Status st = LoadTableFile(ctx, folder + table.name, table.layout, &table.rows, loaded);
+        !st) {
+      clear();
+      return st;
+    }
+    if (!loaded) break;
+  }
+  return Status::Ok();
 }
 
 }  // namespace ver4

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace ver4 {
 
 struct PatternData;
@@ -36,17 +38,19 @@ struct SoilNameTables {
 // lo..hi. False for anything else (the load fails).
 bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_t& out);
 
-// Each load below reads its files in order; a file that cannot be read, a field
-// that cannot be read as its type, or an incomplete last record ends the call
+// Each load below reads its files in order; a missing file, a field that
+// cannot be read as its type, or an incomplete last record ends the call
 // there: that table and the later ones of the call stay empty. What follows the
 // last record (blanks, line ends, perhaps one end-of-file byte) is no record.
-// Tables have no row limit.
+// Tables have no row limit. A file that is there but cannot be read (or a path
+// that cannot be examined) fails the call, naming the file with the system's
+// reason; every table of the call is then empty.
 //
 // Loads KISHITU.TXT of folder (checking every field, keeping nothing), then
 // KonnyuTable from KONNYU.TXT.
-void LoadSoilTables(PatternData& ctx, const std::string& folder);
+Status LoadSoilTables(PatternData& ctx, const std::string& folder);
 // Loads OldKishituTable, OldShituTable, OldMajiriTable and OldKonnyuTable from
 // KISHITU.TXT, SHITU.TXT, MAJIRI.TXT and KONNYU.TXT of folder.
-void LoadOldSoilTables(PatternData& ctx, const std::string& folder);
+Status LoadOldSoilTables(PatternData& ctx, const std::string& folder);
 
 }  // namespace ver4

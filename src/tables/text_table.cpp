@@ -81,7 +81,9 @@ const TextRow* TextTable::FindName(const std::string& name) const {
 }
 
 Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table) {
-  if (!FileExists(ctx, path)) {
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, path, length); !measured) return measured;
+  if (length < 0) {
     if (!(table.parsed && table.path == path && !table.present)) table.Parse(path, false, "");
     return Status::Ok();
   }

@@ -4,9 +4,14 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "context.h"
 #include "platform/texts.h"
+#include "settings/settings.h"
 #include "support/recording_ui.h"
 #include "support/workspace.h"
 
@@ -112,6 +117,79 @@ TEST_F(StartUpTest, EmptyOldSettingLeavesOldTablesEmpty) {
   EXPECT_EQ(ctx.OldPatternFolder, "");
   EXPECT_TRUE(ctx.OldKishituTable.empty());
   EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");  // left behind empty
+}
+
+// A settings file is two lines: one of megabytes, a FIFO or a device in its
+// place ends start-up with a box that names it, without reading it or
+// waiting on it.
+TEST_F(StartUpTest, SettingsFileThatCannotBeOneEndsStartUp) {
+  ws.MapDrive(ctx.Drives, 'P', "pat");
+  ws.MakeFolder("pat/NEW");
+  // Each case in a system directory of its own, as drive-letter path.
+  ws.MakeFolder("cases");
+  const auto shown_sys = [&](const std::string& sys) {
+    std::string shown;
+    for (char c : "Z:" + ws.Path("cases/" + sys)) shown += c == '/' ? '\\' : c;
+    return shown;
+  };
+  struct Case {
+    std::string sys;
+    const char* name;
+    std::function<void(const std::string&, const char*)> make;
+    std::string text;
+  };
+  const auto large = [this](const std::string& sys, const char* name) {
+    // Longer than the bound without a byte written: a hole after the lines.
+    std::filesystem::resize_file(ws.Path("cases/" + sys + "/" + name), 5 * 1024 * 1024);
+  };
+  const auto fifo = [this](const std::string& sys, const char* name) {
+    ws.Remove("cases/" + sys + "/" + name);
+    ASSERT_EQ(::mkfifo(ws.Path("cases/" + sys + "/" + name).c_str(), 0644), 0);
+  };
+  const Case cases[] = {
+      {"1", "Dozozi32.ini", large,
+       Cp932Text(texts::kFileTooLarge) + "4 MB" + Cp932Text(texts::kFileTooLargeEnd) +
+           shown_sys("1") + "\\Dozozi32.ini"},
+      {"2", "Dozozi.ini", fifo,
+       Cp932Text(texts::kNotRegularFile) + shown_sys("2") + "\\Dozozi.ini"},
+      {"3", "Dozozi.ini", large,
+       Cp932Text(texts::kFileTooLarge) + "4 MB" + Cp932Text(texts::kFileTooLargeEnd) +
+           shown_sys("3") + "\\Dozozi.ini"},
+      {"4", "Dozozi32.ini", fifo,
+       Cp932Text(texts::kNotRegularFile) + shown_sys("4") + "\\Dozozi32.ini"},
+  };
+  for (const Case& c : cases) {
+    ws.MakeFolder("cases/" + c.sys);
+    ws.PutSetting("cases/" + c.sys + "/Dozozi32.ini", "P:\\NEW\\");
+    ws.PutSetting("cases/" + c.sys + "/Dozozi.ini", "P:\\NEW\\");
+    c.make(c.sys, c.name);
+    ctx.SystemDir = ws.Path("cases/" + c.sys);
+    RecordingUi ui;
+    EXPECT_FALSE(RunStartUp(ctx, ui)) << c.text;
+    const std::vector<testing::UiEvent> boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.text;
+    EXPECT_EQ(boxes[0].text, c.text);
+    // Where start-up goes on, the setting read is none.
+    EXPECT_EQ(
+        ReadFolderSetting(ctx, std::string(c.name) == "Dozozi.ini" ? SettingsFile::kOldPatternFolder
+                                                                   : SettingsFile::kPatternFolder),
+        "");
+  }
+}
+
+// The box without a pattern-data folder has two lines of its own; a control
+// character of the settings file's path is written out, so that a front end
+// that keeps the box's lines shows no line of the name's.
+TEST_F(StartUpTest, TheSettingsFileOfTheBoxIsNamedWithItsControlCharactersEscaped) {
+  ws.MakeFolder("sys\n\x1b[1m");
+  ctx.SystemDir = ws.Path("sys\n\x1b[1m");
+  RecordingUi ui;
+  EXPECT_FALSE(RunStartUp(ctx, ui));
+  const std::vector<testing::UiEvent> boxes = ui.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Cp932Text(texts::kNoDozozi) + "\n" +
+                               Cp932Text(texts::kLookedForSettings) + ws.Path("sys") +
+                               "\\n\\x1b[1m/Dozozi32.ini" + Cp932Text(texts::kWriteSettingsWith));
 }
 
 }  // namespace

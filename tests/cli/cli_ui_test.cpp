@@ -27,6 +27,24 @@ TEST(CliUiTest, BoxesBecomeLinesWithTheirOwnTitleFirst) {
                            "\n" + U(texts::kNoDozozi) + "\n");
 }
 
+// A box is one line: a control character in it, as a name may hold, is written
+// out, in the text and in the title. Start-up's boxes keep their lines.
+TEST(CliUiTest, ControlCharactersOfNamesAreShownEscaped) {
+  std::ostringstream err;
+  std::istringstream in;
+  CliUserInterface ui("", "", QuestionMode::kAnswerNo, err, in, false);
+  ui.ShowMessageBox(Cp932Text(texts::kCannotRead) + "C:\\a\nb\x1b[K", std::string("C:\\\x1b\\"),
+                    Buttons::kOk, Icon::kExclamation);
+  ui.SetBoxLineBreaksKept(true);
+  ui.ShowMessageBox("one\ntwo\x1b", std::nullopt, Buttons::kOk, Icon::kNone);
+  ui.SetBoxLineBreaksKept(false);
+  ui.ShowMessageBox("one\ntwo", std::nullopt, Buttons::kOk, Icon::kNone);
+  EXPECT_EQ(err.str(), "C:\\\\x1b\\: " + U(texts::kCannotRead) +
+                           "C:\\a\\nb\\x1b[K\none\ntwo\\x1b\none\\ntwo\n");
+  EXPECT_EQ(ForTerminal("\x95\x5C\x7f"), "表\\x7f");
+  EXPECT_EQ(TerminalText("x\ry"), "x\\ry");
+}
+
 TEST(CliUiTest, QuestionAskedOnTheTerminalUntilTheAnswerIsYesOrNo) {
   struct Case {
     std::string typed;

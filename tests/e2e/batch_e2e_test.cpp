@@ -492,5 +492,39 @@ TEST(BatchTest, LinksToFoldersAreListedAndNeverFollowed) {
   }
 }
 
+// A folder whose name holds an escape sequence and a line feed: standard
+// error shows them as text (\x1b, \n), so the name can neither colour the
+// terminal nor forge a line of its own, in the batch's summary and in the
+// message box of a single convert; the report keeps the name's bytes.
+TEST(BatchTest, NamesWithControlCharactersAreShownEscaped) {
+  const std::string name = "B\x1b[2J\n" + U(texts::kBatchConverted) + "9\x7f";
+  const std::string shown = "B\\x1b[2J\\n" + U(texts::kBatchConverted) + "9\\x7f";
+  Workspace ws;
+  LayOutArchive(ws, {{"A/" + name, Kind::kConverted}});
+
+  const CliResult batch = Batch(ws, {"--report", ws.Path("batch.json")});
+  EXPECT_EQ(batch.status, 1) << batch.err;
+  EXPECT_NE(batch.err.find(U(texts::kBatchRefusedFolder) + "D:\\old\\A\\" + shown + ": " +
+                           U(texts::kAlreadyConverted) + "\n"),
+            std::string::npos)
+      << batch.err;
+  const CliResult single = Convert(ws, "A/" + name, ws.Path("convert.json"));
+  EXPECT_EQ(single.status, 1) << single.err;
+  EXPECT_NE(single.err.find("D:\\old\\A\\" + shown + "\\: " + U(texts::kAlreadyConverted) + "\n"),
+            std::string::npos)
+      << single.err;
+  for (const CliResult* r : {&batch, &single}) {
+    EXPECT_EQ(r->err.find('\x1b'), std::string::npos) << r->err;
+    EXPECT_EQ(r->err.find('\x7f'), std::string::npos) << r->err;
+    // Every line of standard error is one of the program's: none begins with
+    // the text the name carries after its line feed.
+    EXPECT_EQ(r->err.find("\n" + U(texts::kBatchConverted) + "9"), std::string::npos) << r->err;
+  }
+  for (const char* report : {"batch.json", "convert.json"}) {
+    EXPECT_EQ(ReadReport(ws, report)["folders"][0]["source"]["path"], "D:\\old\\A\\" + name)
+        << report;
+  }
+}
+
 }  // namespace
 }  // namespace ver4

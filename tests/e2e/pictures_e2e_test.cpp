@@ -291,12 +291,26 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
       {{"patterns", "--number", "12x"}, 64, usage + U(texts::kBadPatternNumber) + "12x"},
       {{"log", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
       {{"patterns", "--folder", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
+      // An argument's control characters are written out.
+      {{"log", "a", "b\x1b[2J\n"}, 64, usage + U(texts::kUnexpectedArgument) + "b\\x1b[2J\\n\n"},
+      {{"log", "D:\\no\x1bwhere"}, 1, U(texts::kFolderMissing) + "D:\\no\\x1bwhere\n"},
+      // A layer a million kilometres deep: a picture of 43 million pages, or
+      // one 28 million points tall, is not drawn.
+      {{"log", "D:\\deep", "--out", "deep.png"},
+       1,
+       U(texts::kLogTooLong) + "1000000000" + U(texts::kLogTooTall) + "D:\\deep\n"},
+      {{"log", "D:\\deep", "--out", "deep.pdf"},
+       1,
+       U(texts::kLogTooLong) + "1000000000" + U(texts::kLogTooManyPages) + "43478261"},
   };
+  demo_->Put("deep/X1.txt", "1,1000000000,1001,deep\r\n");
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start) << r.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(Out("deep.png")));
+  EXPECT_FALSE(std::filesystem::exists(Out("deep.pdf")));
 }
 
 // The rows of a sheet of registered patterns: the tile frames of each row
@@ -406,6 +420,14 @@ TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
     std::vector<std::size_t> tiles;      // per row
   };
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  // A run report whose format is nested 100,000 deep: the text of a format
+  // other than 1 would be written out as deep as it is nested.
+  const std::string deep_format =
+      R"({"report": "ver4conv run report", "folders": [], "format": )" + deep + "}";
+  const auto too_deep = [](std::size_t at) {
+    return U(texts::kReportTooDeep) + std::to_string(at) + U(texts::kReportTooDeepAt) + "64" +
+           U(texts::kReportTooDeepEnd) + "bad.json";
+  };
   const Case cases[] = {
       {"missing", "", 1, {U(texts::kReportUnreadable) + "bad.json"}, 0, {}},
       {"not JSON",
@@ -415,7 +437,16 @@ TEST_F(PicturesTest, ReportsThatCannotBeDrawnSaySoAndDrawWhatTheyCan) {
        0,
        {}},
       {"not UTF-8", ReportWith("{\"code\": \"\x82\xa0\"}"), 1, {U(texts::kReportNotJson)}, 0, {}},
-      {"nested deeply", deep, 1, {U(texts::kReportNotRunReport) + "bad.json"}, 0, {}},
+      {"nested deeply", deep, 1, {too_deep(65)}, 0, {}},
+      {"format nested deeply", deep_format, 1, {too_deep(59 + 64)}, 0, {}},
+      // Brackets inside strings are text, not nesting.
+      {"brackets in a string",
+       R"({"report": "ver4conv run report", "format": 1, "folders": [], "x": ")" +
+           std::string(1000, '[') + R"(\"]"})",
+       0,
+       {},
+       0,
+       {}},
       {"another document", R"({"folders": []})", 1, {U(texts::kReportNotRunReport)}, 0, {}},
       {"a newer format",
        R"({"report": "ver4conv run report", "format": 2, "folders": []})",

@@ -1024,6 +1024,21 @@ class Form1Test : public QObject {
     dialog->close();
   }
 
+  // A log deeper than any borehole is not laid out: a box over the window
+  // says how deep it is and names the folder, and no dialog opens.
+  void TooDeepALogIsABox() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    w.files.Put("c/DEEP/X1.txt", "1,1000000000,1001,A\r\n");
+    QVERIFY(OpenBoreholeLog(w.ctx, w.form->Ui(), "C:\\DEEP", "C:\\PAT\\", w.form.get()) == nullptr);
+    QCOMPARE(w.boxes.size(), 1u);
+    const QString text = Unbroken(w.boxes[0].text);
+    QVERIFY(text.startsWith(Unbroken(ToDisplay(texts::kLogTooLong))));
+    QVERIFY(text.contains(QStringLiteral("1000000000")));
+    QVERIFY(text.endsWith(QStringLiteral("C:\\DEEP")));
+    QVERIFY(w.form->findChild<LogDialog*>() == nullptr);
+  }
+
   // A picture that cannot be drawn is a box over the window, and no dialog.
   void DrawingFailureIsABox() {
     Workspace w;

@@ -1,8 +1,10 @@
 #include "platform/drive_map.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/texts.h"
@@ -105,6 +107,39 @@ TEST(DriveMap, FileThatIsAFolderCannotBeRead) {
   ws.MakeFolder("drives.ini");
   DriveMap map;
   EXPECT_FALSE(map.LoadFile(ws.Path("drives.ini")));
+}
+
+// A drive map is a few lines: one of megabytes, or a device or FIFO in its
+// place, is refused by name, without reading it or waiting on it, and sets no
+// letter.
+TEST(DriveMap, FileThatCannotBeADriveMapIsRefusedUnread) {
+  testing::Workspace ws;
+  ws.MakeFolder("large");
+  ws.Put("large/drives.ini", "C: = /srv\n");
+  // Longer than the bound without a byte written: a hole after the line.
+  std::filesystem::resize_file(ws.Path("large/drives.ini"), 5 * 1024 * 1024);
+  ws.MakeFolder("fifo");
+  ASSERT_EQ(::mkfifo(ws.Path("fifo/drives.ini").c_str(), 0644), 0);
+  ws.MakeFolder("zero");
+  std::filesystem::create_symlink("/dev/zero", ws.Path("zero/drives.ini"));
+  struct Case {
+    std::string folder;
+    std::u8string_view text;
+  };
+  const Case cases[] = {
+      {"large", texts::kFileTooLarge},
+      {"fifo", texts::kNotRegularFile},
+      {"zero", texts::kNotRegularFile},
+  };
+  for (const Case& c : cases) {
+    DriveMap map;
+    const std::string file = ws.Path(c.folder + "/drives.ini");
+    const Status s = map.LoadFile(file);
+    EXPECT_FALSE(s) << c.folder;
+    EXPECT_EQ(s.text.rfind(Cp932Text(c.text), 0), 0u) << c.folder << ": " << s.text;
+    EXPECT_TRUE(s.text.ends_with(file)) << s.text;
+    EXPECT_EQ(map.Drives().size(), 1u) << c.folder;  // Z: alone
+  }
 }
 
 TEST(DriveMap, HostPathsTakeTheLongestMappedPrefix) {

@@ -136,5 +136,23 @@ TEST(HostNamesTest, HostPathsAreShownNameByName) {
   EXPECT_EQ(HostPathForDisplay("/"), "/");
 }
 
+TEST(HostNamesTest, ControlCharactersAreWrittenOutAsText) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"a\x1b[31mred", "a\\x1b[31mred"},
+      {"two\nlines\r\tend", "two\\nlines\\r\\tend"},
+      {std::string("nul\0sep", 7), "nul\\x00sep"},
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+      // Characters of two bytes keep their bytes: the 0x5C of 表 in code page
+      // 932, the bytes of UTF-8 (none is a control character).
+      {kHyoCp932 + "\\" + kHyoUtf8 + "\x80\xFF", kHyoCp932 + "\\" + kHyoUtf8 + "\x80\xFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace ver4

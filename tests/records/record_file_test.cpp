@@ -14,6 +14,7 @@
 #include "context.h"
 #include "platform/host_fs.h"
 #include "support/faulty_host_fs.h"
+#include "support/test_text.h"
 #include "support/workspace.h"
 
 namespace ver4 {
@@ -278,20 +279,62 @@ class RecordFileFaultTest : public RecordFileTest {
   testing::FaultyHostFs faulty_;
 };
 
-TEST_F(RecordFileFaultTest, UnreadableFileIsMissingAndItsDeletionTried) {
-  FailOpen(-EACCES);
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
-  EXPECT_EQ(faulty_.Count(testing::FsOp::kRemove), 1u);
+// A file that is there but cannot be examined, opened or read is no missing
+// file: the open fails naming it with the system's reason, no record file is
+// open, and the file stays.
+struct UnreadableCase {
+  const char* name;
+  testing::FsOp op;  // the call that fails, the first of its kind
+  int err;
+  std::u8string_view reason;         // the system's reason in the failure text
+  const char* path = "C:\\N1A.TXT";  // as the converter spells it
+};
+
+class RecordFileUnreadableTest : public RecordFileFaultTest,
+                                 public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(RecordFileUnreadableTest, IsAFailureAndTheFileStays) {
+  const UnreadableCase& c = GetParam();
+  faulty_.FailNth(c.op, 1, c.err);
+  bool open = true;
+  const Status opened = OpenRecordFile(ctx_, c.path, open);
+  ASSERT_FALSE(opened);
+  EXPECT_FALSE(open);
+  EXPECT_NE(opened.text.find(c.path), std::string::npos) << opened.text;
+  EXPECT_NE(opened.text.find(testing::Sj(c.reason)), std::string::npos) << opened.text;
+  EXPECT_EQ(faulty_.Count(testing::FsOp::kRemove), 0u);
+  EXPECT_EQ(ws_.Get("N1A.TXT"), "1,2\r\n");
   EXPECT_FALSE(ctx_.RecordFile.open);
   EXPECT_EQ(Read(2), kEndMark);
+  // The form that tells only whether a file is open says "not open", and
+  // deletes nothing either.
+  faulty_.Reset();
+  faulty_.FailNth(c.op, 1, c.err);
+  EXPECT_EQ(OpenRecordFile(ctx_, c.path), 1);
+  EXPECT_EQ(ws_.Get("N1A.TXT"), "1,2\r\n");
 }
 
-TEST_F(RecordFileFaultTest, ReadErrorIsMissing) {
-  faulty_.FailNth(testing::FsOp::kRead, 1, -EIO, true);
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
-  EXPECT_FALSE(ctx_.RecordFile.open);
-  EXPECT_EQ(Read(2), kEndMark);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RecordFileUnreadableTest,
+    ::testing::Values(
+        UnreadableCase{"OpenDenied", testing::FsOp::kOpen, -EACCES, u8"アクセスが拒否されました"},
+        UnreadableCase{"OpenIoError", testing::FsOp::kOpen, -EIO,
+                       u8"読み書きの際にエラーが発生しました"},
+        UnreadableCase{"OutOfDescriptors", testing::FsOp::kOpen, -EMFILE, u8"エラー番号 24"},
+        UnreadableCase{"FirstReadFails", testing::FsOp::kRead, -EIO,
+                       u8"読み書きの際にエラーが発生しました"},
+        UnreadableCase{"LengthOfTheOpenFile", testing::FsOp::kFileSize, -EIO,
+                       u8"読み書きの際にエラーが発生しました"},
+        UnreadableCase{"LengthOfThePath", testing::FsOp::kSize, -EIO,
+                       u8"読み書きの際にエラーが発生しました"},
+        // Spelled in other letter case, the name is looked for in the listing.
+        UnreadableCase{"FolderCannotBeListed", testing::FsOp::kList, -EIO,
+                       u8"読み書きの際にエラーが発生しました", "C:\\n1a.txt"},
+        UnreadableCase{"EntryCannotBeExamined", testing::FsOp::kStat, -EIO,
+                       u8"読み書きの際にエラーが発生しました"}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(RecordFileFaultTest, FileVanishingAfterItsLengthIsMissing) {
   FailOpen(-ENOENT, [this] { ::unlink(target_.c_str()); });
@@ -309,11 +352,20 @@ TEST_F(RecordFileFaultTest, ReadErrorInTheMiddleEndsTheFile) {
   ctx_.FieldBuffer[2] = "before";
   faulty_.FailNth(testing::FsOp::kRead, 2, -EIO, true);
   ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  EXPECT_TRUE(RecordFileFailure(ctx_));
   EXPECT_EQ(Read(2), 1);
   EXPECT_EQ(Field(1), "1");
   EXPECT_EQ(Field(2), "before");
   EXPECT_EQ(Read(2), kEndMark);
   EXPECT_TRUE(Exists("N1A.TXT"));
+  // The early end is told, naming the file: what was read is not all of it.
+  const Status read = RecordFileFailure(ctx_);
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.text.find("C:\\N1A.TXT"), std::string::npos);
+  // A file opened afresh starts without it.
+  faulty_.Reset();
+  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  EXPECT_TRUE(RecordFileFailure(ctx_));
 }
 
 TEST_F(RecordFileFaultTest, FileShrunkWhileReadEndsWhereItEnds) {

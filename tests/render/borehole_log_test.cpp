@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "platform/texts.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
@@ -148,6 +150,22 @@ TEST_F(BoreholeLogTest, AFolderDrawsWhatItHasAndNamesWhatIsMissing) {
   EXPECT_TRUE(dir.Names("PAT").empty());
 }
 
+// A file of the folder or a pattern file that is mostly a hole is no honest
+// file: it is named and left out, never read as text or records.
+TEST_F(BoreholeLogTest, SparseFilesAreNamedAndNotRead) {
+  WritePatternFolder();
+  dir.Put("B-1/X1.txt", "1,2.00,0009,SAND\r\n");
+  dir.Put("B-1/X5.txt", "1,1.00,0,10,0\r\n");
+  std::filesystem::resize_file(dir.Path("B-1/X5.txt"), 64 * 1024 * 1024);
+  std::filesystem::resize_file(dir.Path("PAT/KSPAT.DAT"), 64 * 1024 * 1024);
+  const BoreholeLog log = Read();
+  EXPECT_EQ(log.layers.size(), 1u);
+  EXPECT_TRUE(log.n_values.empty());
+  EXPECT_TRUE(log.patterns.empty());
+  EXPECT_EQ(NotesWith(log, T(texts::kFileSparse) + "C:\\B-1\\X5.txt").size(), 1u);
+  EXPECT_EQ(NotesWith(log, T(texts::kFileSparse) + "C:\\PAT\\KSPAT.DAT").size(), 1u);
+}
+
 TEST_F(BoreholeLogTest, LinesThatCannotBeDrawnAreNamedAndLeftOut) {
   dir.Put("B-1/X1.txt",
           "  1,   2.00,0009,A\r\n"
@@ -254,6 +272,57 @@ TEST(LogLayout, OnePageOfItsOwnSizeTakesASmallerScaleForADeepBorehole) {
   // At 1:2000 a metre is under one and a half points: most labels find no room.
   EXPECT_GT(LayOutBoreholeLog(Deep(5000), PageMode{}).labels_left_out, 4000u);
   EXPECT_EQ(LayOutBoreholeLog(Deep(12), PageMode{}).labels_left_out, 0u);
+}
+
+// A log of one layer down to depth.
+std::shared_ptr<BoreholeLog> OneLayer(double depth) {
+  auto log = std::make_shared<BoreholeLog>();
+  log->folder = "C:\\B-1";
+  log->layers.push_back(LogLayer{0, depth, "1001", "A", -1});
+  log->depth = depth;
+  return log;
+}
+
+// No real borehole is a hundred kilometres deep: a log that would take more
+// than 5000 pages, or more than one picture at the smallest scale, is refused
+// before anything of it is laid out.
+TEST(LogLayout, ADepthBeyondAnyBoreholeIsRefusedBeforeItIsLaidOut) {
+  struct Case {
+    double depth;
+    PageMode mode;
+    bool fits;
+  };
+  const PageMode png{};
+  const PageMode a4{true, Paper::kA4};
+  const PageMode a3{true, Paper::kA3};
+  const Case cases[] = {
+      {12, png, true},      {12, a4, true},      {12000, a4, true},  // deepest ever drilled
+      {110000, a4, true},   {120000, a4, false}, {120000, a3, true}, {280000, png, true},
+      {290000, png, false}, {1e9, png, false},   {1e9, a4, false},   {1e300, a3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + (c.mode.paged ? " paged" : ""));
+    const auto log = OneLayer(c.depth);
+    const Status size = CheckLogSize(*log, c.mode);
+    EXPECT_EQ(size.ok, c.fits) << Cp932ToUtf8Lossy(size.text);
+    const LogPicture picture = LayOutBoreholeLog(log, c.mode);
+    if (c.fits) {
+      EXPECT_FALSE(picture.pages.empty());
+      EXPECT_LE(picture.pages.size(), kMaxLogPages);
+      continue;
+    }
+    EXPECT_TRUE(picture.pages.empty());
+    EXPECT_TRUE(picture.picture.pages.empty());
+    EXPECT_EQ(size.text.rfind(Cp932Text(texts::kLogTooLong), 0), 0u);
+    EXPECT_TRUE(size.text.ends_with(": C:\\B-1")) << Cp932ToUtf8Lossy(size.text);
+  }
+  // The text says how deep, and what the bound is.
+  EXPECT_EQ(CheckLogSize(*OneLayer(1e9), a4).text,
+            Cp932Text(texts::kLogTooLong) + "1000000000" + Cp932Text(texts::kLogTooManyPages) +
+                "43478261" + Cp932Text(texts::kLogPagesLimit) + "5000" +
+                Cp932Text(texts::kLogPagesLimitEnd) + "C:\\B-1");
+  EXPECT_EQ(CheckLogSize(*OneLayer(1e9), png).text, Cp932Text(texts::kLogTooLong) + "1000000000" +
+                                                        Cp932Text(texts::kLogTooTall) + "C:\\B-1");
 }
 
 }  // namespace

@@ -164,6 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "C:\\NEW",
                     {T(texts::kDamagedPatternFile) + "C:\\PAT\\NEW\\KSPCNTL.DAT"}},
+        // Pattern files whose length is mostly a hole: read whole and rewritten,
+        // the hole would become records of zeros on the disk.
+        RefusalCase{"SparsePatternDataFile",
+                    [](RunFixture& f) {
+                      f.ws.Put("c/PAT/NEW/KSPAT.DAT", "");
+                      fs::resize_file(f.ws.Path("c/PAT/NEW/KSPAT.DAT"), 8 * 1024 * 1024);
+                    },
+                    "C:\\NEW",
+                    {T(texts::kFileSparse) + "C:\\PAT\\NEW\\KSPAT.DAT"}},
+        RefusalCase{"SparseOldPatternFile",
+                    [](RunFixture& f) {
+                      fs::resize_file(f.ws.Path("c/PAT/OLD/SIPAT.DAT"), 8 * 1024 * 1024);
+                    },
+                    "C:\\NEW",
+                    {T(texts::kFileSparse) + "C:\\PAT\\OLD\\SIPAT.DAT"}},
         RefusalCase{"ReadOnlyTableTheRegistrationChanges",
                     [](RunFixture& f) {
                       fs::permissions(f.ws.Path("c/PAT/NEW/XKISHITU.TXT"),

@@ -56,9 +56,15 @@ class PowerLossFs : public ForwardingHostFs {
  public:
   // root: the host folder whose tree is modelled; all of it durable now.
   explicit PowerLossFs(std::string root, HostFs& inner = RealHostFs())
-      : ForwardingHostFs(inner), root_(std::move(root)) {
+      : ForwardingHostFs(inner), root_(std::move(root)), graveyard_(root_ + ".power-loss") {
     Rescan();
   }
+  ~PowerLossFs() override {
+    std::error_code ec;
+    std::filesystem::remove_all(graveyard_, ec);
+  }
+  PowerLossFs(const PowerLossFs&) = delete;
+  PowerLossFs& operator=(const PowerLossFs&) = delete;
 
   // The power goes at the nth change of the disk from now on (1 for the next
   // one); 0: never.
@@ -75,25 +81,54 @@ class PowerLossFs : public ForwardingHostFs {
   // folders with the entries of their last sync, the files with the bytes of
   // theirs. Then the power is back: everything counts as durable, no cut set.
   void LoseUnsynced() {
-    // The tree to lay out, walked from the top before anything is removed.
+    // The tree to lay out, walked from the top before anything is moved.
     std::vector<Placed> placed;
     std::set<int> folders_placed;
     Walk(root_node_, root_, placed, folders_placed);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root_, ec)) {
-      std::filesystem::remove_all(entry.path(), ec);
+    // Folders keep their identity (device and inode), as a loss of power
+    // leaves it: marks and journals name folders by it. So everything below
+    // the top is first moved aside, each durable folder still on the disk
+    // renamed into its place, and only the files written anew.
+    const std::string hold = root_ + "/.power-loss-hold";
+    ::mkdir(hold.c_str(), 0700);
+    int held = 0;
+    const auto move_aside = [&](const std::string& path) {
+      (void)!::rename(path.c_str(), (hold + "/" + std::to_string(held++)).c_str());
+    };
+    for (const std::string& name : Names(root_)) {
+      if (root_ + "/" + name != hold) move_aside(root_ + "/" + name);
     }
     std::map<int, std::string> written;  // node -> the first path given its bytes
     for (const Placed& p : placed) {
-      const Node& node = nodes_[p.node];
-      if (node.kind == NodeKind::kFolder) {
+      const Node& node = nodes_[static_cast<std::size_t>(p.node)];
+      if (node.kind != NodeKind::kFolder) continue;
+      struct stat st;
+      if (::lstat(p.path.c_str(), &st) == 0) move_aside(p.path);
+      std::string now = LivePath(p.node, hold);
+      if (now.empty()) now = LivePath(p.node, graveyard_);
+      if (now.empty() || ::rename(now.c_str(), p.path.c_str()) != 0) {
         ::mkdir(p.path.c_str(), 0700);
-      } else if (node.kind == NodeKind::kLink) {
+      }
+      // What it holds now that it did not hold durably goes aside; its files
+      // are all written anew below.
+      for (const std::string& name : Names(p.path)) {
+        const std::string at = p.path + "/" + name;
+        struct stat child;
+        if (::lstat(at.c_str(), &child) != 0) continue;
+        const auto durable = node.entries.find(name);
+        if (!S_ISDIR(child.st_mode) || durable == node.entries.end() ||
+            nodes_[static_cast<std::size_t>(durable->second)].kind != NodeKind::kFolder) {
+          move_aside(at);
+        }
+      }
+    }
+    for (const Placed& p : placed) {
+      const Node& node = nodes_[static_cast<std::size_t>(p.node)];
+      if (node.kind == NodeKind::kFolder) continue;
+      if (node.kind == NodeKind::kLink) {
         (void)!::symlink(node.bytes.c_str(), p.path.c_str());
-        continue;
       } else if (auto first = written.find(p.node); first != written.end()) {
         (void)!::link(first->second.c_str(), p.path.c_str());
-        continue;
       } else {
         const int fd = ::open(p.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
@@ -103,9 +138,11 @@ class PowerLossFs : public ForwardingHostFs {
         written[p.node] = p.path;
       }
     }
+    std::error_code ec;
+    std::filesystem::remove_all(hold, ec);
     // Permissions last, so that a folder without write bits is filled first.
     for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
-      const Node& node = nodes_[p->node];
+      const Node& node = nodes_[static_cast<std::size_t>(p->node)];
       if (node.kind != NodeKind::kLink) ::chmod(p->path.c_str(), node.mode);
     }
     Rescan();
@@ -179,10 +216,17 @@ class PowerLossFs : public ForwardingHostFs {
   }
   [[nodiscard]] int RemoveFolder(const std::string& path) override {
     if (Change()) return -EIO;
-    const Gone gone = GoneWith(path);
-    const int err = inner_.RemoveFolder(path);
-    if (err == 0) Forget(gone);
-    return err;
+    if (!Below(path)) return inner_.RemoveFolder(path);
+    // An empty folder is moved out of sight rather than removed, so that a
+    // loss of power can bring it back as the folder it was (its identity).
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return -errno;
+    if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
+    if (!Names(path).empty()) return -ENOTEMPTY;
+    ::mkdir(graveyard_.c_str(), 0700);
+    const std::string to = graveyard_ + "/" + std::to_string(buried_++);
+    if (::rename(path.c_str(), to.c_str()) != 0) return -errno;
+    return 0;
   }
   [[nodiscard]] int Link(const std::string& from, const std::string& to) override {
     return Change() ? -EIO : inner_.Link(from, to);
@@ -379,8 +423,23 @@ class PowerLossFs : public ForwardingHostFs {
     }
   }
 
+  // Where the folder of node is now below folder (searched), or "".
+  std::string LivePath(int node, const std::string& folder) {
+    for (const std::string& name : Names(folder)) {
+      const std::string path = folder + "/" + name;
+      struct stat st;
+      if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      const auto it = live_.find({st.st_dev, st.st_ino});
+      if (it != live_.end() && it->second == node) return path;
+      if (std::string found = LivePath(node, path); !found.empty()) return found;
+    }
+    return {};
+  }
+
   // Everything there now counts as durable.
   void Rescan() {
+    std::error_code ec;
+    std::filesystem::remove_all(graveyard_, ec);
     nodes_.clear();
     live_.clear();
     struct stat st;
@@ -392,6 +451,10 @@ class PowerLossFs : public ForwardingHostFs {
   }
 
   std::string root_;
+  // Beside root, out of the sight of the code under test: the folders it
+  // removed, kept for a loss of power to bring back.
+  std::string graveyard_;
+  uint64_t buried_ = 0;
   std::vector<Node> nodes_;
   std::map<std::pair<uint64_t, uint64_t>, int> live_;  // (device, inode) -> node
   int root_node_ = 0;

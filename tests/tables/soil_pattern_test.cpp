@@ -234,7 +234,7 @@ TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
 
 TEST_F(RecoveryTest, LoadingCompletesAMarkedCommitFirst) {
   WriteCommitInProgress(true);
-  LoadPatternTables(ctx_, ctx_.PatternFolder);
+  EXPECT_TRUE(LoadPatternTables(ctx_, ctx_.PatternFolder));
   EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
   EXPECT_FALSE(Exists("PAT/KSPAT.CMT"));
 }

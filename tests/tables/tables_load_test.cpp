@@ -50,7 +50,7 @@ TEST_F(SoilTablesTest, OldTablesLoadInOrderWithTheirColumns) {
   Put("OLDPAT/SHITU.TXT", "5,シルト質,,,,3\r\n");
   Put("OLDPAT/MAJIRI.TXT", "");
   Put("OLDPAT/KONNYU.TXT", "9,貝殻,a,b,c,d\r\n");
-  LoadOldSoilTables(ctx_, "C:\\OLDPAT\\");
+  EXPECT_TRUE(LoadOldSoilTables(ctx_, "C:\\OLDPAT\\"));
   ASSERT_EQ(ctx_.OldKishituTable.size(), 3u);
   // Old pattern numbers: 12.5 gives 12, 13.5 gives 14, empty gives 0; duplicate
   // codes are both kept in file order.
@@ -89,7 +89,7 @@ TEST_F(SoilTablesTest, AFailingFileEndsTheCall) {
     }
     Put("OLDPAT/MAJIRI.TXT", "");
     Put("OLDPAT/KONNYU.TXT", "1,k,,,,\r\n");
-    LoadOldSoilTables(ctx_, "C:\\OLDPAT\\");
+    EXPECT_TRUE(LoadOldSoilTables(ctx_, "C:\\OLDPAT\\"));
     EXPECT_EQ(ctx_.OldKishituTable.size(), c.kishitu_rows) << c.shitu;
     EXPECT_EQ(ctx_.OldShituTable.size(), c.shitu_rows) << c.shitu;
     EXPECT_EQ(ctx_.OldKonnyuTable.size(), c.konnyu_rows) << c.shitu;
@@ -101,7 +101,7 @@ TEST_F(SoilTablesTest, NoRowLimit) {
   Put("OLDPAT/SHITU.TXT", Rows(201));
   Put("OLDPAT/MAJIRI.TXT", Rows(200));
   Put("OLDPAT/KONNYU.TXT", Rows(250));
-  LoadOldSoilTables(ctx_, "C:\\OLDPAT\\");
+  EXPECT_TRUE(LoadOldSoilTables(ctx_, "C:\\OLDPAT\\"));
   EXPECT_EQ(ctx_.OldKishituTable.size(), 1001u);
   EXPECT_EQ(ctx_.OldShituTable.size(), 201u);
   EXPECT_EQ(ctx_.OldMajiriTable.size(), 200u);
@@ -114,7 +114,7 @@ TEST_F(SoilTablesTest, NewTablesAfterRegistrations) {
   Put("PAT/KISHITU.TXT",
       Sj(u8"0001,砂,  ,  ,10,0001\r\n1000,砂混じり粘土,    ,    ,    ,1000\r\n"));
   Put("PAT/KONNYU.TXT", Sj(u8"1,貝殻,,,0,0\r\n2,木片,,,,\r\n\r\n"));
-  LoadSoilTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(LoadSoilTables(ctx_, "C:\\PAT\\"));
   ASSERT_EQ(ctx_.KonnyuTable.size(), 2u);
   EXPECT_EQ(ctx_.KonnyuTable[1].code, 2);
   EXPECT_EQ(ctx_.KonnyuTable[1].name, Sj(u8"木片"));
@@ -122,10 +122,10 @@ TEST_F(SoilTablesTest, NewTablesAfterRegistrations) {
   // A field of KISHITU.TXT that is no number, or a missing KISHITU.TXT, leaves
   // the inclusion table empty.
   Put("PAT/KISHITU.TXT", "0001,砂,,,x,0001\r\n");
-  LoadSoilTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(LoadSoilTables(ctx_, "C:\\PAT\\"));
   EXPECT_TRUE(ctx_.KonnyuTable.empty());
   Remove("PAT/KISHITU.TXT");
-  LoadSoilTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(LoadSoilTables(ctx_, "C:\\PAT\\"));
   EXPECT_TRUE(ctx_.KonnyuTable.empty());
 }
 
@@ -133,7 +133,7 @@ class PatternTablesTest : public testing::BoreholeFixture {};
 
 TEST_F(PatternTablesTest, MissingFilesAreCreatedEmptyAndLoadNothing) {
   Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 1, 5}}));
-  LoadPatternTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(LoadPatternTables(ctx_, "C:\\PAT\\"));
   EXPECT_TRUE(Exists("PAT/KSPAT.DAT"));
   EXPECT_EQ(Get("PAT/KSPAT.DAT"), "");
   EXPECT_TRUE(Exists("PAT/KOPAT.DAT"));
@@ -147,7 +147,7 @@ TEST_F(PatternTablesTest, FilesThatExistAreLeftAsTheyAre) {
   // A control file with a partial record at its end: whole records only.
   Put("PAT/KOPCNTL.DAT", ControlBytes({{1, 1, 7}}) + "xx");
   Put("PAT/KOPAT.DAT", std::string(15, '\0'));
-  LoadPatternTables(ctx_, "C:\\PAT\\");
+  EXPECT_TRUE(LoadPatternTables(ctx_, "C:\\PAT\\"));
   EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
   EXPECT_EQ(Get("PAT/KSPAT.DAT"), EncodeDataRecords({D(0, 0, 0, 0, 1)}));
   EXPECT_EQ(Get("PAT/KOPCNTL.DAT"), ControlBytes({{1, 1, 7}}) + "xx");
@@ -155,7 +155,7 @@ TEST_F(PatternTablesTest, FilesThatExistAreLeftAsTheyAre) {
 }
 
 TEST_F(PatternTablesTest, MissingFolderIsNotCreated) {
-  LoadPatternTables(ctx_, "C:\\NONE\\");
+  EXPECT_TRUE(LoadPatternTables(ctx_, "C:\\NONE\\"));
   EXPECT_FALSE(Exists("NONE"));
 }
 

@@ -183,9 +183,10 @@ void LogDialog::WriteTo(const QString& host_path) {
   if (written) {
     try {
       if (PictureFormatOf(host) == PictureFormat::kPdf) {
-        const LogPicture paged =
-            LayOutBoreholeLog(log_, PageModeFor(PictureFormat::kPdf, Paper::kA4));
-        written = WritePictureFile(files_, path, paged.picture);
+        const PageMode mode = PageModeFor(PictureFormat::kPdf, Paper::kA4);
+        written = CheckLogSize(*log_, mode);
+        if (written)
+          written = WritePictureFile(files_, path, LayOutBoreholeLog(log_, mode).picture);
       } else {
         written = WritePictureFile(files_, path, shown_.picture);
       }
@@ -232,6 +233,10 @@ LogDialog* OpenBoreholeLog(FileServices& files, QtUserInterface& ui, const std::
   std::optional<LogPicture> laid_out;
   try {
     log = std::make_shared<const BoreholeLog>(ReadBoreholeLog(files, folder, pattern_folder));
+    if (Status size = CheckLogSize(*log, PageMode{}); !size) {
+      ui.ShowMessageBoxOver(parent, size.text, std::nullopt, Buttons::kOk, Icon::kExclamation);
+      return nullptr;
+    }
     laid_out = LayOutBoreholeLog(log, PageMode{});
   } catch (const std::exception&) {
     ui.ShowMessageBoxOver(parent, DrawingFailure({}), std::nullopt, Buttons::kOk,

@@ -8,7 +8,9 @@ namespace ver4 {
 
 Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
                      std::vector<Record>& records) {
-  if (!FileExists(ctx, path)) return MissingTableFailure(path);
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, path, length); !measured) return measured;
+  if (length < 0) return MissingTableFailure(path);
   return ReadWholeRecords(ctx, path, field_count, records);
 }
 

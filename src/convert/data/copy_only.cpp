@@ -11,7 +11,8 @@ namespace ver4 {
 // or changed in between.
 Status CopyG100ToK100(Context& ctx, const std::string& folder) {
   const std::string g100 = InFolder(folder, "G100.TXT");
-  if (!OldFilePresent(ctx, g100)) return Status::Ok();
+  bool present = false;
+  if (Status s = OldFilePresent(ctx, g100, present); !s || !present) return s;
   Status copied = CopyFile(ctx, g100, InFolder(folder, "K100.TXT"));
   if (!copied) return copied;
   return DeleteFile(ctx, g100);

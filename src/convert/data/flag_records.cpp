@@ -84,7 +84,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     return measured;
   }
 
-  ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
+  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) return read;
   if (ctx.OldPatternFolder.empty()) return Status::Ok();
 
   // The records of the files with content, in file order.

@@ -45,7 +45,7 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
     return measured;
   }
 
-  ctx.OldPatternFolder = ReadOldPatternFolderSetting(ctx);
+  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) return read;
   if (ctx.OldPatternFolder.empty()) return Status::Ok();
 
   std::vector<Record> records;

@@ -43,7 +43,8 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
 Status ConvertListStep(Context& ctx, const std::string& folder, std::string_view base_name,
                        std::string_view old_name, std::string_view new_name) {
   const std::string old_path = InFolder(folder, old_name);
-  if (!OldFilePresent(ctx, old_path)) return Status::Ok();
+  bool present = false;
+  if (Status s = OldFilePresent(ctx, old_path, present); !s || !present) return s;
 
   if (Status s = ConvertNumberedList(ctx, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
@@ -56,7 +57,10 @@ Status ConvertListStep(Context& ctx, const std::string& folder, std::string_view
 
 Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_view base_name) {
   const std::string list_path = InFolder(folder, std::string(base_name) + ".txt");
-  if (FileSize(ctx, list_path) < 1) return Status::Ok();
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, list_path, length); !measured || length < 1) {
+    return measured;
+  }
 
   // Records of three fields: not used, depth, text. Fields that the end of the
   // list cuts off are empty.

@@ -65,10 +65,13 @@ Status CompanionFile::Open(Context& ctx) {
   records_.clear();
   next_ = 0;
   current_ = nullptr;
-  if (FileLength(ctx, path_) <= 0) {
+  int64_t length = -1;
+  EntryKind kind = EntryKind::kMissing;
+  if (Status measured = MeasureFile(ctx, path_, length, &kind); !measured) return measured;
+  if (length <= 0) {
     // Missing or empty: an empty file of that name goes, and the step runs
     // without it.
-    if (FileExists(ctx, path_)) return DeleteFile(ctx, path_);
+    if (kind == EntryKind::kFile) return DeleteFile(ctx, path_);
     return Status::Ok();
   }
   if (Status read = ReadWholeRecords(ctx, path_, field_count_, records_); !read) return read;
@@ -92,10 +95,10 @@ Status CompanionFile::Finish(Context& ctx) {
   return DeleteFile(ctx, path_);
 }
 
-bool OldFilePresent(Context& ctx, const std::string& path) {
-  if (OpenRecordFile(ctx, path) != 0) return false;
+Status OldFilePresent(Context& ctx, const std::string& path, bool& present) {
+  Status opened = OpenRecordFile(ctx, path, present);
   CloseRecordFile(ctx);
-  return true;
+  return opened;
 }
 
 Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverter& convert) {
@@ -103,7 +106,8 @@ Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverte
   if (step.new_file_first) {
     if (Status created = out.Create(ctx, step.new_path); !created) return created;
   }
-  const bool opened = OpenRecordFile(ctx, step.old_path) == 0;
+  bool opened = false;
+  if (Status open = OpenRecordFile(ctx, step.old_path, opened); !open) return open;
   if (!opened) return step.new_file_first ? out.Close() : Status::Ok();
   RecordFileCloser closer(ctx);
   if (!step.new_file_first) {
@@ -122,6 +126,8 @@ Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverte
     if (Status converted = convert(out); !converted) return converted;
     out.WriteLineEnd();
   }
+  // A read that failed ended the records early: the old file is not converted whole.
+  if (Status read = RecordFileFailure(ctx); !read) return read;
   CloseRecordFile(ctx);
   if (Status written = out.Close(); !written) return written;
   if (step.before_delete) {

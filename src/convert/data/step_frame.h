@@ -62,7 +62,7 @@ inline bool DepthLess(float a, float b) {
 // An optional second old file read in step with a main one, one record of
 // field_count fields per main record. Open tests it by its length: missing or
 // empty, an empty file of that name is removed and every field it would give
-// is the empty text.
+// is the empty text; one that cannot be examined or read is a failure.
 class CompanionFile {
  public:
   CompanionFile(std::string path, int field_count)
@@ -88,12 +88,13 @@ class CompanionFile {
 
 // Whether the old file at path is there to be converted by a step that does
 // not read it record by record: OpenRecordFile tests it (removing an empty
-// file), and the record file is closed again at once.
-bool OldFilePresent(Context& ctx, const std::string& path);
+// file), and the record file is closed again at once. Fails when the file is
+// there but cannot be read.
+Status OldFilePresent(Context& ctx, const std::string& path, bool& present);
 
 // One converting step read record by record:
 //  1. OpenRecordFile on old_path; when it is missing or empty the step ends
-//     here, creating nothing;
+//     here, creating nothing (when it cannot be read, the step fails);
 //  2. new_path created, then the companions opened;
 //  3. ReadRecord with field_count fields until the end mark; for each record
 //     one record of every companion is taken, the line head written (the
@@ -102,8 +103,8 @@ bool OldFilePresent(Context& ctx, const std::string& path);
 //     follows;
 //  4. the record file closed and the new file written, before_delete run, the
 //     old file deleted, then every companion that was read.
-// A failure of convert, of a hook or of a write ends the step there: the old
-// file stays in place and the new file is not written.
+// A failure of convert, of a hook, of a read or of a write ends the step
+// there: the old file stays in place and the new file is not written.
 // With new_file_first (the layer step) the new file is created before the old
 // file is opened, and an old file that is missing or empty leaves it empty.
 struct RecordStep {

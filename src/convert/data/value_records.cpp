@@ -38,7 +38,10 @@ double ScaledCount(double k, double d) {
 Status CarrySideFile(Context& ctx, const std::string& folder, const char* old_name,
                      const char* new_name) {
   const std::string old_path = InFolder(folder, old_name);
-  if (FileSize(ctx, old_path) <= 0) return Status::Ok();
+  int64_t length = -1;
+  if (Status measured = MeasureFile(ctx, old_path, length); !measured || length <= 0) {
+    return measured;
+  }
   if (Status copied = CopyFile(ctx, old_path, InFolder(folder, new_name)); !copied) return copied;
   return DeleteFile(ctx, old_path);
 }

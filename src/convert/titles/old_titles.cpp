@@ -125,17 +125,21 @@ struct CodeLookup {
 };
 
 // Replaces the code in the cell by its name from the table of PatternFolder.
-// False when the table is missing or empty: the lookups stop there.
+// found is false when the table is missing or empty: the lookups stop there.
+// Fails when the table is there but cannot be read.
 // A table that an earlier run of a batch's group has changed is read as that
 // run left it, as a process of its own would find it after that run's commit.
-bool LookUpCode(Context& ctx, const CodeLookup& lookup) {
+Status LookUpCode(Context& ctx, const CodeLookup& lookup, bool& found) {
   const std::string path = ctx.PatternFolder + std::string(lookup.table);
   const std::string* pending =
       ctx.Session.Active() ? ctx.Session.ChangedCodeTable(lookup.table) : nullptr;
-  if ((pending != nullptr ? OpenRecordBytes(ctx, path, *pending) : OpenRecordFile(ctx, path)) !=
-      0) {
-    return false;
+  found = false;
+  if (pending != nullptr) {
+    found = OpenRecordBytes(ctx, path, *pending) == 0;
+  } else if (Status opened = OpenRecordFile(ctx, path, found); !opened) {
+    return opened;
   }
+  if (!found) return Status::Ok();
   std::string& cell = ctx.TitleGrid(lookup.part, lookup.item);
   const double code = ValueOfText(cell);
   std::string name(lookup.width, ' ');  // no record for the code
@@ -143,14 +147,16 @@ bool LookUpCode(Context& ctx, const CodeLookup& lookup) {
     ReadRecord(ctx, 2, 0);
     if (ctx.RecordPositions[0] == kEndMark) break;
     if (ValueOfText(ctx.FieldBuffer[1]) == code) {
-      const std::string& found = ctx.FieldBuffer[2];
-      name = lookup.width == 0 ? found : LeftAlignedBytes(Trim(found), lookup.width);
+      const std::string& listed = ctx.FieldBuffer[2];
+      name = lookup.width == 0 ? listed : LeftAlignedBytes(Trim(listed), lookup.width);
       break;
     }
   }
+  Status read = RecordFileFailure(ctx);
   CloseRecordFile(ctx);
+  if (!read) return read;
   cell = name;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -158,12 +164,15 @@ bool LookUpCode(Context& ctx, const CodeLookup& lookup) {
 Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
   for (const OldTitleFile& file : kOldTitleFiles) {
     const std::string path = ctx.TargetFolder + "\\" + std::string(file.name);
-    const int16_t missing = OpenRecordFile(ctx, path);
-    if (file.name == "titl1.txt" || file.name == "titl2.txt") title_counter += missing;
+    bool open = false;
+    if (Status opened = OpenRecordFile(ctx, path, open); !opened) return opened;
+    if (file.name == "titl1.txt" || file.name == "titl2.txt") title_counter += open ? 0 : 1;
     for (int i = 1; i <= file.fields; ++i) ctx.FieldBuffer[i].clear();
-    if (missing == 0) {
+    if (open) {
       ReadRecord(ctx, file.fields, file.slot);  // only the first record counts
+      Status read = RecordFileFailure(ctx);
       CloseRecordFile(ctx);
+      if (!read) return read;
       if (Status deleted = DeleteFile(ctx, path); !deleted) return deleted;
     }
     PutCells(ctx, file.name);
@@ -178,7 +187,9 @@ Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
   };
   for (const CodeLookup& lookup : kLookups) ctx.TitleGrid.code_not_looked_up[lookup.item] = true;
   for (const CodeLookup& lookup : kLookups) {
-    if (!LookUpCode(ctx, lookup)) break;
+    bool found = false;
+    if (Status looked = LookUpCode(ctx, lookup, found); !looked) return looked;
+    if (!found) break;
     ctx.TitleGrid.code_not_looked_up[lookup.item] = false;
   }
   return Status::Ok();
