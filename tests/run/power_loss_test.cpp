@@ -17,6 +17,7 @@
 
 #include "app/startup.h"
 #include "context.h"
+#include "platform/cp932.h"
 #include "run/batch.h"
 #include "run/committed_states.h"
 #include "run/registration_workspace.h"
@@ -79,7 +80,8 @@ void Recover(const Workspace& ws, HostFs& fs, const std::vector<std::string>& de
   }
   for (const std::string& destination : destinations) {
     StagedDestination staged;
-    ASSERT_TRUE(staged.Begin(next, destination)) << destination;
+    const Status begun = staged.Begin(next, destination);
+    ASSERT_TRUE(begun) << Cp932ToUtf8Lossy(begun.text);
     staged.Discard(next);
   }
 }
@@ -134,7 +136,7 @@ TEST_P(PowerLossRunTest, CutAtEveryChangeLeavesEachFolderAsBeforeOrAsAfter) {
     ASSERT_EQ(destination_after.at("MEMO.TXT"), "kept");
   }
 
-  int as_before = 0, as_after = 0;
+  int as_before = 0, as_after = 0, journals = 0;
   for (uint64_t k = 1; k <= changes + 1; ++k) {
     SCOPED_TRACE("power cut at change " + std::to_string(k) + " of " + std::to_string(changes));
     Workspace ws(Workspace::InMemory{});
@@ -148,9 +150,19 @@ TEST_P(PowerLossRunTest, CutAtEveryChangeLeavesEachFolderAsBeforeOrAsAfter) {
       ASSERT_TRUE(completed);
     }
     fs.LoseUnsynced();
+    if (ws.Exists("c/NEW/.B-0.ver4conv-staging/.ver4conv-journal")) ++journals;
     Recover(ws, fs, {"C:\\NEW\\B-0\\"});
     const Tree pattern = testing::PatternFolderOf(ws);
     const Tree destination = ws.Snapshot("c/NEW/B-0");
+    // What recovery made of them survives a loss of power, once another run
+    // (into a destination beside this one) has synced the folder that holds
+    // both, and with it the removal of the staging folder. (A commit marker
+    // whose removal is lost is completed again by the next holder.)
+    ASSERT_EQ(fs.SyncFolder(ws.Path("c/NEW")), 0);
+    fs.LoseUnsynced();
+    ASSERT_EQ(ws.Snapshot("c/NEW/B-0"), destination);
+    Recover(ws, fs, {});
+    ASSERT_EQ(testing::PatternFolderOf(ws), pattern);
     ASSERT_TRUE(pattern == pattern_before || pattern == pattern_after);
     ASSERT_TRUE(destination == destination_before || destination == destination_after);
     // The destination names patterns that the commit of the tables registered.
@@ -166,9 +178,11 @@ TEST_P(PowerLossRunTest, CutAtEveryChangeLeavesEachFolderAsBeforeOrAsAfter) {
     EXPECT_EQ(testing::PatternFolderOf(ws), pattern_after);
     EXPECT_EQ(ws.Snapshot("c/NEW"), new_after);
   }
-  // Cuts fell on both sides of the commit.
+  // Cuts fell on both sides of the commit, and into an existing destination
+  // some left a committed journal for recovery to apply.
   EXPECT_GT(as_before, 0);
   EXPECT_GT(as_after, 0);
+  EXPECT_EQ(journals > 0, exists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, PowerLossRunTest,
