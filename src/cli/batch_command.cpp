@@ -29,7 +29,12 @@ constexpr std::size_t kMaxJobs = 256;
 void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std::ostream& err) {
   for (const FolderOutcome& folder : result.folders) {
     const std::string shown = ForTerminal(folder.folder.source);
-    if (folder.status == FolderStatus::kConverted) {
+    if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kUnconfirmed) {
+      if (folder.status == FolderStatus::kUnconfirmed) {
+        err << Utf8Of(texts::kBatchUnconfirmedFolder) << shown;
+        for (const std::string& message : folder.messages) err << ": " << ForTerminal(message);
+        err << '\n';
+      }
       for (const std::string& warning : folder.record.warnings) {
         err << Utf8Of(texts::kWarning) << shown << ": " << ForTerminal(warning) << '\n';
       }
@@ -43,8 +48,13 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
   }
   err << std::flush;
   if (quiet) return;
-  out << Utf8Of(texts::kBatchConverted) << result.converted << Utf8Of(texts::kBatchRefused)
-      << result.refused_count << Utf8Of(texts::kBatchFailed) << result.failed << '\n'
+  out << Utf8Of(texts::kBatchConverted) << result.converted;
+  if (result.unconfirmed > 0) {
+    out << Utf8Of(texts::kBatchUnconfirmed) << result.unconfirmed
+        << Utf8Of(texts::kBatchUnconfirmedEnd);
+  }
+  out << Utf8Of(texts::kBatchRefused) << result.refused_count << Utf8Of(texts::kBatchFailed)
+      << result.failed << '\n'
       << std::flush;
 }
 
@@ -137,7 +147,10 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     } else {
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
+      // A failure outweighs a folder not confirmed on disk, and that a
+      // refusal.
       exit_code = result.failed > 0          ? kExitFailed
+                  : result.unconfirmed > 0   ? kExitUnconfirmed
                   : result.refused_count > 0 ? kExitRefused
                                              : kExitCompleted;
       if (result.interrupted) {

@@ -64,6 +64,8 @@ const char* StatusName(FolderStatus status) {
       return "refused";
     case FolderStatus::kFailed:
       return "failed";
+    case FolderStatus::kUnconfirmed:
+      return "unconfirmed";
   }
   return "failed";
 }
@@ -90,7 +92,7 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
 }
 
 struct Totals {
-  int64_t folders = 0, converted = 0, refused = 0, failed = 0;
+  int64_t folders = 0, converted = 0, refused = 0, failed = 0, unconfirmed = 0;
   int64_t old_files = 0, records_in = 0, new_files = 0, lines_out = 0;
   int64_t soils_registered = 0, names_added = 0;
 };
@@ -138,9 +140,13 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
   for (const Folder& f : folders_) {
     const FolderOutcome& o = f.outcome;
     ++totals.folders;
-    ++(o.status == FolderStatus::kConverted ? totals.converted
+    // A folder converted but not confirmed on disk is one of the converted.
+    const bool done =
+        o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
+    ++(done                                 ? totals.converted
        : o.status == FolderStatus::kRefused ? totals.refused
                                             : totals.failed);
+    if (o.status == FolderStatus::kUnconfirmed) ++totals.unconfirmed;
     ::ver4::Json folder = ::ver4::Json::object();
     folder["source"] = Place(o.folder.source, f.source_host);
     folder["destination"] = Place(o.folder.destination, f.destination_host);
@@ -148,7 +154,6 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     folder["messages"] = Texts(o.messages);
     folder["warnings"] = Texts(o.record.warnings);
     // What a run that did not complete told never took effect.
-    const bool done = o.status == FolderStatus::kConverted;
     ::ver4::Json files = ::ver4::Json::array();
     ::ver4::Json soils = ::ver4::Json::array();
     ::ver4::Json names = ::ver4::Json::array();
@@ -196,16 +201,13 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     folders.push_back(folder);
   }
   doc["folders"] = folders;
-  doc["totals"] = {{"folders", totals.folders},
-                   {"converted", totals.converted},
-                   {"refused", totals.refused},
-                   {"failed", totals.failed},
-                   {"old_files", totals.old_files},
-                   {"records_in", totals.records_in},
-                   {"new_files", totals.new_files},
-                   {"lines_out", totals.lines_out},
-                   {"soils_registered", totals.soils_registered},
-                   {"names_added", totals.names_added}};
+  doc["totals"] = {
+      {"folders", totals.folders},         {"converted", totals.converted},
+      {"refused", totals.refused},         {"failed", totals.failed},
+      {"unconfirmed", totals.unconfirmed}, {"old_files", totals.old_files},
+      {"records_in", totals.records_in},   {"new_files", totals.new_files},
+      {"lines_out", totals.lines_out},     {"soils_registered", totals.soils_registered},
+      {"names_added", totals.names_added}};
   doc["exit_status"] = exit_status ? ::ver4::Json(*exit_status) : ::ver4::Json();
   return doc.dump(2, ' ', false, ::ver4::Json::error_handler_t::replace) + "\n";
 }

@@ -226,11 +226,12 @@ int ReadHostFile(HostFs& fs, const std::string& path, std::string& out) {
     if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;
 }
 
-int WriteSyncedHostFile(HostFs& fs, const std::string& path, std::string_view bytes) {
+// Creates or truncates the file at path and writes bytes, synced when sync.
+int WriteHostFile(HostFs& fs, const std::string& path, std::string_view bytes, bool sync) {
   const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return fd;
   int err = 0;
@@ -243,7 +244,7 @@ int WriteSyncedHostFile(HostFs& fs, const std::string& path, std::string_view by
       done += static_cast<std::size_t>(n);
     }
   }
-  if (err == 0) err = fs.Sync(fd);
+  if (err == 0 && sync) err = fs.Sync(fd);
   const int closed = fs.Close(fd);
   return err != 0 ? err : closed;
 }
@@ -348,7 +349,7 @@ int ReadOwnFile(HostFs& fs, const std::string& path, uint32_t owner, int64_t max
       err = 1;
     }
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;
 }
 
@@ -642,7 +643,7 @@ bool GiveGroup(HostFs& fs, const std::string& host, uint32_t gid) {
   if (given && st.gid != gid) given = fs.ChangeOwner(fd, -1, gid) == 0;
   if (given && (st.mode & S_ISGID) == 0) given = fs.ChangeMode(fd, st.mode | S_ISGID) == 0;
   if (given) given = fs.StatOpen(fd, st) == 0 && st.gid == gid && (st.mode & S_ISGID) != 0;
-  fs.Close(fd);
+  (void)fs.Close(fd);  // a folder: its owner and mode are set at once, not on close
   return given;
 }
 
@@ -674,8 +675,9 @@ StagedDestination::~StagedDestination() {
 }
 
 FolderLocks::~FolderLocks() {
+  // The folders are only opened to be locked: closing them can lose nothing.
   for (const Held& held : held_) {
-    if (held.fd >= 0) fs_->Close(held.fd);
+    if (held.fd >= 0) (void)fs_->Close(held.fd);
   }
 }
 
@@ -689,7 +691,7 @@ int FolderLocks::TryAcquire(HostFs& fs, const std::string& host, int& fd) {
     Held& held = held_[i];
     if (held.fd >= 0 && held.dev == dev && held.ino == ino) {
       ++held.holders;
-      if (fd >= 0) fs.Close(fd);
+      if (fd >= 0) (void)fs.Close(fd);  // a folder opened to be locked
       fd = -1;
       return static_cast<int>(i);
     }
@@ -717,7 +719,7 @@ int FolderLocks::Acquire(HostFs& fs, const std::string& host, const std::string&
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (waited >= 1000 && waiter_ && !waiter_(shown, LockWait{waited, LockHolderOf(fs, fd)})) {
-      fs.Close(fd);
+      (void)fs.Close(fd);  // a folder opened to be locked
       return kStopped;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -729,7 +731,7 @@ void FolderLocks::Release(int key) {
   if (key < 0 || static_cast<std::size_t>(key) >= held_.size()) return;
   Held& held = held_[static_cast<std::size_t>(key)];
   if (--held.holders > 0 || held.fd < 0) return;
-  fs_->Close(held.fd);
+  (void)fs_->Close(held.fd);  // a folder opened to be locked
   held.fd = -1;
 }
 
@@ -1067,12 +1069,31 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   for (const Seed& seed : seeds_) {
     if (!staged_names.contains(seed.host_name)) removes_.push_back(seed.host_name);
   }
+  if (exists_) {
+    // The journal waits under its temporary name: all that is left for the
+    // commit is to rename it into place.
+    Journal entries;
+    entries.id = mark_id_;
+    entries.destination = Id{destination_dev_, destination_ino_};
+    entries.name = HostBaseName(destination_host_);
+    entries.moves = moves_;
+    entries.removes = removes_;
+    const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
+    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), sync_files); err != 0) {
+      (void)fs.Remove(temp);
+      return Failure(texts::kCannotWrite, destination_, err);
+    }
+  }
   if (!sync_files) return Status::Ok();
   if (const int err = fs.SyncFolder(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
   }
-  if (exists_) {
-    // The journal will name the mark's id: the mark reaches the disk first.
+  // The mark reaches the disk before anything that names it or stands beside
+  // it: the journal names its id; the sync of the folder that makes a missing
+  // destination's rename durable takes the mark's name with it, and a mark
+  // durable by name but not by its bytes would be left there, empty, by a
+  // loss of power before its removal, for no run to prove its own.
+  {
     const int fd = fs.Open(mark_host_, O_RDONLY | O_NOFOLLOW, 0);
     if (fd < 0) return Failure(texts::kCannotWrite, destination_, fd);
     const int synced = fs.Sync(fd);
@@ -1080,6 +1101,8 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
     if (synced != 0 || closed != 0) {
       return Failure(texts::kCannotWrite, destination_, synced != 0 ? synced : closed);
     }
+  }
+  if (exists_) {
     if (const int err = fs.SyncFolder(place_host_); err != 0) {
       return Failure(texts::kCannotWrite, destination_, err);
     }
@@ -1087,59 +1110,61 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   return Status::Ok();
 }
 
-Status StagedDestination::Commit(FileServices& ctx) {
+StagedDestination::SwapStatus StagedDestination::Commit(FileServices& ctx) {
   const ListingsRetaken retaken{ctx};
   HostFs& fs = *ctx.Fs;
+  const auto not_swapped = [&](std::u8string_view text, int err) {
+    SwapStatus out{Failure(text, destination_, err)};
+    return out;
+  };
+  // In place, complete: only its reaching the disk is not confirmed.
+  const auto not_durable = [&](int err) {
+    SwapStatus out{Failure(texts::kConvertedNotDurable, destination_, err)};
+    out.in_place = true;
+    return out;
+  };
   if (!exists_) {
     // The rename is the commit.
-    if (const int err = fs.Rename(staging_host_, destination_host_); err != 0) {
-      return Failure(texts::kCannotCreateFolder, destination_, err);
-    }
+    int err = fs.Rename(staging_host_, destination_host_);
+    if (err != 0) err = fs.Rename(staging_host_, destination_host_);
+    if (err != 0) return not_swapped(texts::kCannotCreateFolder, err);
     committed_ = true;
-    if (const int err = fs.SyncFolder(HostParent(destination_host_)); err != 0) {
-      return Failure(texts::kCannotWrite, destination_, err);
-    }
+    const int synced = fs.SyncFolder(HostParent(destination_host_));
     // Should the mark stay, the next run removes it.
     RemoveMark();
-    return Status::Ok();
+    if (synced != 0) return not_durable(synced);
+    return {};
   }
 
   const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
   const std::string journal = JoinHostPath(staging_host_, kJournalName);
-  Journal entries;
-  entries.id = mark_id_;
-  entries.destination = Id{destination_dev_, destination_ino_};
-  entries.name = HostBaseName(destination_host_);
-  entries.moves = moves_;
-  entries.removes = removes_;
-  if (const int err = WriteSyncedHostFile(fs, temp, EncodeJournal(entries)); err != 0) {
-    return Failure(texts::kCannotWrite, destination_, err);
-  }
-  if (const int err = fs.Rename(temp, journal); err != 0) {
-    return Failure(texts::kCannotWrite, destination_, err);
-  }
-  if (const int err = fs.SyncFolder(staging_host_); err != 0) {
-    // The journal may not outlive a crash: it must not outlive this run either.
-    if (fs.Remove(journal) == 0) return Failure(texts::kCannotWrite, destination_, err);
-  }
-  // From here on the move-in is decided.
+  int renamed = fs.Rename(temp, journal);
+  if (renamed != 0) renamed = fs.Rename(temp, journal);
+  if (renamed != 0) return not_swapped(texts::kCannotWrite, renamed);
+  // From here on the move-in is decided. The staging folder's sync is not
+  // waited for: the destination's own sync below confirms what the journal
+  // was for, and a journal lost to a power loss before it leaves the
+  // destination as it was (its sync is what says which).
   committed_ = true;
+  (void)fs.SyncFolder(staging_host_);
   std::string failed;
   int err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
-  if (err != 0) err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
-  if (err != 0) {
-    std::string shown = destination_;
-    if (!failed.empty()) {
-      shown += "\\" + Utf8ToCp932ForDisplay(failed);
-    }
-    return Status::Fail(Text(texts::kCannotRename) + shown + FailureReason(err) +
-                        Text(texts::kCompletedByNextRun));
+  if (err != 0 && !failed.empty()) {
+    err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
   }
-  // What is left is only the staging folder; should it stay, the next run
-  // removes it.
+  if (err != 0 && !failed.empty()) {
+    SwapStatus out{Status::Fail(Text(texts::kCannotRename) + destination_ + "\\" +
+                                Utf8ToCp932ForDisplay(failed) + FailureReason(err) +
+                                Text(texts::kCompletedByNextRun))};
+    out.committed = true;
+    return out;
+  }
+  // Every entry in place (err: the destination's sync failed). What is left
+  // is only the staging folder; should it stay, the next run removes it.
   if (fs.Remove(journal) != 0) (void)fs.Remove(journal);
   if (RemoveEntryRetried(fs, staging_host_) == 0) RemoveMark();
-  return Status::Ok();
+  if (err != 0) return not_durable(err);
+  return {};
 }
 
 void StagedDestination::Discard(FileServices& ctx) {

@@ -160,7 +160,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
   int err = fs.StatOpen(fd, opened);
   if (err == 0 && (opened.kind != EntryKind::kFile || opened.dev != seen.dev ||
                    opened.ino != seen.ino || opened.size > limit)) {
-    fs.Close(fd);
+    (void)fs.Close(fd);  // only read
     return NotOurs(shown, Cp932Text(opened.size > limit ? too_big : texts::kNotAPlainFile));
   }
   if (err == 0) {
@@ -174,7 +174,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
     }
     bytes.resize(done);
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (err != 0) {
     bytes.clear();
     return Status::Fail(Cp932Text(texts::kCannotRead) + shown + FailureReason(err));
@@ -366,10 +366,19 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
   return Status::Ok();
 }
 
-void SyncFolders(HostFs& fs, std::vector<std::string> folders) {
+// Syncs each of the host folders once. Ok, or the failure of the first that
+// could not be synced (the others are synced all the same).
+Status SyncFolders(HostFs& fs, std::vector<std::string> folders) {
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) fs.SyncFolder(folder);
+  Status first = Status::Ok();
+  for (const std::string& folder : folders) {
+    if (const int err = fs.SyncFolder(folder); err != 0 && first) {
+      first = Status::Fail(Cp932Text(texts::kReplacedNotDurable) + ShownHost(folder) +
+                           FailureReason(err));
+    }
+  }
+  return first;
 }
 
 // The folder of path (ending with its "\"): its host path and owner; false
@@ -422,7 +431,9 @@ Status CompleteMarkedCommit(FileServices& ctx, const Folder& f, const std::strin
     if (Status st = InstallReplacement(ctx, In(f.path, t.table), t.staged); !st) return st;
     changed.push_back(HostParent(t.staged.target));
   }
-  SyncFolders(*ctx.Fs, std::move(changed));
+  // The marker goes only once the renames are durable: a power loss before
+  // that brings it back with them, for the next holder to complete again.
+  if (Status st = SyncFolders(*ctx.Fs, std::move(changed)); !st) return st;
   return DeleteFile(ctx, In(f.path, HostBaseName(marker_host)));
 }
 
@@ -438,7 +449,7 @@ Status CompleteKsCommit(FileServices& ctx, const Folder& f) {
   if (FileExists(ctx, data_new)) {
     if (Status st = RenameFile(ctx, data_new, In(f.path, kKsDataName)); !st) return st;
   }
-  ctx.Fs->SyncFolder(f.host);
+  if (Status st = SyncFolders(*ctx.Fs, {f.host}); !st) return st;
   return DeleteFile(ctx, marker);
 }
 
@@ -484,7 +495,9 @@ Status RemoveTemporaryFiles(FileServices& ctx, const Folder& f) {
       const std::string temp = JoinHostPath(elsewhere, entry.name);
       bool missing = false;
       std::string why;
-      if (Proven(fs, f, temp, missing, why)) fs.Remove(temp);
+      // One that cannot be removed is only a file left over: it is never
+      // taken for a table, and the next holder of the lock tries again.
+      if (Proven(fs, f, temp, missing, why)) (void)fs.Remove(temp);
     }
   }
   return Status::Ok();
@@ -555,9 +568,14 @@ Status RecoverPatternFolder(FileServices& ctx, const std::string& folder) {
   return Status::Ok();
 }
 
-Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
-                          const std::vector<TableChange>& changes) {
-  if (changes.empty()) return Status::Ok();
+CommitStatus CommitPatternFiles(FileServices& ctx, const std::string& folder,
+                                const std::vector<TableChange>& changes) {
+  const auto failed = [](Status st, bool decided) {
+    CommitStatus out{std::move(st)};
+    out.decided = decided;
+    return out;
+  };
+  if (changes.empty()) return {};
   std::vector<StagedReplacement> staged;
   auto discard = [&] {
     for (const StagedReplacement& s : staged) DiscardReplacement(ctx, s);
@@ -568,7 +586,7 @@ Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
                                      ReplaceIn::kSharedFolder);
         !st) {
       discard();
-      return st;
+      return failed(st, false);
     }
     staged.push_back(std::move(s));
   }
@@ -578,41 +596,60 @@ Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
   if (const ResolvedPath there = ResolvePath(ctx, marker);
       there.problem != PathProblem::kNone || there.kind != EntryKind::kMissing) {
     discard();
-    if (there.problem != PathProblem::kNone) return there.status;
+    if (there.problem != PathProblem::kNone) return failed(there.status, false);
     Folder f;
     bool missing = false;
     std::string why = Cp932Text(texts::kMarkerMalformed);
     if (FolderOf(ctx, folder, f)) (void)Proven(*ctx.Fs, f, there.host, missing, why);
-    return NotOurs(ShownIn(folder, HostBaseName(there.host)), why);
+    return failed(NotOurs(ShownIn(folder, HostBaseName(there.host)), why), false);
   }
   if (const ReplaceStatus st =
           ReplaceFileSafely(ctx, marker, MarkerBytes(staged, changes), ReplaceIn::kSharedFolder);
       !st) {
     // A marker in place but not durable stops the commit before any table is
-    // replaced (a power loss could take the marker away after some renames),
-    // and keeps the new files, for the next holder of the lock to complete the
-    // commit, or to discard it when the marker is lost.
-    if (!st.replaced) discard();
-    return st;
-  }
-  // From here on the commit is decided: a failure below is completed by the
-  // next holder of the lock, unless nothing has been replaced yet.
-  for (std::size_t i = 0; i < staged.size(); ++i) {
-    if (Status st = InstallReplacement(ctx, In(folder, changes[i].name), staged[i]); !st) {
-      if (i == 0 && DeleteFile(ctx, marker)) discard();
-      return st;
+    // replaced (a power loss could take the marker away after some renames):
+    // it is taken away with the new files, so that nothing has changed; one
+    // that cannot be removed stays with them, for the next holder of the lock
+    // to complete the commit, or to discard it when the marker is lost.
+    if (!st.replaced || DeleteFile(ctx, marker)) {
+      discard();
+      return failed(st, false);
     }
+    return failed(st, true);
   }
-  // Each folder synced once; a sync that fails leaves the marker, so that
-  // whatever a power loss brings back is completed by the next holder.
+  // From here on the commit is decided and rolled forward: a rename that
+  // fails is tried once more, and only when that fails too is the rest left
+  // to the next holder of the lock.
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    const std::string path = In(folder, changes[i].name);
+    Status st = InstallReplacement(ctx, path, staged[i]);
+    if (!st) st = InstallReplacement(ctx, path, staged[i]);
+    if (!st && i == 0 && DeleteFile(ctx, marker)) {
+      discard();  // nothing replaced yet: the commit is taken back
+      return failed(st, false);
+    }
+    if (!st) return failed(st, true);
+  }
+  // Each folder synced once. A sync that fails undoes nothing: the tables
+  // hold the new bytes, and the commit says that they may not survive a
+  // power loss.
+  CommitStatus done;
+  done.decided = true;
   std::vector<std::string> synced;
   for (std::size_t i = 0; i < staged.size(); ++i) {
     const std::string where = HostParent(staged[i].target);
     if (std::find(synced.begin(), synced.end(), where) != synced.end()) continue;
-    if (Status st = SyncReplacement(ctx, In(folder, changes[i].name), staged[i]); !st) return st;
+    if (Status st = SyncReplacement(ctx, In(folder, changes[i].name), staged[i]);
+        !st && done.durable) {
+      done.durable = false;
+      done.text = std::move(st.text);
+    }
     synced.push_back(where);
   }
-  return DeleteFile(ctx, marker);
+  // A marker that stays names only tables already replaced: the next holder
+  // of the lock removes it.
+  if (!DeleteFile(ctx, marker)) (void)DeleteFile(ctx, marker);
+  return done;
 }
 
 }  // namespace ver4
