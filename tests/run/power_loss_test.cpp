@@ -63,7 +63,10 @@ bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
   options.group_folders = kGroup;
   options.group_time = std::chrono::hours(1);  // groups by their count alone
   const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
-  return result.refused && result.converted == static_cast<std::size_t>(kFolders);
+  // A success is one the disk confirmed: a folder converted but not confirmed
+  // (its last folder sync failed) may be lost by the power loss that follows.
+  return result.refused && result.converted == static_cast<std::size_t>(kFolders) &&
+         result.unconfirmed == 0;
 }
 
 // What the next holder of the pattern-data folder's lock and the next run into
