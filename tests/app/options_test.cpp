@@ -152,7 +152,7 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       // A host path under a mapped drive with a name that has no drive-letter
       // form says so, rather than that no drive holds it.
       {ws.Path("data") + "/\xED\x95\x9C/B-1", texts::kNoCp932Form},
-      {"\x80\xFF", texts::kNoCp932Form},     // neither UTF-8 nor code page 932
+      {"\x80\xFF", texts::kNoCp932Form},  // neither UTF-8 nor code page 932
       {"D:\\\x80\xFF", texts::kNoCp932Form},
   };
   for (const Refused& r : refused) {
