@@ -25,6 +25,12 @@ namespace ver4 {
 // ---------------------------------------------------------------------------
 // The folder listings of a run.
 
+// True for the system's answers that nothing is there: no such entry, a level
+// of the path that is no folder, or a name longer than any entry can have.
+bool NothingThere(int err) {
+  return err == -ENOENT || err == -ENOTDIR || err == -ENAMETOOLONG;
+}
+
 class FolderListings {
  public:
   // What one listing of a folder says, by host name.
@@ -48,7 +54,7 @@ class FolderListings {
     if (auto it = by_path_.find(folder); it != by_path_.end()) return it->second.get();
     uint64_t dev = 0, ino = 0;
     if (const int found = fs.Identity(folder, dev, ino); found != 0) {
-      if (found != -ENOENT && found != -ENOTDIR) err = found;
+      if (!NothingThere(found)) err = found;
       return nullptr;
     }
     const std::pair<uint64_t, uint64_t> identity{dev, ino};
@@ -60,7 +66,7 @@ class FolderListings {
       if (listed == 0) {
         Fill(*made, entries);
       } else if (listed != -EACCES && listed != -EPERM) {
-        if (listed != -ENOENT && listed != -ENOTDIR) err = listed;
+        if (!NothingThere(listed)) err = listed;
         return nullptr;
       }
       known = by_identity_.emplace(identity, std::move(made)).first;
@@ -210,14 +216,14 @@ int KindAt(HostFs& fs, const std::string& path, EntryKind& kind) {
     kind = st.kind;
     return 0;
   }
-  if (err != -ENOENT && err != -ENOTDIR && err != -ELOOP) return err;
+  if (!NothingThere(err) && err != -ELOOP) return err;
   HostStat link;
   const int own = fs.Stat(path, /*follow=*/false, link);
   if (own == 0) {
     kind = EntryKind::kOther;  // a link that leads nowhere, or a loop of links
     return 0;
   }
-  return own == -ENOENT || own == -ENOTDIR ? 0 : own;
+  return NothingThere(own) ? 0 : own;
 }
 
 // Whether a listing that failed with err leaves the names of the folder to be
@@ -645,7 +651,7 @@ Status MeasureFile(FileServices& ctx, std::string_view path, int64_t& length, En
   if (kind != nullptr) *kind = r.kind;
   if (r.kind != EntryKind::kFile) return Status::Ok();
   const int64_t size = ctx.Fs->Size(r.host);
-  if (size == -ENOENT || size == -ENOTDIR) {
+  if (NothingThere(static_cast<int>(size))) {
     if (kind != nullptr) *kind = EntryKind::kMissing;  // gone since it was found
     return Status::Ok();
   }
@@ -721,7 +727,7 @@ Status CheckFolderReadable(FileServices& ctx, std::string_view folder) {
   // searched) resolves as missing: its listing tells why.
   std::vector<HostEntry> entries;
   const int err = ctx.Fs->List(r.host, entries);
-  if (err == -ENOENT || err == -ENOTDIR) return Status::Ok();
+  if (NothingThere(err)) return Status::Ok();
   if (err != 0) return Fail(texts::kCannotReadFolder, folder, err);
   if (ctx.Listings != nullptr) ctx.Listings->Refresh(*ctx.Fs, r.host, entries);
   return Status::Ok();
