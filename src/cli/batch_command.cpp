@@ -41,11 +41,42 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
     for (const std::string& message : folder.messages) err << ": " << ForTerminal(message);
     err << '\n';
   }
+  for (const EntryOutcome& entry : result.entries) {
+    if (entry.fate != EntryFate::kFailed && entry.fate != EntryFate::kSkipped) continue;
+    err << Utf8Of(entry.fate == EntryFate::kFailed ? texts::kArchiveCopyFailedEntry
+                                                   : texts::kArchiveSkippedEntry)
+        << ForTerminal(entry.entry.source);
+    for (const std::string& message : entry.messages) err << ": " << ForTerminal(message);
+    err << '\n';
+  }
   err << std::flush;
   if (quiet) return;
   out << Utf8Of(texts::kBatchConverted) << result.converted << Utf8Of(texts::kBatchRefused)
-      << result.refused_count << Utf8Of(texts::kBatchFailed) << result.failed << '\n'
-      << std::flush;
+      << result.refused_count << Utf8Of(texts::kBatchFailed) << result.failed;
+  if (result.whole) {
+    // Every entry below the source root, once: the counts add up to the total.
+    out << Utf8Of(texts::kArchiveCopied) << result.copied << Utf8Of(texts::kArchiveAlreadyNew)
+        << result.already_new << Utf8Of(texts::kArchiveCopyFailed) << result.copy_failed
+        << Utf8Of(texts::kArchiveSkipped) << result.skipped << Utf8Of(texts::kArchiveTotal)
+        << result.Total() << Utf8Of(texts::kArchiveTotalEnd);
+  }
+  out << '\n' << std::flush;
+}
+
+// Takes --only-boreholes out of args (before a "--"): the batch then converts
+// the borehole folders alone, as it did before the whole copy of the archive.
+bool TakeOnlyBoreholes(std::vector<std::string>& args) {
+  bool only = false;
+  for (auto it = args.begin() + (args.empty() ? 0 : 1); it != args.end();) {
+    if (*it == "--") break;
+    if (*it == "--only-boreholes") {
+      only = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return only;
 }
 
 // The value of --jobs: a whole number of threads, at least 1; without the
@@ -67,10 +98,12 @@ bool JobsOf(const FolderCommand& command, std::size_t& jobs) {
 
 }  // namespace
 
-int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& args,
+int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& given,
                     std::ostream& out, std::ostream& err, std::istream& in, Terminal terminal,
                     StopSignals* signals) {
   const auto started = std::chrono::system_clock::now();
+  std::vector<std::string> args = given;
+  const bool only_boreholes = TakeOnlyBoreholes(args);
   FolderCommand command;
   int exit_code = kExitUsage;
   if (!ParseFolderCommand(args, {"--report", "--jobs"}, texts::kBatchArgs, terminal, command, err,
@@ -125,6 +158,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     options.facts = !OptionValue(command, "--report").empty();
     options.jobs = jobs;
     options.group_folders = GroupFoldersFor(jobs);
+    options.whole = !only_boreholes;
     if (signals != nullptr) options.stop_requested = [signals] { return signals->Received() != 0; };
     const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
                                         progress ? &*progress : nullptr, options);
@@ -136,9 +170,12 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     } else {
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
-      exit_code = result.failed > 0          ? kExitFailed
-                  : result.refused_count > 0 ? kExitRefused
-                                             : kExitCompleted;
+      report.SetArchive(ctx, result);
+      // An entry skipped is one the new tree lacks: the batch did not carry
+      // the whole archive over, as a folder refused did not.
+      exit_code = result.failed + result.copy_failed > 0      ? kExitFailed
+                  : result.refused_count + result.skipped > 0 ? kExitRefused
+                                                              : kExitCompleted;
       if (result.interrupted) {
         // Said whatever -q says: the batch did not do what it was asked.
         const int signal = signals->Received();

@@ -108,7 +108,10 @@ std::string DrivePath(const std::string& below) {
 
 CliResult Batch(const Workspace& ws, std::vector<std::string> extra = {},
                 const std::string& source = "old", const std::string& destination = "new") {
-  std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch", "--yes"};
+  // The borehole folders alone, as each separate convert leaves them (the
+  // whole copy of the archive is the archive tests' own).
+  std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch", "--yes",
+                                   "--only-boreholes"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(DrivePath(source));
   args.push_back(DrivePath(destination));

@@ -271,7 +271,7 @@ TEST(SignalsTest, BatchStoppedInTheMiddleOfAGroupFinishesItReportsAndTheRerunCom
     const Tree before = AfterRunAnsweredNo(ws);
     // An earlier batch's report in the place of this one's.
     ws.Put("report.json", R"({"report": "ver4conv run report", "exit_status": 0})");
-    Child batch(ws, BatchArgs(ws, {"--report", ws.Path("report.json")}));
+    Child batch(ws, BatchArgs(ws, {"--only-boreholes", "--report", ws.Path("report.json")}));
     ASSERT_TRUE(batch.WaitForError(kQuestion)) << batch.Err();
     // The folders before the one that asks are staged, nothing is in place.
     EXPECT_FALSE(StagingLeft(ws).empty());
