@@ -16,6 +16,7 @@
 #include "e2e/fixture_tree.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"
+#include "support/as_user.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
 
@@ -529,5 +530,191 @@ TEST(BatchTest, NamesWithControlCharactersAreShownEscaped) {
   }
 }
 
+// ---- The whole copy of an archive.
+
+// An archive with every kind of entry: borehole folders (one already in the
+// new layout), files and folders at each level, inside the borehole folders'
+// sub-folders too, an empty folder, a hidden file, links to a file and to a
+// folder, and (when the test can act as another user) a file its user cannot read.
+struct WholeArchive {
+  // What each entry below old/ should come to ("converted", "copied", ...).
+  std::map<std::string, std::string> fates;
+  bool unreadable = false;
+};
+
+WholeArchive LayOutWholeArchive(const Workspace& ws, bool unreadable) {
+  LayOutArchive(
+      ws,
+      {{"A/B-1", Kind::kPlain}, {"A/B-2", Kind::kConverted}, {"B/deeper/B-3", Kind::kOtherSoils}});
+  ws.Put("old/readme.txt", "root file\r\n");
+  ws.Put("old/A/report.txt", "site report\r\n");
+  std::filesystem::permissions(ws.Path("old/A/report.txt"), std::filesystem::perms(0640));
+  ws.Put("old/A/B-1/photos/p1.jpg", std::string("\xff\xd8\xff\x00photo", 9));
+  ws.Put("old/A/B-1/photos/deep/p2.jpg", "second photo");
+  ws.Put("old/A/B-2/notes/n.txt", "notes of a converted folder");
+  ws.MakeFolder("old/A/empty");
+  std::filesystem::permissions(ws.Path("old/A/empty"), std::filesystem::perms(0750));
+  ws.Put("old/B/memo.txt", "memo");
+  ws.Put("old/B/.hidden", "hidden");
+  std::filesystem::create_symlink("memo.txt", ws.Path("old/B/link.txt"));
+  std::filesystem::create_directory_symlink("A", ws.Path("old/C"));
+  WholeArchive archive;
+  archive.fates = {
+      {"readme.txt", "copied"},
+      {"A", "copied"},
+      {"A/report.txt", "copied"},
+      {"A/B-1", "converted"},
+      {"A/B-1/photos", "copied"},
+      {"A/B-1/photos/p1.jpg", "copied"},
+      {"A/B-1/photos/deep", "copied"},
+      {"A/B-1/photos/deep/p2.jpg", "copied"},
+      {"A/B-2", "already_new"},
+      {"A/B-2/notes", "copied"},
+      {"A/B-2/notes/n.txt", "copied"},
+      {"A/empty", "copied"},
+      {"B", "copied"},
+      {"B/.hidden", "skipped"},
+      {"B/link.txt", "skipped"},
+      {"B/memo.txt", "copied"},
+      {"B/deeper", "copied"},
+      {"B/deeper/B-3", "converted"},
+      {"C", "skipped"},
+  };
+  // The files of an already converted folder are copied as its own entries.
+  for (const auto& [name, bytes] : ws.Snapshot("old/A/B-2")) {
+    if (name.find('/') == std::string::npos) archive.fates["A/B-2/" + name] = "copied";
+  }
+  if (unreadable) {
+    ws.Put("old/B/secret.txt", "nobody reads this");
+    std::filesystem::permissions(ws.Path("old/B/secret.txt"), std::filesystem::perms::none);
+    archive.fates["B/secret.txt"] = "failed";
+    archive.unreadable = true;
+  }
+  return archive;
+}
+
+// Every entry below old/, not following links, but the files of the folders
+// converted (their conversion's): what the batch's counts must add up to.
+std::size_t EntriesBelow(const Workspace& ws, const std::vector<std::string>& converted) {
+  std::size_t n = 0;
+  for (const auto& [name, bytes] : ws.Snapshot("old")) {
+    const std::string path =
+        name.ends_with('/') || name.ends_with('@') ? name.substr(0, name.size() - 1) : name;
+    const std::size_t cut = path.rfind('/');
+    const std::string holder = cut == std::string::npos ? "" : path.substr(0, cut);
+    const bool file = !name.ends_with('/') && !name.ends_with('@');
+    if (file && std::find(converted.begin(), converted.end(), holder) != converted.end()) continue;
+    ++n;
+  }
+  return n;
+}
+
+std::string ShownPath(const std::string& relative) {
+  std::string out;
+  for (char c : relative) out += c == '\\' ? '/' : c;
+  return out;
+}
+
+TEST(WholeArchiveTest, EveryEntryComesOverAndIsAccountedFor) {
+  const bool as_member = testing::CanActAsOtherUsers();
+  Workspace ws, only;
+  const WholeArchive archive = LayOutWholeArchive(ws, as_member);
+  LayOutWholeArchive(only, false);
+  const std::size_t total = EntriesBelow(ws, {"A/B-1", "B/deeper/B-3"});
+  const Tree old_tree = ws.Snapshot("old");
+
+  const std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch",
+                                         "--yes",        "--report",     ws.Path("report.json"),
+                                         "D:\\old",      "D:\\new"};
+  CliResult r;
+  if (as_member) {
+    // The file of mode 000 is unreadable to its owner only when the owner is
+    // not the super-user.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(ws.Root())) {
+      ::lchown(e.path().c_str(), testing::MemberA().uid, testing::MemberA().gid);
+    }
+    ::lchown(ws.Root().c_str(), testing::MemberA().uid, testing::MemberA().gid);
+    r.status = testing::RunAs(testing::MemberA(), [&] {
+      const CliResult member = RunCli(args, ws.Path("home"));
+      ws.Put("home/out.txt", member.out);
+      ws.Put("home/err.txt", member.err);
+      return member.status;
+    });
+    r.out = ws.Get("home/out.txt");
+    r.err = ws.Get("home/err.txt");
+  } else {
+    r = RunCli(args, ws.Path("home"));
+  }
+  // A copy failed (the unreadable file) or, as root, entries were skipped by rule.
+  EXPECT_EQ(r.status, archive.unreadable ? 3 : 1) << r.err;
+
+  // The tree: the borehole folders as the batch of them alone converts them,
+  // every other entry as it was; nothing of what was skipped or failed.
+  const CliResult borehole_only = RunCli({"--system-dir", only.Path("sys"), "batch", "--yes",
+                                          "--only-boreholes", "D:\\old", "D:\\new"},
+                                         only.Path("home"));
+  EXPECT_EQ(borehole_only.status, 1) << borehole_only.err;  // A/B-2 refused
+  Tree expected = only.Snapshot("new");
+  for (const auto& [path, fate] : archive.fates) {
+    if (fate != "copied" && fate != "already_new") continue;
+    if (old_tree.contains(path + "/")) {
+      expected[path + "/"] = "";
+      if (fate == "already_new") {
+        for (const auto& [name, bytes] : old_tree) {
+          if (name.starts_with(path + "/") && name.find('/', path.size() + 1) == std::string::npos)
+            expected[name] = bytes;
+        }
+      }
+    } else {
+      expected[path] = old_tree.at(path);
+    }
+  }
+  EXPECT_EQ(Differences(expected, ws.Snapshot("new")), "");
+  // Modes kept: of a file, and of a folder.
+  EXPECT_EQ(std::filesystem::status(ws.Path("new/A/report.txt")).permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_EQ(std::filesystem::status(ws.Path("new/A/empty")).permissions(),
+            std::filesystem::perms(0750));
+
+  // The report: every entry, once, with what became of it; counts adding up.
+  const nlohmann::json report = nlohmann::json::parse(ws.Get("report.json"));
+  std::map<std::string, std::string> told;
+  for (const auto& folder : report["folders"]) {
+    const std::string source = folder["source"]["path"];
+    told[ShownPath(source.substr(std::string("D:\\old\\").size()))] = folder["status"];
+  }
+  for (const auto& entry : report["entries"]) {
+    const std::string path = ShownPath(entry["path"]);
+    EXPECT_FALSE(told.contains(path)) << path << " told twice";
+    told[path] = entry["status"];
+    if (entry["status"] == "skipped" || entry["status"] == "failed") {
+      EXPECT_FALSE(entry["messages"].empty()) << path << ": no reason";
+    }
+  }
+  EXPECT_EQ(told, archive.fates);
+  const nlohmann::json& counts = report["counts"];
+  EXPECT_EQ(counts["entries"], total);
+  std::size_t sum = 0;
+  for (const char* name : {"converted", "refused", "failed", "left", "copied", "already_new",
+                           "copy_failed", "skipped", "entries_left"}) {
+    sum += counts[name].get<std::size_t>();
+  }
+  EXPECT_EQ(sum, total);
+  // The summary line gives the same counts.
+  const auto count = [&](const char* fate) {
+    return std::to_string(std::count_if(archive.fates.begin(), archive.fates.end(),
+                                        [&](const auto& e) { return e.second == fate; }));
+  };
+  EXPECT_EQ(r.out, U(texts::kBatchConverted) + count("converted") + U(texts::kBatchRefused) + "0" +
+                       U(texts::kBatchFailed) + "0" + U(texts::kArchiveCopied) + count("copied") +
+                       U(texts::kArchiveAlreadyNew) + count("already_new") +
+                       U(texts::kArchiveCopyFailed) + count("failed") + U(texts::kArchiveSkipped) +
+                       count("skipped") + U(texts::kArchiveTotal) + std::to_string(total) +
+                       U(texts::kArchiveTotalEnd) + "\n");
+  // No staging folder is left anywhere.
+  for (const auto& [name, bytes] : ws.Snapshot("new")) {
+    EXPECT_EQ(name.find("ver4conv"), std::string::npos) << name;
+  }
+}
 }  // namespace
 }  // namespace ver4
