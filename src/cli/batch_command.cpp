@@ -7,6 +7,7 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/archive_index.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
@@ -106,9 +107,14 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
   const bool only_boreholes = TakeOnlyBoreholes(args);
   FolderCommand command;
   int exit_code = kExitUsage;
-  if (!ParseFolderCommand(args, {"--report", "--jobs"}, texts::kBatchArgs, terminal, command, err,
-                          exit_code)) {
+  if (!ParseFolderCommand(args, {"--report", "--jobs", "--index"}, texts::kBatchArgs, terminal,
+                          command, err, exit_code)) {
     return exit_code;
+  }
+  const std::string index_path = OptionValue(command, "--index");
+  IndexKind index_kind = IndexKind::kCsv;
+  if (!index_path.empty() && !IndexKindOf(index_path, index_kind)) {
+    return UsageError(err, texts::kBadIndexName, index_path);
   }
   std::size_t jobs = 1;
   if (!JobsOf(command, jobs))
@@ -171,6 +177,15 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
       report.SetArchive(ctx, result);
+      if (!index_path.empty()) {
+        const std::vector<IndexRow> rows = IndexRows(ctx, ui.SourceText(), result);
+        const Status written = WriteReportFile(
+            index_path, index_kind == IndexKind::kCsv ? IndexCsv(rows) : IndexGeoJson(rows));
+        if (!written) {
+          err << Utf8Of(texts::kCannotWriteIndex) << index_path << '\n' << std::flush;
+          exit_code = kExitFailed;
+        }
+      }
       // An entry skipped is one the new tree lacks: the batch did not carry
       // the whole archive over, as a folder refused did not.
       exit_code = result.failed + result.copy_failed > 0      ? kExitFailed

@@ -716,5 +716,155 @@ TEST(WholeArchiveTest, EveryEntryComesOverAndIsAccountedFor) {
     EXPECT_EQ(name.find("ver4conv"), std::string::npos) << name;
   }
 }
+
+// ---- The index of an archive's boreholes.
+
+// A CSV document's records (RFC 4180: quoted fields may hold commas, quotes
+// doubled, CR LF between records).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = any = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+      any = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      any = false;
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty() || any) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// Line n (from 1) of a title sheet, trimmed, in UTF-8.
+std::string SheetLine(const std::string& bytes, std::size_t n) {
+  const std::vector<std::string> lines = TableLines(bytes);
+  if (n > lines.size()) return "";
+  std::string line = lines[n - 1];
+  line.erase(0, line.find_first_not_of(' '));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return Cp932ToUtf8Lossy(line);
+}
+
+TEST(ArchiveIndexTest, RowsAgreeWithTheTitleSheetsInCsvAndGeoJson) {
+  Workspace ws;
+  LayOutArchive(ws, {{"A/B-1", Kind::kWithTitles},
+                     {"A/B-2", Kind::kPlain},
+                     {"B/B-3", Kind::kConverted},
+                     {"B/B-4", Kind::kRepeatedDepth}});
+  // The same site, a comma in its survey name (quoted in the CSV).
+  std::string titl1 = ws.Get("old/A/B-1/titl1.txt");
+  ws.Put("old/A/B-1/titl1.txt", "\"X,Y\"" + titl1.substr(titl1.find(',')));
+  const auto run = [&](const std::string& index) {
+    return RunCli({"--system-dir", ws.Path("sys"), "batch", "--yes", "--index", ws.Path(index),
+                   "D:\\old", "D:\\new"},
+                  ws.Path("home"));
+  };
+  const CliResult csv_run = run("index.csv");
+  EXPECT_EQ(csv_run.status, 1) << csv_run.err;  // B/B-4 refused by its pre-flight
+  const std::string csv = ws.Get("index.csv");
+  ASSERT_TRUE(csv.starts_with("\xef\xbb\xbf")) << csv;
+  const auto rows = ParseCsv(csv.substr(3));
+  ASSERT_EQ(rows.size(), 5u) << csv;
+  const std::vector<std::string>& header = rows[0];
+  for (const auto& row : rows) EXPECT_EQ(row.size(), header.size()) << csv;
+  const auto column = [&](std::size_t r, const std::string& name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(at, header.end()) << name;
+    return at == header.end() ? std::string() : rows[r][at - header.begin()];
+  };
+  const std::vector<std::pair<std::string, std::string>> statuses = {{"A/B-1", "converted"},
+                                                                     {"A/B-2", "converted"},
+                                                                     {"B/B-3", "already_new"},
+                                                                     {"B/B-4", "refused"}};
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(column(r, "path"), statuses[r - 1].first);
+    EXPECT_EQ(column(r, "status"), statuses[r - 1].second);
+  }
+  // Against the title sheets and the data files of the new tree.
+  const std::string t1 = ws.Get("new/A/B-1/titl01.txt");
+  const std::string t2 = ws.Get("new/A/B-1/titl02.txt");
+  const std::vector<std::pair<std::string, std::string>> from_sheets = {
+      {"survey", SheetLine(t1, 1)},
+      {"location", SheetLine(t1, 2)},
+      {"borehole", SheetLine(t1, 3)},
+      {"start_year", SheetLine(t1, 4)},
+      {"start_month", SheetLine(t1, 5)},
+      {"start_day", SheetLine(t1, 6)},
+      {"end_year", SheetLine(t1, 7)},
+      {"end_month", SheetLine(t1, 8)},
+      {"end_day", SheetLine(t1, 9)},
+      {"latitude_degrees", SheetLine(t1, 11)},
+      {"latitude_minutes", SheetLine(t1, 12)},
+      {"latitude_seconds", SheetLine(t1, 13)},
+      {"longitude_degrees", SheetLine(t1, 14)},
+      {"longitude_minutes", SheetLine(t1, 15)},
+      {"longitude_seconds", SheetLine(t1, 16)},
+      {"elevation", SheetLine(t2, 1)},
+      {"mesh_code", SheetLine(t2, 40)},
+  };
+  for (const auto& [name, value] : from_sheets) EXPECT_EQ(column(1, name), value) << name;
+  EXPECT_TRUE(column(1, "survey").starts_with("X,Y")) << column(1, "survey");
+  EXPECT_EQ(column(1, "latitude_degrees"), "35");
+  EXPECT_EQ(column(1, "layers"), std::to_string(RecordLines(ws.Get("new/A/B-1/X1.txt"))));
+  EXPECT_EQ(column(1, "n_values"), std::to_string(RecordLines(ws.Get("new/A/B-1/X5.txt"))));
+  EXPECT_FALSE(column(1, "total_depth").empty());
+  // A folder without title files has no coordinates; one refused, no sheets at all.
+  EXPECT_EQ(column(2, "latitude_degrees"), "");
+  EXPECT_EQ(column(4, "layers"), "");
+
+  // GeoJSON: the same members, a point where there are coordinates.
+  ws.Remove("new");
+  const CliResult geo_run = run("index.geojson");
+  EXPECT_EQ(geo_run.status, 1) << geo_run.err;
+  const nlohmann::json geo = nlohmann::json::parse(ws.Get("index.geojson"));
+  EXPECT_EQ(geo["type"], "FeatureCollection");
+  ASSERT_EQ(geo["features"].size(), rows.size() - 1);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const nlohmann::json& feature = geo["features"][r - 1];
+    EXPECT_EQ(feature["type"], "Feature");
+    for (std::size_t c = 0; c < header.size(); ++c) {
+      const nlohmann::json& member = feature["properties"][header[c]];
+      EXPECT_EQ(member.is_null()     ? ""
+                : member.is_string() ? member.get<std::string>()
+                                     : member.dump(),
+                rows[r][c])
+          << header[c];
+    }
+  }
+  const nlohmann::json& point = geo["features"][0]["geometry"];
+  ASSERT_EQ(point["type"], "Point");
+  EXPECT_NEAR(point["coordinates"][0].get<double>(), 139 + 42 / 60.0 + 30.2 / 3600, 1e-9);
+  EXPECT_NEAR(point["coordinates"][1].get<double>(), 35 + 7 / 60.0 + 22.5 / 3600, 1e-9);
+  for (std::size_t f = 1; f < geo["features"].size(); ++f) {
+    EXPECT_TRUE(geo["features"][f]["geometry"].is_null()) << f;
+  }
+
+  // A name that is neither is refused before anything is looked at.
+  const CliResult bad = run("index.txt");
+  EXPECT_EQ(bad.status, 64) << bad.err;
+  EXPECT_FALSE(ws.Exists("index.txt"));
+}
 }  // namespace
 }  // namespace ver4
