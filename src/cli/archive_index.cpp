@@ -172,9 +172,12 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
     IndexRow row;
     row.path = Slashed(folder.folder.relative);
     row.status = folder.status == FolderStatus::kConverted ? "converted"
+                 : folder.status == FolderStatus::kKept    ? "kept"
                  : folder.status == FolderStatus::kRefused ? "refused"
                                                            : "failed";
-    if (folder.status == FolderStatus::kConverted) ReadRow(ctx, folder.folder.destination, row);
+    if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kKept) {
+      ReadRow(ctx, folder.folder.destination, row);
+    }
     rows.emplace_back(folder.folder.relative, std::move(row));
   }
   for (const EntryOutcome& entry : result.entries) {

@@ -30,6 +30,7 @@ constexpr std::size_t kMaxJobs = 256;
 void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std::ostream& err) {
   for (const FolderOutcome& folder : result.folders) {
     const std::string shown = ForTerminal(folder.folder.source);
+    if (folder.status == FolderStatus::kKept) continue;
     if (folder.status == FolderStatus::kConverted) {
       for (const std::string& warning : folder.record.warnings) {
         err << Utf8Of(texts::kWarning) << shown << ": " << ForTerminal(warning) << '\n';
@@ -54,6 +55,7 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
   if (quiet) return;
   out << Utf8Of(texts::kBatchConverted) << result.converted << Utf8Of(texts::kBatchRefused)
       << result.refused_count << Utf8Of(texts::kBatchFailed) << result.failed;
+  if (result.kept > 0 || result.whole) out << Utf8Of(texts::kBatchKept) << result.kept;
   if (result.whole) {
     // Every entry below the source root, once: the counts add up to the total.
     out << Utf8Of(texts::kArchiveCopied) << result.copied << Utf8Of(texts::kArchiveAlreadyNew)

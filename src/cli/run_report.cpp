@@ -64,6 +64,8 @@ const char* StatusName(FolderStatus status) {
       return "refused";
     case FolderStatus::kFailed:
       return "failed";
+    case FolderStatus::kKept:
+      return "kept";
   }
   return "failed";
 }
@@ -106,7 +108,7 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
 }
 
 struct Totals {
-  int64_t folders = 0, converted = 0, refused = 0, failed = 0;
+  int64_t folders = 0, converted = 0, refused = 0, failed = 0, kept = 0;
   int64_t old_files = 0, records_in = 0, new_files = 0, lines_out = 0;
   int64_t soils_registered = 0, names_added = 0;
 };
@@ -144,6 +146,7 @@ void RunReport::SetArchive(Context& ctx, const BatchResult& result) {
              {"converted", result.converted},
              {"refused", result.refused_count},
              {"failed", result.failed},
+             {"kept", result.kept},
              {"left", result.left},
              {"copied", result.copied},
              {"already_new", result.already_new},
@@ -175,6 +178,7 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     ++totals.folders;
     ++(o.status == FolderStatus::kConverted ? totals.converted
        : o.status == FolderStatus::kRefused ? totals.refused
+       : o.status == FolderStatus::kKept    ? totals.kept
                                             : totals.failed);
     ::ver4::Json folder = ::ver4::Json::object();
     folder["source"] = Place(o.folder.source, f.source_host);
@@ -235,6 +239,7 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
                    {"converted", totals.converted},
                    {"refused", totals.refused},
                    {"failed", totals.failed},
+                   {"kept", totals.kept},
                    {"old_files", totals.old_files},
                    {"records_in", totals.records_in},
                    {"new_files", totals.new_files},

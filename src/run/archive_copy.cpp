@@ -8,6 +8,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/host_fs.h"
+#include "platform/host_path.h"
 #include "platform/texts.h"
 #include "run/staged_destination.h"
 
@@ -39,6 +40,32 @@ bool MakeLevelsAbove(FileServices& ctx, const std::string& folder) {
     if (!CreateFolder(ctx, *it)) return false;
   }
   return true;
+}
+
+// The bytes of the plain file at host (not through a link); false when it
+// cannot be read.
+bool ReadPlain(HostFs& fs, const std::string& host, std::string& bytes) {
+  const int fd = fs.Open(host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buffer[1 << 15];
+  int64_t n = 0;
+  while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  return fs.Close(fd) == 0 && n == 0;
+}
+
+// Whether the destination already holds the file at from as it is: a plain
+// file (no link) of the same permission bits and the same bytes. Then it is
+// left in place, so that a batch run again copies only what changed.
+bool AlreadyThere(HostFs& fs, const std::string& from, const std::string& to) {
+  HostStat a, b;
+  if (fs.Stat(from, false, a) != 0 || fs.Stat(to, false, b) != 0) return false;
+  if (a.link || b.link || a.kind != EntryKind::kFile || b.kind != EntryKind::kFile ||
+      a.size != b.size || (a.mode & 0777) != (b.mode & 0777)) {
+    return false;
+  }
+  std::string x, y;
+  return ReadPlain(fs, from, x) && ReadPlain(fs, to, y) && x == y;
 }
 
 }  // namespace
@@ -97,6 +124,12 @@ void CopyArchiveEntries(FileServices& ctx, const std::vector<ArchiveEntry>& entr
       continue;
     }
 
+    // A destination that is there already may hold some files as they are.
+    const ResolvedPath from_host = ResolvePath(ctx, folder.source);
+    const ResolvedPath to_host = ResolvePath(ctx, destination);
+    const bool compare = from_host.problem == PathProblem::kNone &&
+                         to_host.problem == PathProblem::kNone &&
+                         to_host.kind == EntryKind::kFolder;
     StagedDestination staged;
     Status done = staged.Begin(ctx, destination + "\\");
     std::vector<std::size_t> copied;
@@ -105,6 +138,11 @@ void CopyArchiveEntries(FileServices& ctx, const std::vector<ArchiveEntry>& entr
       if (!done) break;
       if (file.kind == ArchiveEntry::Kind::kSkipped) {
         set(f, EntryFate::kSkipped, file.reason);
+        continue;
+      }
+      if (compare && AlreadyThere(fs, JoinHostPath(from_host.host, file.entry.host_name),
+                                  JoinHostPath(to_host.host, file.entry.host_name))) {
+        copied.push_back(f);
         continue;
       }
       // A file that cannot be read fails alone; CopyHostFile leaves no part

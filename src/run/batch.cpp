@@ -15,6 +15,7 @@
 #include "platform/texts.h"
 #include "records/helpers.h"
 #include "run/archive_copy.h"
+#include "run/batch_record.h"
 #include "run/run_conversion.h"
 #include "run/staged_destination.h"
 #include "tables/pattern_session.h"
@@ -131,8 +132,10 @@ bool Nested(const std::string& a, const std::string& b) {
 // was before them; the later folders of the group are then prepared again.
 class BatchGroups {
  public:
-  BatchGroups(Context& ctx, BatchFrontEnd& front, const BatchOptions& options, BatchResult& result)
+  BatchGroups(Context& ctx, BatchFrontEnd& front, const BatchOptions& options, BatchResult& result,
+              BatchRecord& record)
       : ctx_(ctx),
+        record_(record),
         options_(options),
         front_(front),
         result_(result),
@@ -466,9 +469,12 @@ class BatchGroups {
       ++(outcome.status == FolderStatus::kConverted ? result_.converted
          : outcome.status == FolderStatus::kRefused ? result_.refused_count
                                                     : result_.failed);
+      // Its destination in place: a re-run after an interruption keeps it.
+      if (outcome.status == FolderStatus::kConverted) record_.Add(ctx_, outcome.folder);
       front_.FolderEnded(slot.index, outcome);
       slot.pending.reset();
     }
+    record_.Sync(ctx_);
     group_.clear();
   }
 
@@ -520,6 +526,7 @@ class BatchGroups {
   }
 
   Context& ctx_;
+  BatchRecord& record_;
   const BatchOptions& options_;
   BatchFrontEnd& front_;
   BatchResult& result_;
@@ -548,7 +555,7 @@ class BatchGroups {
 }  // namespace
 
 std::size_t BatchResult::Total() const {
-  return converted + refused_count + failed + left + entries.size();
+  return converted + refused_count + failed + kept + left + entries.size();
 }
 
 std::size_t GroupFoldersFor(std::size_t jobs) {
@@ -594,14 +601,28 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
     return result;
   }
 
+  // The folders that an interrupted run of this batch converted, whose
+  // source and destination are still as it left them, are kept.
+  BatchRecord record;
+  record.Load(ctx, source, destination);
+  std::vector<FolderOutcome> kept;
+  std::erase_if(folders, [&](const BatchFolder& folder) {
+    if (!record.Complete(ctx, folder)) return false;
+    kept.emplace_back().folder = folder;
+    kept.back().status = FolderStatus::kKept;
+    return true;
+  });
   if (observer != nullptr) observer->BatchStarted(folders.size());
   result.folders.resize(folders.size());  // each run keeps its outcome in place
   for (std::size_t i = 0; i < folders.size(); ++i) result.folders[i].folder = folders[i];
   BatchFrontEnd front(ui, observer);
   {
-    BatchGroups groups(ctx, front, options, result);
+    BatchGroups groups(ctx, front, options, result, record);
     groups.Run(ui);
   }
+  result.kept = kept.size();
+  result.folders.insert(result.folders.end(), std::make_move_iterator(kept.begin()),
+                        std::make_move_iterator(kept.end()));
   DiscardPatternSession(ctx);  // the tables kept for the groups
   ResetForNextRun(ctx);
 
@@ -615,6 +636,8 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
         stopped ? std::function<bool()>([] { return true; }) : options.stop_requested, result);
     result.interrupted = result.interrupted || stopped;
   }
+  // Done: a later run of the same command starts afresh.
+  if (!result.interrupted) record.Remove(ctx);
 
   // The folders that could not take part close the list; in a whole copy,
   // those the walk does not enter by rule are entries skipped.

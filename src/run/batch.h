@@ -23,6 +23,9 @@ enum class FolderStatus {
   kConverted,
   kRefused,  // a check refused it (already converted, pre-flight ...), or it could not be walked
   kFailed,   // its run failed; its destination is as it was
+  // An earlier run of the same batch, interrupted, converted it, and its
+  // destination is complete (see BatchRecord): not converted again.
+  kKept,
 };
 
 // What became of one folder. messages are the texts of the message boxes its
@@ -56,7 +59,7 @@ struct BatchResult {
   // Every folder found, in the order converted, then every folder that could
   // not take part (refused).
   std::vector<FolderOutcome> folders;
-  std::size_t converted = 0, refused_count = 0, failed = 0;
+  std::size_t converted = 0, refused_count = 0, failed = 0, kept = 0;
   // A stop request ended the batch before every folder found had its run:
   // folders holds those that had (a prefix of the order), left counts the
   // others, whose destinations are as they were.

@@ -706,11 +706,11 @@ TEST(WholeArchiveTest, EveryEntryComesOverAndIsAccountedFor) {
                                         [&](const auto& e) { return e.second == fate; }));
   };
   EXPECT_EQ(r.out, U(texts::kBatchConverted) + count("converted") + U(texts::kBatchRefused) + "0" +
-                       U(texts::kBatchFailed) + "0" + U(texts::kArchiveCopied) + count("copied") +
-                       U(texts::kArchiveAlreadyNew) + count("already_new") +
-                       U(texts::kArchiveCopyFailed) + count("failed") + U(texts::kArchiveSkipped) +
-                       count("skipped") + U(texts::kArchiveTotal) + std::to_string(total) +
-                       U(texts::kArchiveTotalEnd) + "\n");
+                       U(texts::kBatchFailed) + "0" + U(texts::kBatchKept) + "0" +
+                       U(texts::kArchiveCopied) + count("copied") + U(texts::kArchiveAlreadyNew) +
+                       count("already_new") + U(texts::kArchiveCopyFailed) + count("failed") +
+                       U(texts::kArchiveSkipped) + count("skipped") + U(texts::kArchiveTotal) +
+                       std::to_string(total) + U(texts::kArchiveTotalEnd) + "\n");
   // No staging folder is left anywhere.
   for (const auto& [name, bytes] : ws.Snapshot("new")) {
     EXPECT_EQ(name.find("ver4conv"), std::string::npos) << name;
