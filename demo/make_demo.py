@@ -45,7 +45,82 @@ with open(os.path.join(ROOT, "system/drives.ini"), "w", encoding="utf-8") as f:
             "D: = ..\n")
 
 # ---------------------------------------------------------------------------
-# Hatch patterns. A pattern is one group: a header and two lines.
+# Hatch patterns. A pattern is one group: a header, then its lines, each from
+# (x1, y1) to (x2, y2) in the 64 x 64 cell (y downwards) that tiles the area.
+# Each soil has a symbol of its own, so that the log shows which is which:
+# lines for clay, dashes for silt, dots for sand, rings for gravel ...
+import math
+
+
+def hline(y, x0=0, x1=64):
+    return [(x0, y, x1, y)]
+
+
+def dot(x, y):
+    return [(x - 2, y, x + 2, y), (x, y - 2, x, y + 2)]
+
+
+def ring(cx, cy, r, sides=8):
+    pts = [(round(cx + r * math.cos(2 * math.pi * k / sides)),
+            round(cy + r * math.sin(2 * math.pi * k / sides))) for k in range(sides + 1)]
+    return [(a[0], a[1], b[0], b[1]) for a, b in zip(pts, pts[1:])]
+
+
+def tuft(x, y):
+    return [(x, y, x - 4, y - 8), (x, y, x + 4, y - 8)]
+
+
+def dashes(y, spans):
+    return [(a, y, b, y) for a, b in spans]
+
+
+def dots(points):
+    return [line for x, y in points for line in dot(x, y)]
+
+
+# New patterns (the whole cell), by pattern number.
+NEW_PATTERNS = {
+    1: hline(8) + hline(24) + hline(40) + hline(56),                          # 粘土
+    2: dashes(16, [(0, 12), (20, 44), (52, 64)]) + dashes(48, [(4, 28), (36, 60)]),  # シルト
+    3: dots([(8, 8), (40, 8), (24, 24), (56, 24), (8, 40), (40, 40), (24, 56), (56, 56)]),  # 砂
+    4: ring(16, 16, 7) + ring(48, 48, 7),                                       # 礫
+    5: ring(16, 16, 6) + ring(48, 48, 6) + dots([(48, 16), (16, 48)]),          # 砂礫
+    6: ring(32, 32, 20, 12),                                                    # 玉石
+    7: [(0, 32, 32, 0), (0, 64, 64, 0), (32, 64, 64, 32)],                      # ローム
+    8: hline(24) + hline(56) + tuft(16, 24) + tuft(48, 56),                     # 腐植土
+    9: [(0, 0, 64, 64), (0, 64, 64, 0)],                                        # 盛土
+    1000: dashes(16, [(0, 12), (20, 44), (52, 64)]) + dashes(48, [(4, 28), (36, 60)]) +
+          dots([(16, 32), (48, 32)]),                                           # 砂質シルト
+    4001: hline(16) + hline(48) + [(16, 0, 16, 64), (48, 0, 48, 64)],           # 埋土
+    4002: [(16, 0, 16, 64), (48, 0, 48, 64)],
+}
+
+# Old patterns, which the run composes new ones from. A base soil is drawn in
+# the upper half of the cell: a composite doubles it 32 lower.
+OLD_BASE_SOILS = {
+    1: hline(8) + hline(24),                                                    # 粘土
+    2: dashes(16, [(0, 12), (20, 44), (52, 64)]),                               # シルト
+    3: dots([(8, 8), (40, 8), (24, 24), (56, 24)]),                             # 砂
+    4: ring(16, 16, 7) + ring(48, 16, 7),                                       # 礫
+    5: ring(16, 16, 6) + dots([(44, 8), (52, 24)]),                             # 砂礫
+    6: ring(32, 16, 12, 12),                                                    # 玉石
+    7: [(0, 32, 32, 0), (32, 32, 64, 0)],                                       # ローム
+    8: hline(24) + tuft(16, 24) + tuft(48, 24),                                 # 腐植土
+    9: [(0, 0, 32, 32), (0, 32, 32, 0), (32, 0, 64, 32), (32, 32, 64, 0)],      # 盛土
+}
+OLD_SOIL_QUALITIES = {
+    11: dots([(16, 44), (48, 12)]),                                             # 砂質
+    12: dashes(36, [(8, 20)]) + dashes(4, [(40, 52)]),                          # シルト質
+    13: dashes(44, [(36, 60)]) + dashes(12, [(4, 28)]),                         # 粘土質
+    14: ring(48, 40, 4) + ring(16, 8, 4),                                       # 礫質
+    15: tuft(32, 48),                                                           # 有機質
+}
+OLD_ADMIXTURES = {
+    21: ring(32, 40, 5),                                                        # 礫混り
+    22: dots([(24, 40), (56, 8)]),                                              # 砂混り
+    23: [(26, 36, 30, 32), (30, 32, 34, 32), (34, 32, 38, 36), (26, 36, 38, 36)],  # 貝殻混り
+    24: tuft(32, 44),                                                           # 腐植物混り
+}
 
 
 def new_pattern_files(numbers):
@@ -53,7 +128,8 @@ def new_pattern_files(numbers):
     control, data = b"", b""
     record = 1
     for n in numbers:
-        recs = [(1, 0, 0, 2, 1), (0, 0, 64, 64, 0), (0, 64, 64, 0, 0)]
+        lines = NEW_PATTERNS[n]
+        recs = [(1, 0, 0, len(lines), 1)] + [tuple(l) + (0,) for l in lines]
         control += struct.pack("<iih", record, record + len(recs) - 1, n) + b" " * 24
         for r in recs:
             data += struct.pack("<5h", *r)
@@ -61,15 +137,15 @@ def new_pattern_files(numbers):
     return control, data
 
 
-def old_pattern_files(numbers):
+def old_pattern_files(numbers, patterns):
     """Old control (36-byte) and data (20-byte) files: numbers as 4-byte texts."""
     def t(v):
         return ("%4d" % v).encode("ascii")
     control, data = b"", b""
     record = 1
-    for i, n in enumerate(numbers):
-        step = 8 * (i + 1)
-        recs = [(1, 0, 0, 2, 1), (0, step, 64, step, 0), (step, 0, step, 64, 0)]
+    for n in numbers:
+        lines = patterns[n]
+        recs = [(1, 0, 0, len(lines), 1)] + [tuple(l) + (0,) for l in lines]
         control += t(record) + t(record + len(recs) - 1) + t(n) + b" " * 24
         for r in recs:
             data += b"".join(t(v) for v in r)
@@ -91,8 +167,10 @@ write_text("oldpattern/KISHITU.TXT", ["%d,%s,,,,%d" % r for r in old_kishitu])
 write_text("oldpattern/SHITU.TXT", ["%d,%s,,,,%d" % r for r in old_shitu])
 write_text("oldpattern/MAJIRI.TXT", ["%d,%s,,,,%d" % r for r in old_majiri])
 write_text("oldpattern/KONNYU.TXT", ["%d,%s,,,," % r for r in old_konnyu])
-for prefix, table in (("KS", old_kishitu), ("SI", old_shitu), ("MA", old_majiri)):
-    control, data = old_pattern_files([p for _, _, p in table])
+for prefix, table, patterns in (("KS", old_kishitu, OLD_BASE_SOILS),
+                                ("SI", old_shitu, OLD_SOIL_QUALITIES),
+                                ("MA", old_majiri, OLD_ADMIXTURES)):
+    control, data = old_pattern_files([p for _, _, p in table], patterns)
     write_bytes("oldpattern/%sPCNTL.DAT" % prefix, control)
     write_bytes("oldpattern/%sPAT.DAT" % prefix, data)
 
@@ -121,7 +199,7 @@ write_text("pattern/KONNYU.TXT", ["1,木片,,,0,0", "2,貝殻,,,0,0", "3,礫,,,0
 control, data = new_pattern_files([n for n, _, _ in new_kishitu] + [1000, 4001, 4002])
 write_bytes("pattern/KSPCNTL.DAT", control)
 write_bytes("pattern/KSPAT.DAT", data)
-control, data = new_pattern_files([1, 2])
+control, data = new_pattern_files([1, 2])  # inclusions: drawn as marks, not hatched
 write_bytes("pattern/KOPCNTL.DAT", control)
 write_bytes("pattern/KOPAT.DAT", data)
 
@@ -158,7 +236,7 @@ write_text(B + "N1A.TXT", [
     "3,  5.80,1,0,3,0,0,0",    # 礫混り砂 (new: registered with a composite pattern)
     "4,  8.00,0,0,1,0,0,2",    # 粘土とシルトの互層 (an alternation)
     "5, 10.00,2,4,5,0,0,0",    # 砂混り礫質砂礫 (new)
-    "6, 11.50,0,0,0,0,0,0",    # no soil named: an empty pattern code
+    "6, 11.50,0,0,1,0,0,0",    # 粘土 (in KISHITU.TXT)
     "7, 12.00,0,0,3,0,0,2",    # 砂とシルトの互層 (new alternation)
 ])
 write_text(B + "N4.TXT", ["1,  2.30,0,1", "2,  6.10,0,4", "3,  9.00,0,2", "4, 11.50,0,3",

@@ -1200,10 +1200,18 @@ int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
       return fd;
     }
   }
-  if (fd == -ENOENT || fd == -EEXIST) fd = fs.Open(host, O_RDWR | O_NOFOLLOW, 0);
-  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
-    writable = false;
-    fd = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+  // A lock file another member has just created is theirs alone until they
+  // have given it the folder's group and permissions, an instant later: a
+  // refusal is tried again for about a second before it counts.
+  for (int tries = 0;; ++tries) {
+    if (fd == -ENOENT || fd == -EEXIST || fd == -EACCES) fd = fs.Open(host, O_RDWR | O_NOFOLLOW, 0);
+    if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
+      writable = false;
+      fd = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+    }
+    if (fd != -EACCES || tries == 50) break;
+    writable = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (fd < 0) return fd;
   // What was opened is what was looked at: a plain file.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -132,6 +133,12 @@ void ReadTitle(FileServices& files, const std::string& folder, BoreholeLog& log)
   }
   if (ReadLines(files, folder + "\\titl02.txt", lines, log.notes)) {
     log.title.elevation = line(1);
+    double ground = 0;
+    if (ReadNumberField(log.title.elevation, ground)) {
+      log.ground_elevation = ground;
+    } else {
+      log.notes.push_back(Cp932Text(texts::kLogElevationUnread) + folder + "\\titl02.txt (1)");
+    }
   }
   if (ReadLines(files, folder + "\\titl03.txt", lines, log.notes)) {
     // Who compiled and who checked the log: each a title and a name.
@@ -344,12 +351,27 @@ constexpr Rgb kLabelGrey{0.93, 0.93, 0.93};
 constexpr Rgb kNoHatch{0.9, 0.9, 0.9};
 constexpr Rgb kNRed{0.75, 0, 0};
 
-// The columns, as shares of the width between the margins.
-enum Column { kScale, kDepth, kSoil, kName, kColour, kInclusion, kRemarks, kN, kColumns };
-constexpr double kShares[kColumns] = {0.05, 0.065, 0.11, 0.15, 0.10, 0.11, 0.15, 0.265};
+// The columns (those of LogColumn), as shares of the width between the margins.
+enum Column {
+  kScale,
+  kElevation,
+  kDepth,
+  kThickness,
+  kSoil,
+  kName,
+  kColour,
+  kInclusion,
+  kRemarks,
+  kN,
+  kColumns
+};
+static_assert(static_cast<int>(LogColumn::kN) == kN);
+constexpr double kShares[kColumns] = {0.045, 0.055, 0.055, 0.045, 0.10,
+                                      0.13,  0.10,  0.085, 0.12,  0.265};
 constexpr std::u8string_view kColumnTitles[kColumns] = {
-    texts::kColumnScale,  texts::kColumnDepth,     texts::kColumnSoil,    texts::kColumnName,
-    texts::kColumnColour, texts::kColumnInclusion, texts::kColumnRemarks, texts::kColumnN};
+    texts::kColumnScale,   texts::kColumnElevation, texts::kColumnDepth,  texts::kColumnThickness,
+    texts::kColumnSoil,    texts::kColumnName,      texts::kColumnColour, texts::kColumnInclusion,
+    texts::kColumnRemarks, texts::kColumnN};
 
 std::string Utf8(std::string_view cp932) {
   return Cp932ToUtf8Lossy(cp932);
@@ -360,15 +382,22 @@ struct TextItem {
   std::string utf8;
   Align align = Align::kLeft;
   double size = kFont;
+  Column column = kScale;
 };
+
+// The box that a label of width w (points) takes on the page.
+Rect BoxOfText(double x, double baseline, double w, Align align, double size) {
+  const double x0 = align == Align::kLeft ? x : align == Align::kRight ? x - w : x - w / 2;
+  return Rect{x0, baseline - size * 0.88, x0 + w, baseline + size * 0.12};
+}
 
 // Labels of one column placed from the top down: each goes where it is wanted
 // or, when the one above reaches there, just below it; one that would then end
 // below its limit is left out and counted.
 class LabelColumn {
  public:
-  LabelColumn(std::vector<TextItem>& texts, std::size_t& left_out)
-      : texts_(texts), left_out_(left_out) {}
+  LabelColumn(std::vector<TextItem>& texts, std::size_t& left_out, Column column)
+      : texts_(texts), left_out_(left_out), column_(column) {}
 
   // Adds lines at x with the first line's top at top (or lower), all above
   // limit.
@@ -382,7 +411,7 @@ class LabelColumn {
     const double at = std::max(top, bottom_);
     bottom_ = at + lines.size() * kLine;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      texts_.push_back(TextItem{x, at + kFont + i * kLine, lines[i], align, size});
+      texts_.push_back(TextItem{x, at + kFont + i * kLine, lines[i], align, size, column_});
     }
   }
   // The same, centred on the middle of the band y0..y1 where there is room.
@@ -426,6 +455,7 @@ class LabelColumn {
 
   std::vector<TextItem>& texts_;
   std::size_t& left_out_;
+  Column column_;
   double bottom_ = -1e300;
 };
 
@@ -575,6 +605,91 @@ OnPage(const std::vector<Record>& sorted, double top, double bottom, KeyTop key_
   return {first, last};
 }
 
+// a - b to the centimetre, as the depths are given: 12.35 - 1.20 is 11.15,
+// never 11.149999.
+double Difference(double a, double b) {
+  const double d = std::round(a * 100 - b * 100) / 100;
+  return d == 0 ? 0.0 : d;  // no "-0.00"
+}
+
+// Where N value n stands across the plot: a value beyond the axis at its end.
+double NValueX(const LogGeometry& g, double n) {
+  return g.n_left + std::clamp(n, 0.0, g.n_max) / g.n_max * (g.n_right - g.n_left);
+}
+
+// Where an N value's label may stand, from its point, in order of preference:
+// beside it at its depth, then above and below it, then farther away.
+struct Offset {
+  double dx, dy;
+};
+constexpr Offset kNLabelOffsets[] = {{4, 0},   {-4, 0},   {3, -6},  {-3, -6},  {3, 6},  {-3, 6},
+                                     {10, 0},  {-10, 0},  {8, -11}, {-8, -11}, {8, 11}, {-8, 11},
+                                     {16, -4}, {-16, -4}, {16, 4},  {-16, 4},  {24, 0}, {-24, 0}};
+
+bool Inside(const Rect& box, const Rect& room) {
+  return box.x0 >= room.x0 && box.x1 <= room.x1 && box.y0 >= room.y0 && box.y1 <= room.y1;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// Whether box overlaps one of boxes, the labels of the points above box's
+// point in order of depth (each within 20 points of its own point's depth).
+bool HitsAny(const std::vector<Rect>& boxes, const Rect& box) {
+  for (auto b = boxes.rbegin(); b != boxes.rend(); ++b) {
+    if (b->y1 < box.y0 - 40) break;  // and so are all above it
+    if (Overlap(*b, box)) return true;
+  }
+  return false;
+}
+
+// Whether the segment from a to b passes through box (Liang and Barsky's
+// clipping of the segment to the box).
+bool SegmentHits(std::pair<double, double> a, std::pair<double, double> b, const Rect& box) {
+  const double dx = b.first - a.first, dy = b.second - a.second;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.first - box.x0, box.x1 - a.first, a.second - box.y0, box.y1 - a.second};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Whether box, with a little room around it, touches the line through points
+// or the mark of a point; at is the point of the label. Only the segments and
+// marks that reach the height of the box can (the points are by depth).
+bool HitsLine(const std::vector<std::pair<double, double>>& points, std::size_t at,
+              const Rect& box) {
+  const Rect near{box.x0 - 0.6, box.y0 - 0.6, box.x1 + 0.6, box.y1 + 0.6};
+  constexpr double kMark = 2.3;  // the radius of a point's mark, and a little room
+  auto on_mark = [&](const std::pair<double, double>& point) {
+    const auto [x, y] = point;
+    return x + kMark > box.x0 && x - kMark < box.x1 && y + kMark > box.y0 && y - kMark < box.y1;
+  };
+  if (on_mark(points[at])) return true;
+  for (std::size_t k = at; k-- > 0;) {
+    if (points[k + 1].second < near.y0 - kMark) break;
+    if (on_mark(points[k]) || SegmentHits(points[k], points[k + 1], near)) return true;
+  }
+  for (std::size_t k = at; k + 1 < points.size(); ++k) {
+    if (points[k].second > near.y1 + kMark) break;
+    if (on_mark(points[k + 1]) || SegmentHits(points[k], points[k + 1], near)) return true;
+  }
+  return false;
+}
+
 void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& measure,
                 PageItems& p, std::size_t& left_out) {
   const LogGeometry& g = p.g;
@@ -603,8 +718,10 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
     }
   }
 
-  // The soil column, the depths of the layer bottoms and the descriptions.
-  LabelColumn names(p.texts, left_out), depths(p.texts, left_out);
+  // The soil column; at each layer bottom its elevation, depth and the
+  // layer's thickness, read across as one row; the descriptions.
+  LabelColumn names(p.texts, left_out, kName), depths(p.texts, left_out, kDepth),
+      elevations(p.texts, left_out, kElevation), thicknesses(p.texts, left_out, kThickness);
   const double name_width = p.x[kName + 1] - p.x[kName] - 6;
   auto top_of = [](const auto& r) { return r.top; };
   auto bottom_of = [](const auto& r) { return r.bottom; };
@@ -619,8 +736,15 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
     p.bands.push_back(Band{Rect{p.x[kSoil], y0, p.x[kSoil + 1], y1}, layer.pattern});
     if (layer.bottom <= g.bottom_depth) {
       AddBoundary(p.boundaries, y1);
-      depths.Add({Metres(layer.bottom)}, p.x[kDepth + 1] - 3, std::max(y1 - kLine, g.body_top),
-                 std::max(y1, g.body_top + kLine), Align::kRight);
+      const double row_top = std::max(y1 - kLine, g.body_top);
+      const double row_limit = std::max(y1, g.body_top + kLine);
+      depths.Add({Metres(layer.bottom)}, p.x[kDepth + 1] - 3, row_top, row_limit, Align::kRight);
+      if (log.ground_elevation) {
+        elevations.Add({Metres(Difference(*log.ground_elevation, layer.bottom))},
+                       p.x[kElevation + 1] - 3, row_top, row_limit, Align::kRight);
+      }
+      thicknesses.Add({Metres(Difference(layer.bottom, layer.top))}, p.x[kThickness + 1] - 3,
+                      row_top, row_limit, Align::kRight);
     }
     names.AddMadeInBand(
         layer.description.empty(),
@@ -629,7 +753,7 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
   }
 
   // Colours and remarks.
-  LabelColumn colour_names(p.texts, left_out), remarks(p.texts, left_out);
+  LabelColumn colour_names(p.texts, left_out, kColour), remarks(p.texts, left_out, kRemarks);
   const double swatch_right = p.x[kColour] + (p.x[kColour + 1] - p.x[kColour]) * 0.22;
   const double remark_width = p.x[kRemarks + 1] - p.x[kRemarks] - 6;
   const auto [first_colour, end_colour] =
@@ -663,7 +787,7 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
   }
 
   // Inclusions: a mark at the edge of the soil column, the name beside it.
-  LabelColumn inclusion_names(p.texts, left_out);
+  LabelColumn inclusion_names(p.texts, left_out, kInclusion);
   const double inclusion_width = p.x[kInclusion + 1] - p.x[kInclusion] - 11;
   const auto [first_inclusion, end_inclusion] =
       OnPage(sorted.inclusions, g.top_depth, g.bottom_depth, depth_of, depth_of);
@@ -680,23 +804,57 @@ void LayOutBody(const BoreholeLog& log, const ByDepthRecords& sorted, Measure& m
         p.x[kInclusion] + 8, y - kLine / 2, g.body_bottom);
   }
 
-  // N values, by depth, each with its value beside it.
-  LabelColumn n_texts(p.texts, left_out);
+  // N values, by depth: the points first, then each value beside its point
+  // where neither the line through the points nor another label is.
   const auto [first_value, end_value] =
       OnPage(sorted.n_values, g.top_depth, g.bottom_depth, depth_of, depth_of);
+  std::vector<double> values;
   for (auto value_at = first_value; value_at != end_value; ++value_at) {
     const LogNValue& v = *value_at;
     if (v.depth < g.top_depth || v.depth > g.bottom_depth) continue;
-    const double n = std::clamp(v.n, 0.0, g.n_max);
-    const double x = g.n_left + n / g.n_max * (g.n_right - g.n_left);
-    const double y = y_of(v.depth);
-    p.points.emplace_back(x, y);
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v.n);
-    const bool right_side = x + 20 < g.n_right;
-    n_texts.Add({text}, right_side ? x + 4 : x - 4, y - kLine / 2, g.body_bottom + kLine,
-                right_side ? Align::kLeft : Align::kRight, kSmallFont);
+    p.points.emplace_back(NValueX(g, v.n), y_of(v.depth));
+    values.push_back(v.n);
   }
+  UseFont(cr, kSmallFont);
+  std::vector<Rect> placed;
+  std::map<std::string, double> widths;  // most values recur
+  const Rect room{p.x[kN] + 1, g.body_top + 1, p.x[kN + 1] - 1, g.body_bottom - 1};
+  // Where more than kCrowded points lie within kReach of a point's depth, as at
+  // a small scale, the line is too crowded for its label to be read beside it.
+  constexpr std::size_t kCrowded = 64;
+  constexpr double kReach = 24;  // farther than any place of a label reaches
+  std::size_t above = 0, below = 0;
+  for (std::size_t i = 0; i < p.points.size(); ++i) {
+    const double at_y = p.points[i].second;
+    while (p.points[above].second < at_y - kReach) ++above;
+    while (below < p.points.size() && p.points[below].second <= at_y + kReach) ++below;
+    if (below - above > kCrowded) {
+      ++left_out;
+      continue;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", values[i]);
+    auto known = widths.find(text);
+    if (known == widths.end()) known = widths.emplace(text, TextWidth(cr, text)).first;
+    const double w = known->second;
+    const auto [x, y] = p.points[i];
+    std::optional<TextItem> chosen;
+    for (const Offset& o : kNLabelOffsets) {
+      const Align align = o.dx > 0 ? Align::kLeft : Align::kRight;
+      const double baseline = y + kSmallFont * 0.38 + o.dy;
+      const Rect box = BoxOfText(x + o.dx, baseline, w, align, kSmallFont);
+      if (!Inside(box, room) || HitsAny(placed, box) || HitsLine(p.points, i, box)) continue;
+      chosen = TextItem{x + o.dx, baseline, text, align, kSmallFont, kN};
+      placed.push_back(box);
+      break;
+    }
+    if (chosen) {
+      p.texts.push_back(*chosen);
+    } else {
+      ++left_out;
+    }
+  }
+  UseFont(cr, kFont);
 }
 
 void DrawTitleCell(cairo_t* cr, double x0, double x1, double y, const std::string& label,
@@ -770,7 +928,9 @@ void DrawPageHead(cairo_t* cr, const BoreholeLog& log, const PageItems& p) {
   }
   UseFont(cr, kSmallFont);
   DrawText(cr, (p.x[kScale] + p.x[kScale + 1]) / 2, header_top + 22, "(m)", Align::kCentre);
-  DrawText(cr, (p.x[kDepth] + p.x[kDepth + 1]) / 2, header_top + 22, "(m)", Align::kCentre);
+  for (int c : {kElevation, kDepth, kThickness}) {
+    DrawText(cr, (p.x[c] + p.x[c + 1]) / 2, header_top + 22, "(m)", Align::kCentre);
+  }
   for (double n = 0; n <= g.n_max + 1e-9; n += 10) {
     const double x = g.n_left + n / g.n_max * (g.n_right - g.n_left);
     DrawText(cr, x, header_top + 24, std::to_string(static_cast<int>(n)), Align::kCentre);
@@ -925,7 +1085,7 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p, const Hat
   SetColour(cr, kBlack);
   cairo_set_line_width(cr, 0.5);
   for (double y : p.boundaries) {
-    cairo_move_to(cr, p.x[kDepth], y);
+    cairo_move_to(cr, p.x[kElevation], y);
     cairo_line_to(cr, p.x[kName + 1], y);
   }
   for (double y : p.colour_boundaries) {
@@ -953,6 +1113,16 @@ void DrawPage(cairo_t* cr, const BoreholeLog& log, const PageItems& p, const Hat
     cairo_close_path(cr);
   }
   cairo_fill(cr);
+
+  // The depth grid of the N-value plot, at the labelled depths.
+  SetColour(cr, kGrid);
+  cairo_set_line_width(cr, 0.3);
+  for (const auto& [y, labelled] : p.ticks) {
+    if (!labelled || y <= p.g.body_top + 0.01 || y >= p.g.body_bottom - 0.01) continue;
+    cairo_move_to(cr, p.g.n_left, y);
+    cairo_line_to(cr, p.g.n_right, y);
+  }
+  cairo_stroke(cr);
 
   // The N value plot: the line through the points, then the points.
   SetColour(cr, kNRed);
@@ -1033,6 +1203,10 @@ std::string DepthText(double depth) {
 
 }  // namespace
 
+double NAxisEnd(double largest_n) {
+  return largest_n > 50 && largest_n < 60 ? 60.0 : 50.0;
+}
+
 Status CheckLogSize(const BoreholeLog& log, PageMode mode) {
   const LogPlan plan = PlanLog(log, mode);
   if (plan.fits) return Status::Ok();
@@ -1054,7 +1228,7 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
 
   double n_largest = 0;
   for (const LogNValue& v : log->n_values) n_largest = std::max(n_largest, v.n);
-  const double n_max = std::max(50.0, std::ceil(n_largest / 10) * 10);
+  const double n_max = NAxisEnd(n_largest);
 
   const double body_top = kBodyTop;
   const PageSize paper = PaperSize(mode.paper);
@@ -1078,8 +1252,11 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
   const auto hatches = std::make_shared<const HatchSources>(
       log->patterns, HatchPlacement{x[kSoil], body_top, kCellUnit});
   const auto repeated = std::make_shared<RepeatedParts>();
+  auto all_items = std::make_shared<std::vector<std::shared_ptr<const PageItems>>>();
+  all_items->reserve(page_count);
   for (std::size_t page = 0; page < page_count; ++page) {
     auto items = std::make_shared<PageItems>();
+    all_items->push_back(items);
     PageItems& p = *items;
     p.page = page;
     p.page_count = page_count;
@@ -1107,6 +1284,18 @@ LogPicture LayOutBoreholeLog(std::shared_ptr<const BoreholeLog> log, PageMode mo
     };
     out.picture.pages.push_back(std::move(picture_page));
   }
+  out.labels = [all_items](std::size_t page) {
+    std::vector<LogLabel> labels;
+    if (page >= all_items->size()) return labels;
+    Measure measure;
+    for (const TextItem& t : (*all_items)[page]->texts) {
+      UseFont(measure.cr(), t.size);
+      const Rect box = BoxOfText(t.x, t.y, TextWidth(measure.cr(), t.utf8), t.align, t.size);
+      labels.push_back(
+          LogLabel{static_cast<LogColumn>(t.column), t.utf8, box.x0, box.y0, box.x1, box.y1});
+    }
+    return labels;
+  };
   return out;
 }
 

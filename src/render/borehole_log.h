@@ -10,7 +10,9 @@
 // What a folder lacks is left blank and said in the notes; nothing is written.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ struct LogTitle {
   std::string company;    // line 10
   std::string start[3];   // lines 4 to 6: year, month, day of the start
   std::string end[3];     // lines 7 to 9: of the end
-  std::string elevation;  // titl02.txt line 1, metres
+  std::string elevation;  // titl02.txt line 1: the ground elevation at the borehole, metres
   // titl03.txt lines 27, 21, 22 and 25: who compiled and who checked the log,
   // each a title and a name.
   std::string people[4];
@@ -72,7 +74,10 @@ struct BoreholeLog {
   std::vector<LogNValue> n_values;
   std::vector<HatchPattern> patterns;  // those the layers use
   double depth = 0;                    // the deepest depth of any record
-  std::vector<std::string> notes;      // code page 932
+  // title.elevation as a number: the elevation of depth 0, from which those of
+  // the layer bottoms are drawn; none when it is blank or no number (noted).
+  std::optional<double> ground_elevation;
+  std::vector<std::string> notes;  // code page 932
 };
 
 // Reads the log of folder (drive-letter form, without a final "\") with the
@@ -97,15 +102,49 @@ struct LogGeometry {
   int scale = 100;  // the depth scale 1 : scale
   double soil_left = 0, soil_right = 0;
   double n_left = 0, n_right = 0;
-  double n_max = 50;  // the N value at n_right
+  // The N value at n_right: 50, or 60 when the largest value lies above 50 and
+  // below 60, as N-value axes are read. A larger value is drawn at n_right,
+  // labelled with its number.
+  double n_max = 50;
+};
+
+// The N-value axis for the largest N value of a log: the value at its right
+// end (see LogGeometry::n_max).
+double NAxisEnd(double largest_n);
+
+// The columns of the log, left to right: the depth scale, the elevation, the
+// depth and the thickness of each layer at its bottom, the soil column, the
+// description, the colour, the inclusions, the remarks and the N values.
+enum class LogColumn {
+  kScale,
+  kElevation,
+  kDepth,
+  kThickness,
+  kSoil,
+  kName,
+  kColour,
+  kInclusion,
+  kRemarks,
+  kN,
+};
+
+// A label of the body of a page as laid out: the column it stands in, its
+// text (UTF-8) and its box on the page (points; y downwards).
+struct LogLabel {
+  LogColumn column = LogColumn::kScale;
+  std::string utf8;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 struct LogPicture {
   Picture picture;
   std::vector<LogGeometry> pages;  // one per page of picture
-  // Labels left out for lack of room (they would overlap the one above); the
-  // caller says so.
+  // Labels left out for lack of room (they would overlap the one above, or
+  // the N-value line); the caller says so.
   std::size_t labels_left_out = 0;
+  // The labels of page i (below pages.size()), measured when asked: what a
+  // reader of the picture finds written where.
+  std::function<std::vector<LogLabel>(std::size_t)> labels;
 };
 
 // The most pages of a paged log: on A4 at 1:100 about 115 km of borehole, on

@@ -12,6 +12,7 @@
 #include "context.h"
 #include "convert/data/code_table.h"
 #include "convert/data/depth_tables.h"
+#include "convert/data/families.h"
 #include "convert/data/layers.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -20,6 +21,7 @@
 #include "platform/texts.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "run/staged_destination.h"
 #include "settings/settings.h"
 #include "tables/composite_pattern.h"
 #include "tables/pattern_files.h"
@@ -83,6 +85,17 @@ bool CanonicalOf(HostFs& fs, std::string host, std::string& out, std::string* fo
     rest = rest.empty() ? HostBaseName(host) : HostBaseName(host) + "/" + rest;
     host = HostParent(host);
   }
+}
+
+// The drive-letter folder that holds a normalized folder path (one that ends
+// with "\"), walking characters: C:\NEW\B-1\ gives C:\NEW.
+std::string ParentShown(const std::string& folder) {
+  const std::string path = folder.substr(0, folder.size() - 1);
+  std::size_t last = kNoPos;
+  for (std::size_t p = FindChar(path, '\\'); p != kNoPos; p = FindChar(path, '\\', p + 1)) {
+    last = p;
+  }
+  return last == kNoPos ? path : path.substr(0, last);
 }
 
 // True when a is b or lies inside it.
@@ -161,11 +174,12 @@ bool AnyRecord(Checks& c, const std::string& path, int field_count,
   }
 }
 
-// A code table the data will need: it must exist and read.
-Status NeedTable(Checks& c, const std::string& path) {
+// A code table the data will need: it must exist and read, as the converter
+// reads it (rows of row_fields fields).
+Status NeedTable(Checks& c, const std::string& path, int row_fields) {
   if (c.checked_tables.contains(path)) return Status::Ok();
   std::vector<std::vector<std::string>> rows;
-  Status loaded = ReadCodeTable(c.scratch, path, 2, rows);
+  Status loaded = ReadCodeTable(c.scratch, path, row_fields, rows);
   if (loaded) c.checked_tables.insert(path);
   return loaded;
 }
@@ -267,10 +281,30 @@ Status CheckFoldersApart(Checks& c) {
       places.push_back({texts::kSystemDirRole, ShownHost(c.ctx.SystemDir), canonical});
     }
   }
+  // The names a staging folder beside the destination may take are the
+  // destination's too: a folder of the run there would be taken for an
+  // earlier run's staging folder. The names are not followed: the run never
+  // follows a link there either.
+  const std::size_t staging_from = places.size();
+  const ResolvedPath d = ResolvePath(c.scratch, c.destination);
+  if (d.problem == PathProblem::kNone &&
+      !(CharCount(c.destination) == 3 && c.destination.ends_with(":\\"))) {
+    std::string parent;
+    const std::string shown_parent = ParentShown(c.destination);
+    if (CanonicalOf(c.fs, HostParent(d.host), parent)) {
+      for (int k = 1; k <= kStagingNames; ++k) {
+        const std::string name = BesideStagingName(HostBaseName(d.host), k);
+        places.push_back({texts::kStagingRole, shown_parent + "\\" + ShownHost(name),
+                          JoinHostPath(parent, name)});
+      }
+    }
+  }
   for (std::size_t i = 0; i < places.size(); ++i) {
     for (std::size_t j = i + 1; j < places.size(); ++j) {
       const Place& a = places[i];
       const Place& b = places[j];
+      // The destination and its staging names lie apart by their making.
+      if (j >= staging_from && (i >= staging_from || a.role == texts::kDestinationRole)) continue;
       if (Within(a.canonical, b.canonical) || Within(b.canonical, a.canonical)) {
         return Status::Fail(Text(texts::kFoldersOverlap) + Text(a.role) + " " + a.shown +
                             Text(texts::kNameClashAnd) + Text(b.role) + " " + b.shown);
@@ -303,7 +337,8 @@ Status CheckSourceLinks(Checks& c) {
 // KISHITU.TXT; a new one changes both tables and the KS pattern files, whose
 // insertion must find them sound.
 Status CheckLayers(Checks& c) {
-  const std::string n1a = c.source + "N1A.TXT";
+  const FamilyDescription& layers = FamilyNamed("N1A");
+  const std::string n1a = c.source + layers.old_files[0];
   bool open = false;
   if (Status opened = OpenRecordFile(c.scratch, n1a, open); !opened || !open) return opened;
   RecordFileCloser closer(c.scratch);
@@ -317,7 +352,7 @@ Status CheckLayers(Checks& c) {
   bool adds = false, registers = false;
   std::set<std::string> added;
   for (;;) {
-    ReadRecord(c.scratch, 8, 0);
+    ReadRecord(c.scratch, layers.fields[0], 0);
     if (c.scratch.RecordPositions[0] == kEndMark) break;
     const FieldBufferType& f = c.scratch.FieldBuffer;
     for (int i = 3; i <= 8; ++i) {
@@ -362,10 +397,10 @@ Status CheckLayers(Checks& c) {
         ReadWholeFileWithin(c.scratch, data_path, PatternFileBounds(kDataRecordSize), data_bytes);
     if (!read) return read;
   }
-  std::vector<ControlRecord> control = ParseControlRecords(control_bytes);
-  std::vector<DataRecord> data = ParseDataRecords(data_bytes);
+  const std::vector<ControlRecord> control = ParseControlRecords(control_bytes);
+  const std::size_t data_records = ParseDataRecords(data_bytes).size();
   const int16_t n = NewPatternNumber(PatternNumbers(control));
-  if (!InsertPattern(control, data, n, {})) {
+  if (!PlaceOfPattern(control, data_records, n, 0)) {
     return Status::Fail(Text(texts::kDamagedPatternFile) + control_path);
   }
 
@@ -374,9 +409,9 @@ Status CheckLayers(Checks& c) {
   std::string old_folder;
   if (Status read = ReadOldPatternFolderSetting(c.scratch, old_folder); !read) return read;
   if (old_folder.empty()) return Status::Ok();
-  for (const char* name :
-       {"SIPCNTL.DAT", "SIPAT.DAT", "KSPCNTL.DAT", "KSPAT.DAT", "MAPCNTL.DAT", "MAPAT.DAT"}) {
-    const std::string path = old_folder + name;
+  for (const TableUse& use : layers.tables) {
+    if (use.need != TableNeed::kRegistration || use.folder != TableFolder::kOldPattern) continue;
+    const std::string path = old_folder + use.name;
     if (!FileExists(c.scratch, path)) continue;
     std::string bytes;
     Status read =
@@ -386,108 +421,134 @@ Status CheckLayers(Checks& c) {
   return Status::Ok();
 }
 
-// Steps 3, 4, 8 to 13, 16 and 17: a code table of PatternFolder that the
-// first record needs (for G72.TXT the first record with a code).
-Status CheckCodedFamilies(Checks& c) {
-  struct Family {
-    const char* old_file;
-    int fields;
-    const char* table;
-    bool only_coded;  // G72.TXT: only a record with a code in field 5 reads it
+// Whether the family's converter reads its old files whole (and creates a
+// missing one), rather than record by record through the record file.
+bool ReadsWhole(const FamilyDescription& family) {
+  return family.shape == FamilyShape::kFlags || family.shape == FamilyShape::kIntervals ||
+         family.shape == FamilyShape::kMergedByDepth;
+}
+
+// Whether a table that use describes is one the folder's data decide on.
+bool NeededByData(const TableUse& use) {
+  return use.need == TableNeed::kAnyRecord || use.need == TableNeed::kRecordWithCode;
+}
+
+// The code tables of one family that its data need, as its description says:
+// a table of PatternFolder, or of OldPatternFolder (checked first itself),
+// that some record of its old file needs (for G72.TXT the first record with
+// a code). A family read only with an old pattern-data folder leaves its old
+// files unconverted without one.
+Status CheckFamilyTables(Checks& c, const FamilyDescription& family) {
+  bool decides = family.needs_old_folder;
+  for (const TableUse& use : family.tables) decides = decides || NeededByData(use);
+  if (!decides) return Status::Ok();
+  const std::size_t files = family.old_files.size();
+  std::vector<std::string> paths(files);
+  std::vector<bool> present(files, false);
+  bool any_present = false;
+  for (std::size_t f = 0; f < files; ++f) {
+    if (family.fields[f] <= 0) continue;  // a side file, carried over whole
+    if (ReadsWhole(family)) {
+      present[f] = DataLength(c, family.old_files[f], &paths[f]) > 0;
+    } else if (std::optional<std::string> path = DataFile(c, family.old_files[f])) {
+      paths[f] = *path;
+      present[f] = true;
+    }
+    any_present = any_present || present[f];
+  }
+  if (!any_present) return Status::Ok();
+  if (family.needs_old_folder && c.old_folder.empty()) {
+    for (std::size_t f = 0; f < files; ++f) {
+      if (present[f]) c.unconverted.push_back(NameInFolder(c, paths[f], family.old_files[f]));
+    }
+    return Status::Ok();
+  }
+
+  // The records of an old file read whole, read once; whether one of them
+  // needs the table use (nullptr: whether there is one).
+  std::vector<std::optional<std::vector<Record>>> records(files);
+  auto records_of = [&](std::size_t f, const TableUse* use, bool& any) -> Status {
+    if (!records[f]) {
+      std::string bytes;
+      if (present[f]) {
+        Status read = ReadWholeFile(c.scratch, paths[f], bytes);
+        if (!read) return read;
+      }
+      records[f] = SplitRecords(bytes, family.fields[f]);
+    }
+    any = false;
+    for (const Record& record : *records[f]) {
+      any = use == nullptr || RecordNeedsTable(*use, [&record](int k) -> const std::string& {
+              return record[static_cast<std::size_t>(k - 1)];
+            });
+      if (any) break;
+    }
+    return Status::Ok();
   };
-  static const Family kFamilies[] = {
-      {"N11.TXT", 4, "l10.txt", false}, {"N3.TXT", 4, "L4.txt", false},
-      {"G30.TXT", 4, "L19.txt", false}, {"G31.TXT", 4, "L13.txt", false},
-      {"G34.TXT", 4, "L16.txt", false}, {"G35.TXT", 4, "L17.txt", false},
-      {"G32.TXT", 4, "L14.txt", false}, {"G33.TXT", 4, "L15.txt", false},
-      {"G72.TXT", 6, "L18b.txt", true}, {"N13.TXT", 3, "L4.txt", false},
+  auto needed = [&](const TableUse& use, bool& need) -> Status {
+    need = false;
+    for (std::size_t f = 0; f < files && !need; ++f) {
+      if (use.old_file >= 0 && static_cast<std::size_t>(use.old_file) != f) continue;
+      if (family.fields[f] <= 0 || !present[f]) continue;
+      if (ReadsWhole(family)) {
+        if (Status s = records_of(f, &use, need); !s) return s;
+      } else {
+        need = AnyRecord(c, paths[f], family.fields[f], [&use](const FieldBufferType& r) {
+          return RecordNeedsTable(use, [&r](int k) -> const std::string& { return r[k]; });
+        });
+      }
+    }
+    return Status::Ok();
   };
-  for (const Family& family : kFamilies) {
-    std::optional<std::string> path = DataFile(c, family.old_file);
-    if (!path) continue;
-    const bool needed =
-        family.only_coded
-            ? AnyRecord(c, *path, family.fields,
-                        [](const FieldBufferType& f) { return ValueOfText(f[5]) != 0; })
-            : AnyRecord(c, *path, family.fields);
-    if (!needed) continue;
-    if (Status s = NeedTable(c, c.ctx.PatternFolder + family.table); !s) return s;
+
+  // Old files read whole are read before any table is looked for, as the
+  // converter reads them.
+  if (ReadsWhole(family)) {
+    for (std::size_t f = 0; f < files; ++f) {
+      bool any = false;
+      if (family.fields[f] <= 0 || !present[f]) continue;
+      if (Status s = records_of(f, nullptr, any); !s) return s;
+    }
+  }
+  for (const TableUse& use : family.tables) {
+    if (!NeededByData(use)) continue;
+    bool need = false;
+    if (Status s = needed(use, need); !s) return s;
+    if (!need) continue;
+    std::string folder = c.ctx.PatternFolder;
+    if (use.folder == TableFolder::kOldPattern) {
+      if (Status s = CheckOldPatternFolder(c); !s) return s;
+      folder = c.old_folder;
+    }
+    if (Status s = NeedTable(c, folder + use.name, use.row_fields); !s) return s;
   }
   return Status::Ok();
 }
 
-// Steps 18 and 19: the flag records of N6.txt and G40.txt, the interval
-// records of N7.txt. Without an old pattern-data folder they stay as they are.
-Status CheckFlagsAndIntervals(Checks& c) {
-  struct OldFile {
-    const char* name;
-    int fields;
-    const char* table;  // of OldPatternFolder
-  };
-  static const OldFile kFlags[] = {{"N6.txt", 8, "L9.txt"}, {"G40.txt", 8, "L22.txt"}};
-  static const OldFile kIntervals = {"N7.txt", 7, "L8.txt"};
-
-  auto records_of = [&](const std::string& path, int fields, bool& any) -> Status {
-    std::string bytes;
-    Status read = ReadWholeFile(c.scratch, path, bytes);
-    if (!read) return read;
-    any = !SplitRecords(bytes, fields).empty();
-    return Status::Ok();
-  };
-
-  std::string paths[2];
-  bool present[2] = {DataLength(c, kFlags[0].name, &paths[0]) > 0,
-                     DataLength(c, kFlags[1].name, &paths[1]) > 0};
-  if (present[0] || present[1]) {
-    if (c.old_folder.empty()) {
-      for (int f = 0; f < 2; ++f) {
-        if (present[f]) c.unconverted.push_back(NameInFolder(c, paths[f], kFlags[f].name));
-      }
-    } else {
-      bool any[2] = {false, false};
-      for (int f = 0; f < 2; ++f) {
-        if (!present[f]) continue;
-        if (Status s = records_of(paths[f], kFlags[f].fields, any[f]); !s) return s;
-      }
-      if (any[0] || any[1]) {
-        if (Status s = NeedTable(c, c.ctx.PatternFolder + "L100.txt"); !s) return s;
-        for (int f = 0; f < 2; ++f) {
-          if (!any[f]) continue;
-          if (Status s = CheckOldPatternFolder(c); !s) return s;
-          if (Status s = NeedTable(c, c.old_folder + kFlags[f].table); !s) return s;
-        }
-        if (Status s = NeedTable(c, c.ctx.PatternFolder + "L23.txt"); !s) return s;
-      }
-    }
-  }
-
-  std::string path;
-  if (DataLength(c, kIntervals.name, &path) > 0) {
-    if (c.old_folder.empty()) {
-      c.unconverted.push_back(NameInFolder(c, path, kIntervals.name));
-    } else {
-      bool any = false;
-      if (Status s = records_of(path, kIntervals.fields, any); !s) return s;
-      if (any) {
-        if (Status s = CheckOldPatternFolder(c); !s) return s;
-        if (Status s = NeedTable(c, c.old_folder + kIntervals.table); !s) return s;
-      }
-    }
+// Steps 3 to 19: the code tables each family's data need, in the order of
+// the sequence.
+Status CheckCodedFamilies(Checks& c) {
+  for (const FamilyDescription& family : AllFamilies()) {
+    if (family.shape == FamilyShape::kLayers) continue;  // CheckLayers
+    if (Status s = CheckFamilyTables(c, family); !s) return s;
   }
   return Status::Ok();
 }
 
 // Steps 20 and 21: no old file of a merged depth table may hold a depth twice.
 Status CheckDepthTables(Checks& c) {
-  for (const char* name : {"G9053.txt", "G9054.txt", "G9055.txt", "G9051.txt", "G90511.txt"}) {
-    std::string path;
-    if (DataLength(c, name, &path) == 0) continue;
-    std::string bytes;
-    Status read = ReadWholeFile(c.scratch, path, bytes);
-    if (!read) return read;
-    const std::vector<DepthRecord> records = SortedDepthRecords(bytes);
-    if (const DepthRecord* repeated = RepeatedDepth(records)) {
-      return RepeatedDepthFailure(path, *repeated);
+  for (const FamilyDescription& family : AllFamilies()) {
+    if (family.shape != FamilyShape::kMergedByDepth) continue;
+    for (const char* name : family.old_files) {
+      std::string path;
+      if (DataLength(c, name, &path) == 0) continue;
+      std::string bytes;
+      Status read = ReadWholeFile(c.scratch, path, bytes);
+      if (!read) return read;
+      const std::vector<DepthRecord> records = SortedDepthRecords(bytes);
+      if (const DepthRecord* repeated = RepeatedDepth(records)) {
+        return RepeatedDepthFailure(path, *repeated);
+      }
     }
   }
   return Status::Ok();
@@ -634,7 +695,6 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   // The data, in the order of the conversion sequence.
   if (Status s = CheckLayers(c); !s) return s;
   if (Status s = CheckCodedFamilies(c); !s) return s;
-  if (Status s = CheckFlagsAndIntervals(c); !s) return s;
   if (Status s = CheckDepthTables(c); !s) return s;
   uint64_t changed_table_bytes = 0;
   if (Status s = CheckChangedTables(c, changed_table_bytes); !s) return s;

@@ -313,6 +313,13 @@ RunOutcome ConversionRun::PrepareSteps() {
   StagedDestination& staged = *staged_;
   auto failed = [&](const std::string& text) { return Failed(text); };
   if (Status begun = staged.Begin(ctx, d, options_.folder_locks); !begun) {
+    if (staged.Refused()) {
+      // Something at a staging folder's name that does not prove to be an
+      // earlier run's: nothing was changed, and the user has to look at it.
+      ui.SetBusyCursor(false);
+      if (!options_.keep_created_levels) RemoveCreatedLevels(ctx, created_);
+      return Refuse(ui, begun.text, std::nullopt);
+    }
     return failed(begun.text);
   }
   const std::string staging = staged.Folder() + "\\";
@@ -445,6 +452,7 @@ RunOutcome ConversionRun::Finish() {
   // 11.
   if (observer_ != nullptr) {
     for (const std::string& warning : preflight_.warnings) observer_->Warning(warning);
+    for (const std::string& note : staged_->Notes()) observer_->Warning(note);
   }
   ui_.SetBusyCursor(false);
   ui_.SetMessageLine(Text(texts::kCompleted));

@@ -1,9 +1,12 @@
 #include "run/staged_destination.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <random>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -21,34 +24,191 @@ const std::string& Text(std::u8string_view text) {
   return Cp932Text(text);
 }
 
-constexpr std::string_view kJournalHeading = "ver4conv-journal 1\n";
+// The journal, and the mark that makes a staging folder this program's own.
+//
+// Both are NUL-ended fields after a heading line: a key byte, then its value.
+// The mark, a file beside the staging folder, names the staging folder (its
+// device and inode), the folder it sits in, the destination (its device and
+// inode, "-" while it is missing) and its host name, and carries a random id.
+// The journal names the destination in the same way and carries the id of
+// its staging folder's mark, then "M" and the host name of each file moved
+// in, "R" and that of each file removed. Each ends with "S" and a checksum of
+// the bytes before it (FNV-1a, 64 bits, in hex), which a torn or edited file
+// fails. What proves a leftover to be an earlier run's is its form together
+// with its owner (see Examine below); the checksum only tells damage.
+constexpr std::string_view kJournalHeading = "ver4conv-journal 2\n";
+// The journal of the previous version of the program: its entries only.
+constexpr std::string_view kJournalHeadingV1 = "ver4conv-journal 1\n";
+constexpr std::string_view kMarkHeading = "ver4conv-staging 1\n";
+constexpr std::size_t kNameMax = 255;  // bytes of one name on the host
+// No mark or journal of this program comes near these sizes.
+constexpr int64_t kMarkMaxBytes = 4096;
+constexpr int64_t kJournalMaxBytes = int64_t{256} << 20;
 
-// The journal: "M" and the host name of each file moved in, "R" and that of
-// each file removed, every entry ended by a NUL (which no name holds).
-std::string EncodeJournal(const std::vector<std::string>& moves,
-                          const std::vector<std::string>& removes) {
-  std::string out(kJournalHeading);
-  for (const std::string& name : moves) out.append("M").append(name).push_back('\0');
-  for (const std::string& name : removes) out.append("R").append(name).push_back('\0');
+// The device and inode of a folder.
+struct Id {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const Id&) const = default;
+};
+
+std::string IdText(const Id& id) {
+  return std::to_string(id.dev) + ":" + std::to_string(id.ino);
+}
+
+bool ParseId(std::string_view text, Id& id) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return false;
+  auto number = [](std::string_view digits, uint64_t& out) {
+    if (digits.size() > 20) return false;
+    out = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+  };
+  return number(text.substr(0, colon), id.dev) && number(text.substr(colon + 1), id.ino);
+}
+
+uint64_t Checksum(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Hex64(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return out;
 }
 
-bool DecodeJournal(std::string_view bytes, std::vector<std::string>& moves,
-                   std::vector<std::string>& removes) {
-  if (!bytes.starts_with(kJournalHeading)) return false;
-  bytes.remove_prefix(kJournalHeading.size());
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\0');
-    if (end == std::string_view::npos || end < 2) return false;
-    const std::string name(bytes.substr(1, end - 1));
-    if (bytes[0] == 'M') {
-      moves.push_back(name);
-    } else if (bytes[0] == 'R') {
-      removes.push_back(name);
-    } else {
-      return false;
-    }
-    bytes.remove_prefix(end + 1);
+std::string RandomId() {
+  std::random_device random;
+  std::string id;
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t word = (static_cast<uint64_t>(random()) << 32) ^ random();
+    id += Hex64(word).substr(8);
+  }
+  return id;
+}
+
+void AddField(std::string& out, char key, std::string_view value) {
+  out.push_back(key);
+  out.append(value);
+  out.push_back('\0');
+}
+
+// Seals fields with their checksum.
+std::string Sealed(std::string out) {
+  AddField(out, 'S', Hex64(Checksum(out)));
+  return out;
+}
+
+// The fields after heading, when bytes are heading, whole fields and a
+// checksum that matches (sealed) or whole fields alone (not sealed).
+bool SplitFields(std::string_view bytes, std::string_view heading, bool sealed,
+                 std::vector<std::string_view>& fields) {
+  fields.clear();
+  if (!bytes.starts_with(heading)) return false;
+  std::string_view rest = bytes.substr(heading.size());
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos || end == 0) return false;
+    fields.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  if (!sealed) return true;
+  if (fields.empty() || fields.back().size() != 17 || fields.back()[0] != 'S') return false;
+  const std::size_t body = bytes.size() - 18;
+  if (fields.back().substr(1) != Hex64(Checksum(bytes.substr(0, body)))) return false;
+  fields.pop_back();
+  return true;
+}
+
+// One name of a folder: no "/", not "." or "..", not empty, no NUL.
+bool PlainName(std::string_view name) {
+  return !name.empty() && name.size() <= kNameMax && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+struct Mark {
+  std::string id;
+  Id folder;  // the staging folder
+  Id place;   // the folder it sits in
+  bool destination_missing = false;
+  Id destination;
+  std::string name;  // the destination's host name
+};
+
+std::string EncodeMark(const Mark& mark) {
+  std::string out(kMarkHeading);
+  AddField(out, 'I', mark.id);
+  AddField(out, 'F', IdText(mark.folder));
+  AddField(out, 'P', IdText(mark.place));
+  AddField(out, 'D', mark.destination_missing ? std::string("-") : IdText(mark.destination));
+  AddField(out, 'N', mark.name);
+  return Sealed(std::move(out));
+}
+
+bool DecodeMark(std::string_view bytes, Mark& mark) {
+  std::vector<std::string_view> fields;
+  if (!SplitFields(bytes, kMarkHeading, true, fields) || fields.size() != 5) return false;
+  const std::string_view keys = "IFPDN";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i][0] != keys[i]) return false;
+    fields[i].remove_prefix(1);
+  }
+  mark.id = std::string(fields[0]);
+  mark.destination_missing = fields[3] == "-";
+  mark.name = std::string(fields[4]);
+  return mark.id.size() == 32 && ParseId(fields[1], mark.folder) &&
+         ParseId(fields[2], mark.place) &&
+         (mark.destination_missing || ParseId(fields[3], mark.destination)) && PlainName(mark.name);
+}
+
+struct Journal {
+  int version = 2;
+  std::string id;  // of the mark of its staging folder (version 2)
+  Id destination;
+  std::string name;
+  std::vector<std::string> moves, removes;
+};
+
+std::string EncodeJournal(const Journal& journal) {
+  std::string out(kJournalHeading);
+  AddField(out, 'I', journal.id);
+  AddField(out, 'D', IdText(journal.destination));
+  AddField(out, 'N', journal.name);
+  for (const std::string& name : journal.moves) AddField(out, 'M', name);
+  for (const std::string& name : journal.removes) AddField(out, 'R', name);
+  return Sealed(std::move(out));
+}
+
+// The journal's fields; entries whose names are no plain names go to bad.
+bool DecodeJournal(std::string_view bytes, Journal& journal, std::string& bad) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  if (bytes.starts_with(kJournalHeadingV1)) {
+    journal.version = 1;
+    if (!SplitFields(bytes, kJournalHeadingV1, false, fields)) return false;
+  } else {
+    journal.version = 2;
+    if (!SplitFields(bytes, kJournalHeading, true, fields) || fields.size() < 3) return false;
+    if (fields[0][0] != 'I' || fields[1][0] != 'D' || fields[2][0] != 'N') return false;
+    journal.id = std::string(fields[0].substr(1));
+    journal.name = std::string(fields[2].substr(1));
+    if (!ParseId(fields[1].substr(1), journal.destination)) return false;
+    at = 3;
+  }
+  for (; at < fields.size(); ++at) {
+    const std::string name(fields[at].substr(1));
+    if (fields[at][0] != 'M' && fields[at][0] != 'R') return false;
+    if (!PlainName(name) && bad.empty()) bad = std::string(fields[at]);
+    (fields[at][0] == 'M' ? journal.moves : journal.removes).push_back(name);
   }
   return true;
 }
@@ -137,22 +297,327 @@ int ApplyJournal(HostFs& fs, const std::string& destination, const std::string& 
   return fs.SyncFolder(destination);
 }
 
-// What an earlier run left at staging: a committed journal is completed into
-// destination (empty: a staging folder without journal), then the folder goes.
-int ClearLeftover(HostFs& fs, const std::string& staging, const std::string& destination) {
-  if (fs.Kind(staging) == EntryKind::kMissing && !fs.IsLinked(staging)) return 0;
-  if (!destination.empty() && !fs.IsLinked(staging)) {
-    std::string bytes;
-    std::vector<std::string> moves, removes;
-    if (ReadHostFile(fs, JoinHostPath(staging, kJournalName), bytes) == 0 &&
-        DecodeJournal(bytes, moves, removes)) {
-      std::string failed;
-      if (const int err = ApplyJournal(fs, destination, staging, moves, removes, failed)) {
-        return err;
-      }
+// The reads of what an earlier run left. A mark or journal is read without
+// following a link: it must be a plain file owned by the running user or by
+// owner (the owner of the folder it sits in), of at most max bytes. 0 and the
+// bytes; -ENOENT when it is missing; 1 with why set when it is not this
+// program's; another -errno when it cannot be read.
+int ReadOwnFile(HostFs& fs, const std::string& path, uint32_t owner, int64_t max, std::string& out,
+                std::u8string_view& why) {
+  out.clear();
+  HostStat st;
+  if (const int err = fs.Stat(path, false, st); err != 0) return err;
+  const uint32_t self = ::geteuid();
+  if (st.link) {
+    why = texts::kLeftoverIsLink;
+    return 1;
+  }
+  if (st.kind != EntryKind::kFile) {
+    why = texts::kLeftoverNotPlain;
+    return 1;
+  }
+  if (st.uid != self && st.uid != owner) {
+    why = texts::kLeftoverOtherOwner;
+    return 1;
+  }
+  if (st.size > max) {
+    why = texts::kLeftoverDamaged;
+    return 1;
+  }
+  const int fd = fs.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd == -ELOOP) {
+    why = texts::kLeftoverIsLink;
+    return 1;
+  }
+  if (fd < 0) return fd;
+  HostStat opened;
+  int err = fs.StatOpen(fd, opened);
+  if (err == 0 && (opened.kind != EntryKind::kFile || opened.dev != st.dev ||
+                   opened.ino != st.ino || (opened.uid != self && opened.uid != owner))) {
+    why = texts::kLeftoverNotPlain;
+    err = 1;
+  }
+  char buffer[65536];
+  while (err == 0) {
+    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
+    if (n < 0) err = static_cast<int>(n);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (static_cast<int64_t>(out.size()) > max) {
+      why = texts::kLeftoverDamaged;
+      err = 1;
     }
   }
-  return RemoveEntryRetried(fs, staging);
+  fs.Close(fd);
+  return err;
+}
+
+// What is found at one of the names a staging folder may take.
+struct Leftover {
+  enum Kind {
+    kFree,     // nothing there: the run may stage under this name
+    kOurs,     // an earlier run's staging folder: completed, then removed
+    kForeign,  // something else: left as it is, and the name not used
+    kRefused,  // it claims to be an earlier run's and does not prove it
+  } kind = kFree;
+  bool folder = false;   // kOurs: the staging folder is there
+  bool mark = false;     // kOurs: its mark is there
+  bool journal = false;  // kOurs: a committed journal to complete
+  Journal entries;
+  std::string shown;       // kRefused: the entry concerned
+  std::u8string_view why;  // kRefused: why it is not this program's
+  std::string detail;      // kRefused: the entry of a journal concerned
+};
+
+}  // namespace
+
+// A staging folder's place: the folder that holds it and the destination.
+struct StagingPlace {
+  std::string host;   // the folder the staging folder sits in
+  std::string shown;  // the same in drive-letter form
+  HostStat st;        // that folder, as the system describes it
+  std::string destination_host;
+  bool destination_exists = false;
+  Id destination;
+  std::string destination_name;  // host name
+};
+
+// One of the names: the staging folder and its mark beside it.
+struct StagingName {
+  std::string host, mark_host;
+  std::string shown, mark_shown;
+};
+
+namespace {
+
+Leftover Refused(std::string shown, std::u8string_view why, std::string detail = {}) {
+  Leftover found;
+  found.kind = Leftover::kRefused;
+  found.shown = std::move(shown);
+  found.why = why;
+  found.detail = std::move(detail);
+  return found;
+}
+
+// Looks at a staging folder's name without changing anything. A leftover is
+// an earlier run's own only when its form proves it:
+// - the staging folder is a folder (not a link), owned by the running user
+//   or by the owner of the folder it sits in;
+// - its mark beside it is a plain file with the same owners, whose checksum
+//   holds, naming this staging folder, the folder it sits in and this
+//   destination (a missing destination: any, since a renamed staging folder
+//   became it);
+// - a journal in it is a plain file owned by the running user or the staging
+//   folder's owner, its checksum holds, it names this destination and the
+//   mark's id; every entry is one plain name; the file an "M" entry moves is
+//   a plain file of the staging folder (or gone: moved already), the file an
+//   "R" entry removes no folder (a link is removed itself);
+// - the temporary journal is a plain file with the journal's owners.
+// A journal of the previous version ("ver4conv-journal 1") has neither mark
+// nor destination: its folder and entries must pass all the same. A folder
+// without mark or journal is an earlier run's only when it is empty (a run
+// killed as it made it); otherwise it is someone's folder of that name.
+// A failure to look (other than a missing entry) is returned in err.
+Leftover Examine(HostFs& fs, const StagingPlace& place, const StagingName& name, int& err) {
+  err = 0;
+  const uint32_t self = ::geteuid();
+  Leftover found;
+  HostStat folder, mark_st;
+  int folder_err = fs.Stat(name.host, false, folder);
+  int mark_err = fs.Stat(name.mark_host, false, mark_st);
+  if (folder_err != 0 && folder_err != -ENOENT) {
+    err = folder_err;
+    return found;
+  }
+  if (mark_err != 0 && mark_err != -ENOENT) {
+    err = mark_err;
+    return found;
+  }
+  const bool has_folder = folder_err == 0;
+  const bool has_mark = mark_err == 0;
+  if (!has_folder && !has_mark) return found;
+
+  // The mark, where there is one.
+  Mark mark;
+  bool mark_ok = false;
+  std::u8string_view mark_why;
+  if (has_mark) {
+    std::string bytes;
+    const int read = ReadOwnFile(fs, name.mark_host, place.st.uid, kMarkMaxBytes, bytes, mark_why);
+    if (read < 0) {
+      err = read;
+      return found;
+    }
+    mark_ok = read == 0 && DecodeMark(bytes, mark);
+    if (read == 0 && !mark_ok) mark_why = texts::kLeftoverDamaged;
+    if (mark_ok &&
+        (mark.name != place.destination_name || mark.place != Id{place.st.dev, place.st.ino} ||
+         (!mark.destination_missing &&
+          (!place.destination_exists || mark.destination != place.destination)))) {
+      mark_ok = false;
+      mark_why = texts::kLeftoverOtherDestination;
+    }
+  }
+
+  if (!has_folder) {
+    // A mark whose staging folder is gone: the folder became the destination,
+    // or was removed, before the mark went. Anything else holding the name is
+    // someone's file.
+    if (!mark_ok) {
+      found.kind = Leftover::kForeign;
+      return found;
+    }
+    found.kind = Leftover::kOurs;
+    found.mark = true;
+    return found;
+  }
+
+  if (folder.link || folder.kind != EntryKind::kFolder) {
+    found.kind = Leftover::kForeign;
+    return found;
+  }
+  const std::string journal_host = JoinHostPath(name.host, kJournalName);
+  const std::string journal_shown = name.shown + "\\" + std::string(kJournalName);
+  if (folder.uid != self && folder.uid != place.st.uid) {
+    // Another user's folder: left as it is. One that holds a journal is
+    // another user's run that stopped half way, or planted: the destination
+    // may be half moved in, and only a person can tell.
+    HostStat journal_st;
+    if (fs.Stat(journal_host, false, journal_st) == 0) {
+      return Refused(journal_shown, texts::kLeftoverOtherOwner);
+    }
+    found.kind = Leftover::kForeign;
+    return found;
+  }
+  if (has_mark && !mark_ok) {
+    // A run killed as it wrote the mark leaves it short, beside its staging
+    // folder still empty: then both are that run's.
+    std::vector<HostEntry> entries;
+    if (mark_why == texts::kLeftoverDamaged && mark_st.size < kMarkMaxBytes) {
+      if (const int listed = fs.List(name.host, entries); listed != 0) {
+        err = listed;
+        return found;
+      }
+      if (entries.empty()) {
+        found.kind = Leftover::kOurs;
+        found.folder = found.mark = true;
+        return found;
+      }
+    }
+    return Refused(name.mark_shown, mark_why);
+  }
+  if (mark_ok && mark.folder != Id{folder.dev, folder.ino}) {
+    return Refused(name.mark_shown, texts::kLeftoverOtherDestination);
+  }
+
+  // The temporary journal of a run killed as it wrote it.
+  const std::string temp_host = JoinHostPath(name.host, kJournalTempName);
+  HostStat temp;
+  if (const int temp_err = fs.Stat(temp_host, false, temp); temp_err == 0) {
+    if (temp.link || temp.kind != EntryKind::kFile ||
+        (temp.uid != self && temp.uid != folder.uid)) {
+      return Refused(name.shown + "\\" + std::string(kJournalTempName),
+                     temp.link                       ? texts::kLeftoverIsLink
+                     : temp.kind != EntryKind::kFile ? texts::kLeftoverNotPlain
+                                                     : texts::kLeftoverOtherOwner);
+    }
+  } else if (temp_err != -ENOENT) {
+    err = temp_err;
+    return found;
+  }
+
+  // The journal.
+  std::string bytes;
+  std::u8string_view why;
+  const int read = ReadOwnFile(fs, journal_host, folder.uid, kJournalMaxBytes, bytes, why);
+  if (read < 0 && read != -ENOENT) {
+    err = read;
+    return found;
+  }
+  if (read > 0) return Refused(journal_shown, why);
+  if (read == -ENOENT) {
+    if (!mark_ok) {
+      // No mark, no journal: an earlier run's only while it is empty.
+      std::vector<HostEntry> entries;
+      if (const int listed = fs.List(name.host, entries); listed != 0) {
+        err = listed;
+        return found;
+      }
+      if (!entries.empty()) {
+        found.kind = Leftover::kForeign;
+        return found;
+      }
+    }
+    found.kind = Leftover::kOurs;
+    found.folder = true;
+    found.mark = has_mark;
+    return found;
+  }
+  std::string bad;
+  Journal& journal = found.entries;
+  if (!DecodeJournal(bytes, journal, bad)) return Refused(journal_shown, texts::kLeftoverDamaged);
+  if (journal.version == 1 ? has_mark : !mark_ok || journal.id != mark.id) {
+    return Refused(journal_shown, texts::kLeftoverDamaged);
+  }
+  if (journal.version == 2 &&
+      (!place.destination_exists || journal.destination != place.destination ||
+       journal.name != place.destination_name)) {
+    return Refused(journal_shown, texts::kLeftoverOtherDestination);
+  }
+  if (!bad.empty()) {
+    return Refused(journal_shown, texts::kLeftoverBadEntry, Utf8ToCp932ForDisplay(bad));
+  }
+  for (const std::string& entry : journal.moves) {
+    HostStat staged;
+    const int staged_err = fs.Stat(JoinHostPath(name.host, entry), false, staged);
+    if (staged_err == -ENOENT) continue;  // moved in already
+    if (staged_err != 0) {
+      err = staged_err;
+      return found;
+    }
+    if (staged.link || staged.kind != EntryKind::kFile) {
+      return Refused(journal_shown, texts::kLeftoverBadEntry, Utf8ToCp932ForDisplay("M" + entry));
+    }
+  }
+  for (const std::string& entry : journal.removes) {
+    HostStat removed;
+    const int removed_err = fs.Stat(JoinHostPath(place.destination_host, entry), false, removed);
+    if (removed_err == -ENOENT) continue;  // removed already
+    if (removed_err != 0) {
+      err = removed_err;
+      return found;
+    }
+    if (!removed.link && removed.kind != EntryKind::kFile) {
+      return Refused(journal_shown, texts::kLeftoverBadEntry, Utf8ToCp932ForDisplay("R" + entry));
+    }
+  }
+  if (!place.destination_exists) return Refused(journal_shown, texts::kLeftoverOtherDestination);
+  found.kind = Leftover::kOurs;
+  found.folder = true;
+  found.mark = has_mark;
+  found.journal = true;
+  return found;
+}
+
+// Completes and removes an earlier run's leftover (see Examine): its journal
+// applied, its staging folder removed, then its mark.
+int ClearLeftover(HostFs& fs, const StagingPlace& place, const StagingName& name,
+                  const Leftover& found) {
+  if (found.journal) {
+    std::string failed;
+    if (const int err = ApplyJournal(fs, place.destination_host, name.host, found.entries.moves,
+                                     found.entries.removes, failed)) {
+      return err;
+    }
+  }
+  if (found.folder) {
+    if (const int err = RemoveEntryRetried(fs, name.host); err != 0) return err;
+  }
+  if (found.mark) {
+    const int err = fs.Remove(name.mark_host);
+    if (err != 0 && err != -ENOENT && fs.Remove(name.mark_host) != 0) return err;
+  }
+  return 0;
 }
 
 // True for a drive root in normalized form ("C:\").
@@ -167,11 +632,42 @@ std::string ParentOf(const std::string& path) {
   return last == kNoPos ? std::string() : path.substr(0, last);
 }
 
+// Gives the folder at host the group gid and the setgid bit, so that files
+// made in it take that group. False where the system refuses it.
+bool GiveGroup(HostFs& fs, const std::string& host, uint32_t gid) {
+  const int fd = fs.Open(host, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+  if (fd < 0) return false;
+  HostStat st;
+  bool given = fs.StatOpen(fd, st) == 0;
+  if (given && st.gid != gid) given = fs.ChangeOwner(fd, -1, gid) == 0;
+  if (given && (st.mode & S_ISGID) == 0) given = fs.ChangeMode(fd, st.mode | S_ISGID) == 0;
+  if (given) given = fs.StatOpen(fd, st) == 0 && st.gid == gid && (st.mode & S_ISGID) != 0;
+  fs.Close(fd);
+  return given;
+}
+
+// "-k" after the first name.
+std::string Numbered(int k) {
+  return k <= 1 ? std::string() : "-" + std::to_string(k);
+}
+
 Status Failure(std::u8string_view text, const std::string& path, int err) {
   return Status::Fail(Text(text) + path + FailureReason(err));
 }
 
 }  // namespace
+
+std::string BesideStagingName(std::string_view name, int k) {
+  // Room for the longest number and the mark's suffix.
+  const std::size_t longest = 1 + name.size() + kBesideStagingSuffix.size() +
+                              Numbered(kStagingNames).size() + kMarkSuffix.size();
+  const std::string own = longest <= kNameMax ? std::string(name) : Hex64(Checksum(name));
+  return "." + own + std::string(kBesideStagingSuffix) + Numbered(k);
+}
+
+std::string InsideStagingName(int k) {
+  return std::string(kStagingName) + Numbered(k);
+}
 
 StagedDestination::~StagedDestination() {
   if (locks_ != nullptr && lock_key_ >= 0) locks_->Release(lock_key_);
@@ -271,46 +767,143 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   // The two places of a staging folder: beside the destination, where a
   // killed run leaves the destination itself as it was; inside it, where no
   // place beside it will do (a drive root, a folder beside it that cannot be
-  // written, a destination on a file system of its own).
-  const std::string inside = JoinHostPath(destination_host_, kStagingName);
-  const std::string inside_shown = destination_ + "\\" + std::string(kStagingName);
+  // written, a destination on a file system of its own, every name beside it
+  // taken). Each place has kStagingNames names; what an earlier run left
+  // under them is looked at first, all of it before anything is changed.
   const bool root = IsDriveRoot(destination);
-  std::string beside, beside_shown;
+  StagingPlace beside, inside;
+  std::vector<StagingName> beside_names, inside_names;
+  HostStat destination_st;
+  if (exists_) {
+    if (const int err = fs.Stat(destination_host_, true, destination_st); err != 0) {
+      return Failure(texts::kCannotCreateFolder, destination_, err);
+    }
+  }
+  auto place_of = [&](StagingPlace& place, const std::string& host, const std::string& shown) {
+    place.host = host;
+    place.shown = shown;
+    place.destination_host = destination_host_;
+    place.destination_exists = exists_;
+    place.destination = Id{destination_st.dev, destination_st.ino};
+    place.destination_name = HostBaseName(destination_host_);
+    return fs.Stat(host, true, place.st);
+  };
   bool use_beside = !root;
   if (!root) {
     const std::string parent = ParentOf(destination_);
-    const std::string parent_host = HostParent(destination_host_);
-    beside = JoinHostPath(
-        parent_host, "." + HostBaseName(destination_host_) + std::string(kBesideStagingSuffix));
-    beside_shown =
-        parent + "\\." + destination_.substr(parent.size() + 1) + std::string(kBesideStagingSuffix);
-    if (exists_) {
-      uint64_t parent_dev = 0, own_dev = 0, ino = 0;
-      use_beside = fs.IsWritable(parent_host) && fs.Identity(parent_host, parent_dev, ino) == 0 &&
-                   fs.Identity(destination_host_, own_dev, ino) == 0 && parent_dev == own_dev;
+    if (const int err = place_of(beside, HostParent(destination_host_), parent); err != 0) {
+      return Failure(texts::kCannotCreateFolder, destination_, err);
     }
-  }
-  const std::string journal_target = exists_ ? destination_host_ : std::string();
-  if (!root) {
-    if (const int err = ClearLeftover(fs, beside, journal_target); err != 0) {
-      return Failure(texts::kCannotDelete, beside_shown, err);
+    const std::string own_shown = destination_.substr(parent.size() + 1);
+    for (int k = 1; k <= kStagingNames; ++k) {
+      const std::string host_name = BesideStagingName(beside.destination_name, k);
+      const std::string shown_name =
+          host_name.starts_with("." + beside.destination_name + std::string(kBesideStagingSuffix))
+              ? "." + own_shown + host_name.substr(1 + beside.destination_name.size())
+              : host_name;
+      beside_names.push_back({JoinHostPath(beside.host, host_name),
+                              JoinHostPath(beside.host, host_name + std::string(kMarkSuffix)),
+                              parent + "\\" + shown_name,
+                              parent + "\\" + shown_name + std::string(kMarkSuffix)});
+    }
+    if (exists_) {
+      use_beside = fs.IsWritable(beside.host) && beside.st.dev == destination_st.dev;
     }
   }
   if (exists_) {
-    if (const int err = ClearLeftover(fs, inside, journal_target); err != 0) {
-      return Failure(texts::kCannotDelete, inside_shown, err);
+    if (const int err = place_of(inside, destination_host_, destination_); err != 0) {
+      return Failure(texts::kCannotCreateFolder, destination_, err);
+    }
+    for (int k = 1; k <= kStagingNames; ++k) {
+      const std::string host_name = InsideStagingName(k);
+      inside_names.push_back({JoinHostPath(inside.host, host_name),
+                              JoinHostPath(inside.host, host_name + std::string(kMarkSuffix)),
+                              destination_ + "\\" + host_name,
+                              destination_ + "\\" + host_name + std::string(kMarkSuffix)});
     }
   }
-
-  staging_ = use_beside ? beside_shown : inside_shown;
-  staging_host_ = use_beside ? beside : inside;
-  if (const int err = fs.MakeFolder(staging_host_); err != 0) {
-    staging_host_.clear();  // not ours to remove
-    return Failure(texts::kCannotCreateFolder, destination_, err);
+  // What is found under each name, beside (first) and inside.
+  struct Found {
+    bool beside;
+    std::size_t at;  // in the place's names
+    Leftover leftover;
+  };
+  auto place_of_found = [&](const Found& f) -> const StagingPlace& {
+    return f.beside ? beside : inside;
+  };
+  auto name_of_found = [&](const Found& f) -> const StagingName& {
+    return (f.beside ? beside_names : inside_names)[f.at];
+  };
+  std::vector<Found> found;
+  for (const bool at_beside : {true, false}) {
+    const std::vector<StagingName>& names = at_beside ? beside_names : inside_names;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+      int err = 0;
+      Leftover leftover = Examine(fs, at_beside ? beside : inside, names[at], err);
+      if (err != 0) return Failure(texts::kCannotRead, names[at].shown, err);
+      if (leftover.kind == Leftover::kRefused) {
+        refused_ = true;
+        std::string text = Text(texts::kLeftoverNotOurs) + leftover.shown +
+                           Text(texts::kNoteBefore) + Text(leftover.why) + leftover.detail +
+                           Text(texts::kNoteAfter);
+        return Status::Fail(std::move(text));
+      }
+      found.push_back({at_beside, at, std::move(leftover)});
+    }
   }
+  for (Found& f : found) {
+    if (f.leftover.kind != Leftover::kOurs) continue;
+    if (const int err = ClearLeftover(fs, place_of_found(f), name_of_found(f), f.leftover);
+        err != 0) {
+      return Failure(texts::kCannotDelete, name_of_found(f).shown, err);
+    }
+    f.leftover.kind = Leftover::kFree;
+  }
+
+  // The first free name: beside where it will do, else inside.
+  auto first_free = [&](bool at_beside) -> const Found* {
+    for (const Found& f : found) {
+      if (f.beside == at_beside && f.leftover.kind == Leftover::kFree) return &f;
+    }
+    return nullptr;
+  };
+  const Found* chosen = use_beside ? first_free(true) : nullptr;
+  if (chosen == nullptr && exists_) chosen = first_free(false);
+  if (chosen == nullptr) return Failure(texts::kCannotCreateFolder, destination_, -EEXIST);
+  // A name passed over because something not this program's holds it is told.
+  for (const Found& f : found) {
+    if (f.leftover.kind != Leftover::kForeign || f.beside != chosen->beside || f.at > chosen->at) {
+      continue;
+    }
+    notes_.push_back(Text(texts::kStagingNameTaken) + name_of_found(f).shown +
+                     Text(texts::kStagingNameUsed) + name_of_found(*chosen).shown);
+  }
+
+  Status made = MakeStaging(ctx, place_of_found(*chosen), name_of_found(*chosen));
+  if (made && chosen->beside && exists_ && (destination_st.mode & S_ISGID) != 0) {
+    // Files made in a staging folder beside a setgid destination would take
+    // the group of the folder beside it: the staging folder takes the
+    // destination's group and its setgid bit, so that every file made in it
+    // has the group the destination gives its files. Where the group cannot
+    // be given, the run stages inside, where the system gives it.
+    if (!GiveGroup(fs, staging_host_, destination_st.gid)) {
+      Discard(ctx);
+      staging_.clear();
+      staging_host_.clear();
+      mark_host_.clear();
+      chosen = first_free(false);
+      if (chosen == nullptr) return Failure(texts::kCannotCreateFolder, destination_, -EEXIST);
+      made = MakeStaging(ctx, inside, name_of_found(*chosen));
+    }
+  }
+  if (!made) return made;
+  // The listings taken so far know nothing of the staging folder.
+  ForgetRunListings(ctx);
   if (!exists_) return Status::Ok();
 
-  // The seeds: every plain file of the destination, under its own name.
+  // The seeds: every plain file of the destination, under its own name: a
+  // hard link, else (no hard links on the file system, a link refused, as
+  // to another user's file where links are protected) a copy.
   std::vector<FolderEntry> files;
   if (Status listed = ListPlainFiles(ctx, destination, files); !listed) return listed;
   for (const FolderEntry& file : files) {
@@ -325,6 +918,50 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
     }
     seeds_.push_back(std::move(seed));
   }
+  return Status::Ok();
+}
+
+Status StagedDestination::MakeStaging(FileServices& ctx, const StagingPlace& place,
+                                      const StagingName& name) {
+  HostFs& fs = *ctx.Fs;
+  staging_ = name.shown;
+  if (const int err = fs.MakeFolder(name.host); err != 0) {
+    staging_.clear();  // not ours to remove
+    return Failure(texts::kCannotCreateFolder, destination_, err);
+  }
+  staging_host_ = name.host;
+  // The mark beside it, made only where nothing is.
+  HostStat made;
+  if (const int err = fs.Stat(name.host, false, made); err != 0) {
+    return Failure(texts::kCannotCreateFolder, destination_, err);
+  }
+  Mark mark;
+  mark.id = RandomId();
+  mark.folder = Id{made.dev, made.ino};
+  mark.place = Id{place.st.dev, place.st.ino};
+  mark.destination_missing = !place.destination_exists;
+  mark.destination = place.destination;
+  mark.name = place.destination_name;
+  const int fd = fs.Open(name.mark_host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) return Failure(texts::kCannotCreateFolder, destination_, fd);
+  mark_host_ = name.mark_host;
+  mark_id_ = mark.id;
+  const std::string bytes = EncodeMark(mark);
+  int err = 0;
+  for (std::size_t done = 0; err == 0 && done < bytes.size();) {
+    const int64_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      err = n < 0 ? static_cast<int>(n) : -EIO;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  const int closed = fs.Close(fd);
+  if (err == 0) err = closed;
+  if (err != 0) return Failure(texts::kCannotCreateFolder, destination_, err);
+  place_host_ = place.host;
+  destination_dev_ = place.destination.dev;
+  destination_ino_ = place.destination.ino;
   return Status::Ok();
 }
 
@@ -434,6 +1071,19 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   if (const int err = fs.SyncFolder(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
   }
+  if (exists_) {
+    // The journal will name the mark's id: the mark reaches the disk first.
+    const int fd = fs.Open(mark_host_, O_RDONLY | O_NOFOLLOW, 0);
+    if (fd < 0) return Failure(texts::kCannotWrite, destination_, fd);
+    const int synced = fs.Sync(fd);
+    const int closed = fs.Close(fd);
+    if (synced != 0 || closed != 0) {
+      return Failure(texts::kCannotWrite, destination_, synced != 0 ? synced : closed);
+    }
+    if (const int err = fs.SyncFolder(place_host_); err != 0) {
+      return Failure(texts::kCannotWrite, destination_, err);
+    }
+  }
   return Status::Ok();
 }
 
@@ -449,12 +1099,20 @@ Status StagedDestination::Commit(FileServices& ctx) {
     if (const int err = fs.SyncFolder(HostParent(destination_host_)); err != 0) {
       return Failure(texts::kCannotWrite, destination_, err);
     }
+    // Should the mark stay, the next run removes it.
+    RemoveMark();
     return Status::Ok();
   }
 
   const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
   const std::string journal = JoinHostPath(staging_host_, kJournalName);
-  if (const int err = WriteSyncedHostFile(fs, temp, EncodeJournal(moves_, removes_)); err != 0) {
+  Journal entries;
+  entries.id = mark_id_;
+  entries.destination = Id{destination_dev_, destination_ino_};
+  entries.name = HostBaseName(destination_host_);
+  entries.moves = moves_;
+  entries.removes = removes_;
+  if (const int err = WriteSyncedHostFile(fs, temp, EncodeJournal(entries)); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
   }
   if (const int err = fs.Rename(temp, journal); err != 0) {
@@ -480,14 +1138,22 @@ Status StagedDestination::Commit(FileServices& ctx) {
   // What is left is only the staging folder; should it stay, the next run
   // removes it.
   if (fs.Remove(journal) != 0) (void)fs.Remove(journal);
-  (void)RemoveEntryRetried(fs, staging_host_);
+  if (RemoveEntryRetried(fs, staging_host_) == 0) RemoveMark();
   return Status::Ok();
 }
 
 void StagedDestination::Discard(FileServices& ctx) {
   const ListingsRetaken retaken{ctx};
   if (staging_host_.empty() || committed_) return;
-  (void)RemoveEntryRetried(*ctx.Fs, staging_host_);
+  // The mark goes last: a staging folder is removed only while it proves to
+  // be this program's.
+  if (RemoveEntryRetried(*ctx.Fs, staging_host_) == 0) RemoveMark();
+}
+
+void StagedDestination::RemoveMark() {
+  if (mark_host_.empty()) return;
+  if (fs_->Remove(mark_host_) != 0) (void)fs_->Remove(mark_host_);
+  mark_host_.clear();
 }
 
 void RemoveCreatedLevels(FileServices& ctx, const std::vector<std::string>& levels) {

@@ -19,7 +19,11 @@
 // removed, under a journal: the journal is written and synced first, and its
 // rename into place decides the commit. The next run into the same
 // destination completes a committed journal and removes a staging folder left
-// without one.
+// without one: only where a mark beside the staging folder, the journal and
+// their owners prove them an earlier run's of this program, for this
+// destination. Whatever else holds a staging folder's name is never applied
+// or removed: the run stages under the next name, or, where it claims to be an
+// earlier run's and does not prove it, is refused.
 //
 // A missing destination is staged beside it, and the staging folder is renamed
 // into its place.
@@ -47,11 +51,25 @@
 namespace ver4 {
 
 // The staging folder of destination NAME beside it: "." NAME and this suffix;
-// inside it: this name. The journal is a file of the staging folder.
+// inside it: this name. The journal is a file of the staging folder; the mark
+// that proves a staging folder this program's is a file beside it, named as
+// the folder and kMarkSuffix.
 inline constexpr std::string_view kBesideStagingSuffix = ".ver4conv-staging";
 inline constexpr std::string_view kStagingName = ".ver4conv-staging";
 inline constexpr std::string_view kJournalName = ".ver4conv-journal";
 inline constexpr std::string_view kJournalTempName = ".ver4conv-journal.tmp";
+inline constexpr std::string_view kMarkSuffix = ".mark";
+
+// The k-th name (from 1) a staging folder beside the destination of host name
+// name may take: "." name kBesideStagingSuffix, then with "-2", "-3" ...;
+// where that would be too long for the host, "." and a checksum of name in
+// hex take name's place. A name that something not this program's holds is
+// never used: the run takes the next.
+std::string BesideStagingName(std::string_view name, int k);
+// The same inside the destination: kStagingName, then with "-2", "-3" ...
+std::string InsideStagingName(int k);
+// How many names each place has.
+inline constexpr int kStagingNames = 8;
 
 // Told of a wait for the lock of a folder that holds a destination (folder in
 // drive-letter form), first after about a second and then about twenty times
@@ -98,6 +116,9 @@ class FolderLocks {
   std::vector<Held> held_;
 };
 
+struct StagingPlace;
+struct StagingName;
+
 class StagedDestination {
  public:
   StagedDestination() = default;
@@ -111,6 +132,14 @@ class StagedDestination {
   // With locks, the lock of the folder that holds the destination is taken
   // through them.
   Status Begin(FileServices& ctx, const std::string& destination, FolderLocks* locks = nullptr);
+
+  // After a failed Begin: true when the run was refused, having changed
+  // nothing, because something at a staging folder's name claims to be an
+  // earlier run's and does not prove it (the text names it).
+  bool Refused() const { return refused_; }
+  // What Begin found and left as it is (a staging folder's name held by
+  // something else), for the run's warnings.
+  const std::vector<std::string>& Notes() const { return notes_; }
 
   // The staging folder in drive-letter form, without a final "\": the folder
   // the converters work in.
@@ -147,6 +176,10 @@ class StagedDestination {
     uint64_t dev = 0, ino = 0;
   };
 
+  Status MakeStaging(FileServices& ctx, const StagingPlace& place, const StagingName& name);
+  // Removes the staging folder's mark (twice when the first fails); once
+  // the folder is gone, should it stay, the next run removes it.
+  void RemoveMark();
   // Takes the lock of the folder that holds the destination (at host) through
   // locks, or through a set of its own when none is given; fails only when
   // the waiter of locks ended the wait.
@@ -164,6 +197,12 @@ class StagedDestination {
   std::vector<Seed> seeds_;
   std::vector<std::string> moves_;    // host names moved in
   std::vector<std::string> removes_;  // host names removed from the destination
+  std::string mark_host_;             // the staging folder's mark, once made
+  std::string mark_id_;               // its random id, which the journal repeats
+  std::string place_host_;            // the folder the staging folder sits in
+  uint64_t destination_dev_ = 0, destination_ino_ = 0;
+  bool refused_ = false;
+  std::vector<std::string> notes_;
   bool committed_ = false;
 };
 

@@ -105,15 +105,18 @@ std::vector<DataRecord> ComposePattern(const OldPatternFiles& old, int16_t alter
   return out;
 }
 
-bool InsertPattern(std::vector<ControlRecord>& control, std::vector<DataRecord>& data, int16_t n,
-                   const std::vector<DataRecord>& composite) {
-  const int64_t o = static_cast<int64_t>(composite.size());
-  const int64_t d = static_cast<int64_t>(data.size());
-  if (d + o > std::numeric_limits<int32_t>::max()) return false;
+std::optional<PatternPlace> PlaceOfPattern(const std::vector<ControlRecord>& control,
+                                           std::size_t data_records, int16_t n,
+                                           std::size_t pattern_records) {
+  const int64_t o = static_cast<int64_t>(pattern_records);
+  const int64_t d = static_cast<int64_t>(data_records);
+  if (d + o > std::numeric_limits<int32_t>::max()) return std::nullopt;
   std::size_t first_moved = control.size();
   while (first_moved > 0 && control[first_moved - 1].number >= n) {
     const ControlRecord& r = control[first_moved - 1];
-    if (!(1 <= r.first && int64_t{r.first} <= int64_t{r.last} + 1 && r.last <= d)) return false;
+    if (!(1 <= r.first && int64_t{r.first} <= int64_t{r.last} + 1 && r.last <= d)) {
+      return std::nullopt;
+    }
     --first_moved;
   }
   int64_t q = 1;
@@ -121,8 +124,19 @@ bool InsertPattern(std::vector<ControlRecord>& control, std::vector<DataRecord>&
     q = control[first_moved].first;
   } else if (!control.empty()) {
     q = int64_t{control.back().last} + 1;
-    if (!(1 <= q && q <= d + 1)) return false;
+    if (!(1 <= q && q <= d + 1)) return std::nullopt;
   }
+  return PatternPlace{first_moved, q};
+}
+
+bool InsertPattern(std::vector<ControlRecord>& control, std::vector<DataRecord>& data, int16_t n,
+                   const std::vector<DataRecord>& composite) {
+  const std::optional<PatternPlace> place =
+      PlaceOfPattern(control, data.size(), n, composite.size());
+  if (!place) return false;
+  const int64_t o = static_cast<int64_t>(composite.size());
+  const std::size_t first_moved = place->first_moved;
+  const int64_t q = place->first_record;
   // Move the patterns up, the last one first and each from its last record
   // down, so that no record is overwritten before it has been copied.
   auto record = [&data](int64_t at) -> DataRecord& {

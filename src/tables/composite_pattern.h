@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,21 @@ using OldPatternFiles = std::array<OldPatternPair, 4>;
 // is copied only as far as its data records exist.
 std::vector<DataRecord> ComposePattern(const OldPatternFiles& old, int16_t alternation,
                                        const OldPatternGrid& grid);
+
+// Where pattern n of pattern_records records goes into the KS files whose
+// control records and count of data records are given: the first control
+// record that moves (control.size() when none does) and the first data record
+// (from 1) of the new pattern. nullopt when a control record that the
+// insertion relies on points outside the data records, or the data records
+// would grow past their limit. The insertion and the checks before a run both
+// decide by it.
+struct PatternPlace {
+  std::size_t first_moved = 0;
+  int64_t first_record = 1;
+};
+std::optional<PatternPlace> PlaceOfPattern(const std::vector<ControlRecord>& control,
+                                           std::size_t data_records, int16_t n,
+                                           std::size_t pattern_records);
 
 // Inserts composite as pattern n: the patterns numbered n and above at the end
 // of control move one control record and composite.size() data records towards

@@ -34,6 +34,7 @@ struct ControlRecord {
   int16_t number = 0;
   // Bytes 10 to 33, kept as they stand when a pattern moves.
   std::array<char, 24> rest{};
+  bool operator==(const ControlRecord&) const = default;
 };
 
 // A new control record with the blanks that the system writes in its text part.

@@ -290,7 +290,7 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
     std::string_view size, sum;  // empty in the earlier form
   };
   std::vector<Pair> pairs;
-  std::string_view process;
+  std::string process;  // its own bytes: the names it is taken from are of one pass each
   const bool current = fields[0] == kMarkerMagic;
   if (current) {
     if (fields.size() < 5 || fields[1] != kMarkerVersion || !AllDigits(fields[2]) ||
@@ -340,7 +340,7 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
         (!process.empty() && of_process != process)) {
       return NotOurs(shown, foreign + HostNameForDisplay(temp));
     }
-    if (process.empty()) process = of_process;
+    if (process.empty()) process = std::string(of_process);
     marked.staged.temp = JoinHostPath(HostParent(marked.staged.target), temp);
     const std::string shown_temp = ShownHost(marked.staged.temp);
     if (!Proven(fs, f, marked.staged.temp, missing, why)) {

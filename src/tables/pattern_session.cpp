@@ -55,26 +55,14 @@ Status PatternSession::Begin(FileServices& files, const std::string& folder,
 }
 
 void PatternSession::Discard() {
-  lock_.reset();
-  folder_.clear();
-  checkpoint_waiting_ = false;
-  checkpoint_.reset();
-  kishitu_ = {};
-  xkishitu_ = {};
-  control_read_ = data_read_ = ks_changed_ = false;
-  control_.clear();
-  data_.clear();
-  code_tables_.clear();
-  code_tables_changed_.clear();
-  old_folder_.reset();
-  old_files_.clear();
+  *this = PatternSession();
 }
 
 std::vector<TableChange> PatternSession::PendingChanges(bool take) {
   std::vector<TableChange> changes;
-  if (ks_changed_) {
-    changes.push_back({std::string(kKsControlName), EncodeControlRecords(control_)});
-    changes.push_back({std::string(kKsDataName), EncodeDataRecords(data_)});
+  if (tables_.ks_changed) {
+    changes.push_back({std::string(kKsControlName), EncodeControlRecords(tables_.control)});
+    changes.push_back({std::string(kKsDataName), EncodeDataRecords(tables_.data)});
   }
   // The bytes are moved out where the session ends with the commit, copied
   // where it keeps its tables.
@@ -83,11 +71,11 @@ std::vector<TableChange> PatternSession::PendingChanges(bool take) {
     return held;
   };
   for (SoilTableId id : {SoilTableId::kXKishitu, SoilTableId::kKishitu}) {
-    SoilTableState& state = Soil(id);
+    Tables::SoilTableState& state = Soil(id);
     if (state.changed) changes.push_back({std::string(NameOf(id)), bytes(state.table.bytes)});
   }
-  for (const std::string& key : code_tables_changed_) {
-    CodeTableState& state = code_tables_.at(key);
+  for (const std::string& key : tables_.code_tables_changed) {
+    Tables::CodeTableState& state = tables_.code_tables.at(key);
     changes.push_back({state.name, bytes(state.file.bytes)});
   }
   return changes;
@@ -107,9 +95,9 @@ Status PatternSession::CommitAndKeep(FileServices& files) {
     Discard();
     return st;
   }
-  kishitu_.changed = xkishitu_.changed = ks_changed_ = false;
-  for (auto& [key, state] : code_tables_) state.changed = false;
-  code_tables_changed_.clear();
+  tables_.kishitu.changed = tables_.xkishitu.changed = tables_.ks_changed = false;
+  for (auto& [key, state] : tables_.code_tables) state.changed = false;
+  tables_.code_tables_changed.clear();
   checkpoint_waiting_ = false;
   checkpoint_.reset();
   lock_.reset();
@@ -127,7 +115,7 @@ Status PatternSession::Resume(FileServices& files, const LockWaiter& waiter) {
   // Each kept table as the folder holds it now: unchanged bytes keep their
   // parse; anything that cannot be read is read again when next needed.
   for (SoilTableId id : {SoilTableId::kKishitu, SoilTableId::kXKishitu}) {
-    SoilTableState& state = Soil(id);
+    Tables::SoilTableState& state = Soil(id);
     if (!state.read) continue;
     if (!ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table)) state = {};
   }
@@ -135,30 +123,26 @@ Status PatternSession::Resume(FileServices& files, const LockWaiter& waiter) {
     std::string bytes;
     return ReadIfPresent(files, folder_ + std::string(name), bounds, bytes) && bytes == held;
   };
-  if (control_read_ &&
-      !same_bytes(kKsControlName, kKsControlBounds, EncodeControlRecords(control_))) {
-    control_read_ = false;
-    control_.clear();
+  if (tables_.control_read &&
+      !same_bytes(kKsControlName, kKsControlBounds, EncodeControlRecords(tables_.control))) {
+    tables_.control_read = false;
+    tables_.control.clear();
   }
-  if (data_read_ && !same_bytes(kKsDataName, kKsDataBounds, EncodeDataRecords(data_))) {
-    data_read_ = false;
-    data_.clear();
+  if (tables_.data_read &&
+      !same_bytes(kKsDataName, kKsDataBounds, EncodeDataRecords(tables_.data))) {
+    tables_.data_read = false;
+    tables_.data.clear();
   }
-  for (auto it = code_tables_.begin(); it != code_tables_.end();) {
+  for (auto it = tables_.code_tables.begin(); it != tables_.code_tables.end();) {
     CodeTableFile now;
     const Status read = ReadCodeTableFile(files, folder_ + it->second.name, now);
     if (read && now.missing == it->second.file.missing && now.bytes == it->second.file.bytes) {
       ++it;
     } else {
-      it = code_tables_.erase(it);
+      it = tables_.code_tables.erase(it);
     }
   }
   return Status::Ok();
-}
-
-PatternSession::Tables PatternSession::Save() const {
-  return Tables{kishitu_, xkishitu_, control_read_, data_read_,          ks_changed_,
-                control_, data_,     code_tables_,  code_tables_changed_};
 }
 
 void PatternSession::Checkpoint() {
@@ -169,61 +153,33 @@ void PatternSession::Checkpoint() {
 void PatternSession::BeforeChange() {
   if (!checkpoint_waiting_) return;
   checkpoint_waiting_ = false;
-  checkpoint_ = Save();
+  checkpoint_ = tables_;
 }
 
 void PatternSession::Rollback() {
-  checkpoint_waiting_ = false;
-  if (!checkpoint_) return;
-  Tables saved = std::move(*checkpoint_);
-  checkpoint_.reset();
-  Restore(std::move(saved));
+  if (std::optional<Tables> saved = TakeCheckpoint()) Restore(std::move(*saved));
 }
 
 std::optional<PatternSession::Tables> PatternSession::TakeCheckpoint() {
   checkpoint_waiting_ = false;
-  std::optional<Tables> saved = std::move(checkpoint_);
-  checkpoint_.reset();
-  return saved;
+  return std::exchange(checkpoint_, std::nullopt);
 }
 
-void PatternSession::Restore(Tables t) {
-  kishitu_ = std::move(t.kishitu);
-  xkishitu_ = std::move(t.xkishitu);
-  control_read_ = t.control_read;
-  data_read_ = t.data_read;
-  ks_changed_ = t.ks_changed;
-  control_ = std::move(t.control);
-  data_ = std::move(t.data);
-  code_tables_ = std::move(t.code_tables);
-  code_tables_changed_ = std::move(t.code_tables_changed);
+void PatternSession::Restore(Tables saved) {
+  tables_ = std::move(saved);
 }
 
 void PatternSession::Swap(PatternSession& other) noexcept {
-  using std::swap;
-  swap(folder_, other.folder_);
-  swap(lock_, other.lock_);
-  swap(kishitu_, other.kishitu_);
-  swap(xkishitu_, other.xkishitu_);
-  swap(control_read_, other.control_read_);
-  swap(data_read_, other.data_read_);
-  swap(ks_changed_, other.ks_changed_);
-  swap(control_, other.control_);
-  swap(data_, other.data_);
-  swap(code_tables_, other.code_tables_);
-  swap(code_tables_changed_, other.code_tables_changed_);
-  swap(old_folder_, other.old_folder_);
-  swap(old_files_, other.old_files_);
-  swap(checkpoint_waiting_, other.checkpoint_waiting_);
-  swap(checkpoint_, other.checkpoint_);
+  std::swap(*this, other);
 }
 
 bool PatternSession::Changed() const {
-  return kishitu_.changed || xkishitu_.changed || ks_changed_ || !code_tables_changed_.empty();
+  return tables_.kishitu.changed || tables_.xkishitu.changed || tables_.ks_changed ||
+         !tables_.code_tables_changed.empty();
 }
 
 Status PatternSession::SoilTable(FileServices& files, SoilTableId id, const TextTable*& table) {
-  SoilTableState& state = Soil(id);
+  Tables::SoilTableState& state = Soil(id);
   if (!state.read) {
     if (Status st = ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table); !st) {
       return st;
@@ -236,7 +192,7 @@ Status PatternSession::SoilTable(FileServices& files, SoilTableId id, const Text
 
 void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
   BeforeChange();
-  SoilTableState& state = Soil(id);
+  Tables::SoilTableState& state = Soil(id);
   if (state.read) {
     state.table.Update(std::move(bytes));
   } else {
@@ -248,62 +204,62 @@ void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
 
 Status PatternSession::KsControl(FileServices& files, std::vector<ControlRecord>*& records) {
   BeforeChange();  // the caller may change the records in place
-  if (!control_read_) {
+  if (!tables_.control_read) {
     std::string bytes;
     if (Status st =
             ReadIfPresent(files, folder_ + std::string(kKsControlName), kKsControlBounds, bytes);
         !st) {
       return st;
     }
-    control_ = ParseControlRecords(bytes);
-    control_read_ = true;
+    tables_.control = ParseControlRecords(bytes);
+    tables_.control_read = true;
   }
-  records = &control_;
+  records = &tables_.control;
   return Status::Ok();
 }
 
 Status PatternSession::KsData(FileServices& files, std::vector<DataRecord>*& records) {
   BeforeChange();  // the caller may change the records in place
-  if (!data_read_) {
+  if (!tables_.data_read) {
     std::string bytes;
     if (Status st = ReadIfPresent(files, folder_ + std::string(kKsDataName), kKsDataBounds, bytes);
         !st) {
       return st;
     }
-    data_ = ParseDataRecords(bytes);
-    data_read_ = true;
+    tables_.data = ParseDataRecords(bytes);
+    tables_.data_read = true;
   }
-  records = &data_;
+  records = &tables_.data;
   return Status::Ok();
 }
 
 Status PatternSession::CodeTable(FileServices& files, std::string_view name,
                                  const CodeTableFile*& table) {
   const std::string key = FoldAsciiCase(name);
-  auto it = code_tables_.find(key);
-  if (it == code_tables_.end()) {
-    CodeTableState state;
+  auto it = tables_.code_tables.find(key);
+  if (it == tables_.code_tables.end()) {
+    Tables::CodeTableState state;
     state.name = std::string(name);
     if (Status st = ReadCodeTableFile(files, folder_ + state.name, state.file); !st) return st;
-    it = code_tables_.emplace(key, std::move(state)).first;
+    it = tables_.code_tables.emplace(key, std::move(state)).first;
   }
   table = &it->second.file;
   return Status::Ok();
 }
 
 const std::string* PatternSession::ChangedCodeTable(std::string_view name) const {
-  const auto it = code_tables_.find(FoldAsciiCase(name));
-  return it != code_tables_.end() && it->second.changed ? &it->second.file.bytes : nullptr;
+  const auto it = tables_.code_tables.find(FoldAsciiCase(name));
+  return it != tables_.code_tables.end() && it->second.changed ? &it->second.file.bytes : nullptr;
 }
 
 void PatternSession::ChangeCodeTable(std::string_view name, std::string bytes) {
   BeforeChange();
   const std::string key = FoldAsciiCase(name);
-  CodeTableState& state = code_tables_[key];
+  Tables::CodeTableState& state = tables_.code_tables[key];
   if (state.name.empty()) state.name = std::string(name);
   state.file.missing = false;
   state.file.bytes = std::move(bytes);
-  if (!state.changed) code_tables_changed_.push_back(key);
+  if (!state.changed) tables_.code_tables_changed.push_back(key);
   state.changed = true;
 }
 

@@ -34,6 +34,7 @@ struct PatternData;
 struct CodeTableFile {
   bool missing = false;  // no file of that name: names are never added
   std::string bytes;
+  bool operator==(const CodeTableFile&) const = default;
 };
 
 // Reads a title code table: a file that is not there is missing; anything else
@@ -44,9 +45,37 @@ enum class SoilTableId { kKishitu, kXKishitu };
 
 class PatternSession {
  public:
+  // The tables a session holds, as one value: what a checkpoint saves and a
+  // roll-back or a restore puts back whole.
+  struct Tables {
+    struct SoilTableState {
+      bool read = false;
+      bool changed = false;
+      TextTable table;
+      bool operator==(const SoilTableState&) const = default;
+    };
+    struct CodeTableState {
+      std::string name;  // as first asked for
+      bool changed = false;
+      CodeTableFile file;
+      bool operator==(const CodeTableState&) const = default;
+    };
+
+    SoilTableState kishitu, xkishitu;
+    bool control_read = false, data_read = false, ks_changed = false;
+    std::vector<ControlRecord> control;
+    std::vector<DataRecord> data;
+    std::map<std::string, CodeTableState> code_tables;  // by the name with letters folded
+    std::vector<std::string> code_tables_changed;       // in the order of their first change
+    bool operator==(const Tables&) const = default;
+  };
+
   PatternSession() = default;
   PatternSession(const PatternSession&) = delete;
   PatternSession& operator=(const PatternSession&) = delete;
+  // A session moves whole: its lock, its tables and its checkpoint.
+  PatternSession(PatternSession&&) noexcept = default;
+  PatternSession& operator=(PatternSession&&) noexcept = default;
 
   bool Active() const { return lock_ != nullptr; }
 
@@ -72,13 +101,12 @@ class PatternSession {
   // Whether tables are kept between a CommitAndKeep and a Resume.
   bool Kept() const { return !folder_.empty() && !Active(); }
   // A point to come back to: Rollback undoes every change made since (the
-  // registrations of one run of the group that failed). The state is copied
+  // registrations of one run of the group that failed). The tables are copied
   // at the first change after Checkpoint, so that a run that changes nothing
   // costs nothing.
   void Checkpoint();
   void Rollback();
 
-  struct Tables;  // what a checkpoint saved (below)
   // Ends the checkpoint and hands over what it saved (nothing when nothing
   // changed since), for a run whose later steps go on while the next run
   // registers: should it fail, Restore takes the session back to that state.
@@ -89,6 +117,8 @@ class PatternSession {
   // of a group handed to the context of the run whose turn it is.
   void Swap(PatternSession& other) noexcept;
 
+  // The tables as the session holds them now.
+  const Tables& Held() const { return tables_; }
   // Whether a table has changed since the last commit.
   bool Changed() const;
 
@@ -102,7 +132,7 @@ class PatternSession {
   // counts as a change).
   Status KsControl(FileServices& files, std::vector<ControlRecord>*& records);
   Status KsData(FileServices& files, std::vector<DataRecord>*& records);
-  void KsChanged() { ks_changed_ = true; }
+  void KsChanged() { tables_.ks_changed = true; }
 
   // A title code table of the folder by its name (in any letter case), and its
   // replacement.
@@ -121,52 +151,25 @@ class PatternSession {
   Status OldPatternFile(FileServices& files, const std::string& path, const std::string*& bytes);
 
  private:
-  struct SoilTableState {
-    bool read = false;
-    bool changed = false;
-    TextTable table;
-  };
-  struct CodeTableState {
-    std::string name;  // as first asked for
-    bool changed = false;
-    CodeTableFile file;
-  };
-
   // Every table changed since the last commit, with its new bytes; take moves
   // the bytes out of the session.
   std::vector<TableChange> PendingChanges(bool take);
 
-  SoilTableState& Soil(SoilTableId id) {
-    return id == SoilTableId::kKishitu ? kishitu_ : xkishitu_;
+  Tables::SoilTableState& Soil(SoilTableId id) {
+    return id == SoilTableId::kKishitu ? tables_.kishitu : tables_.xkishitu;
   }
+
+  // Called before every change: copies the tables when a checkpoint waits.
+  void BeforeChange();
 
   std::string folder_;
   std::unique_ptr<FolderLock> lock_;
-  SoilTableState kishitu_, xkishitu_;
-  bool control_read_ = false, data_read_ = false, ks_changed_ = false;
-  std::vector<ControlRecord> control_;
-  std::vector<DataRecord> data_;
-  std::map<std::string, CodeTableState> code_tables_;  // by the name with letters folded
-  std::vector<std::string> code_tables_changed_;       // in the order of their first change
+  Tables tables_;
+  // What the old pattern-data folder holds: read once, never changed, so no
+  // checkpoint copies it.
   std::optional<std::string> old_folder_;
   std::map<std::string, std::string> old_files_;
-
- public:
-  // What a checkpoint saved: the tables as they were before the first change
-  // that followed it.
-  struct Tables {
-    SoilTableState kishitu, xkishitu;
-    bool control_read = false, data_read = false, ks_changed = false;
-    std::vector<ControlRecord> control;
-    std::vector<DataRecord> data;
-    std::map<std::string, CodeTableState> code_tables;
-    std::vector<std::string> code_tables_changed;
-  };
-
- private:
-  Tables Save() const;
-  // Called before every change: copies the state when a checkpoint waits.
-  void BeforeChange();
+  // A checkpoint waiting for the first change, and the tables it saved then.
   bool checkpoint_waiting_ = false;
   std::optional<Tables> checkpoint_;
 };

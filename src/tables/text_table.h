@@ -40,6 +40,8 @@ struct TextTable {
   // The first row whose name (field 2) is name itself; nullptr when none.
   const TextRow* FindName(const std::string& name) const;
 
+  bool operator==(const TextTable&) const = default;
+
  private:
   // Splits bytes from offset on (where a record begins; after_comma as the
   // field before it ended) into rows appended to those kept.

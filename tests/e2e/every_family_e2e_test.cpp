@@ -10,8 +10,10 @@
 
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
+#include "convert/data/families.h"
 #include "e2e/fixture_tree.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"
@@ -143,6 +145,64 @@ TEST_F(EveryFamilyTest, MissingCodeTableRefusesTheRunBeforeItWrites) {
   pattern_expected["KOPAT.DAT"] = "";
   pattern_expected["KOPCNTL.DAT"] = "";
   EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+}
+
+// Every code table that a family's data need, as the family descriptions say,
+// is found missing before the run writes anything: status 1 and one message
+// naming the table, no question, the destination never made, both
+// pattern-data folders as they were. The cases come from the descriptions, so
+// that a family described later is covered by itself; the counts notice a
+// family or a table use that disappears from them.
+TEST(EveryFamilyTables, EachTableTheDataNeedIsCheckedBeforeTheRunWrites) {
+  struct Case {
+    std::string family;
+    std::string folder;  // of the workspace: "pat" or "oldpat"
+    std::string table;
+  };
+  std::vector<Case> cases;
+  std::set<std::string> seen;
+  for (const FamilyDescription& family : AllFamilies()) {
+    for (const TableUse& use : family.tables) {
+      if (use.need != TableNeed::kAnyRecord && use.need != TableNeed::kRecordWithCode) continue;
+      const std::string folder = use.folder == TableFolder::kPattern ? "pat" : "oldpat";
+      cases.push_back({family.name, folder, use.name});
+      seen.insert(folder + "/" + use.name);
+    }
+  }
+  // 23 families; 15 table uses (L4.txt serves N3.TXT and N13.TXT) in 14 tables.
+  EXPECT_EQ(AllFamilies().size(), 23u);
+  EXPECT_EQ(cases.size(), 15u);
+  EXPECT_EQ(seen.size(), 14u);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family + ": " + c.folder + "/" + c.table);
+    Workspace ws;
+    kFixture.LayOut(ws);
+    ASSERT_TRUE(ws.Exists(c.folder + "/" + c.table)) << "the fixture lacks the table";
+    std::filesystem::remove(ws.Path(c.folder + "/" + c.table));
+    const Tree source_before = ws.Snapshot("old/B-1");
+    const Tree pattern_before = ws.Snapshot("pat");
+    const Tree old_pattern_before = ws.Snapshot("oldpat");
+
+    CliResult r = kFixture.Convert(ws, "B-1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "D:\\old\\B-1\\: " + U(texts::kMissingTable) + "D:\\" + c.folder + "\\" +
+                         c.table + "\n");
+    Tree source_expected = source_before;
+    source_expected["X1.txt"] = "";
+    EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
+    EXPECT_FALSE(ws.Exists("new"));
+    // Start-up, before the run, creates the missing KO pattern files empty;
+    // the lock file stays beside the tables.
+    Tree pattern_after = ws.Snapshot("pat");
+    pattern_after.erase("PATTERN.LCK");
+    Tree pattern_expected = pattern_before;
+    pattern_expected["KOPAT.DAT"] = "";
+    pattern_expected["KOPCNTL.DAT"] = "";
+    EXPECT_EQ(Differences(pattern_after, pattern_expected), "");
+    EXPECT_EQ(Differences(ws.Snapshot("oldpat"), old_pattern_before), "");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -148,15 +149,16 @@ TEST_F(PicturesTest, TheDemoLogHasOneBandPerLayerAndOnePointPerNValue) {
     const double y1 = g.body_top + bottom * g.points_per_metre;
     EXPECT_NEAR(bands[i].first, y0, 0.01) << i;
     EXPECT_NEAR(bands[i].second, y1, 0.01) << i;
-    // A layer with a pattern code is hatched within its band; the one
-    // without (at 11.50 m) is not.
+    // Every layer of the demo has a pattern code, and is hatched within its
+    // band.
+    EXPECT_FALSE(layers[i][2].empty()) << i;
     std::size_t inside = 0;
     for (const auto& [h0, h1] : hatches) inside += h0 > y0 - 0.01 && h1 < y1 + 0.01 ? 1 : 0;
-    EXPECT_EQ(inside, layers[i][2].empty() ? 0u : 1u) << i;
+    EXPECT_EQ(inside, 1u) << i;
     hatched += inside;
     top = bottom;
   }
-  EXPECT_EQ(hatched, 6u);
+  EXPECT_EQ(hatched, 7u);
   EXPECT_EQ(hatches.size(), hatched);
 
   // N values: the round marks of the plot, at the depth and value of each line.
@@ -181,11 +183,45 @@ TEST_F(PicturesTest, TheDemoLogHasOneBandPerLayerAndOnePointPerNValue) {
   EXPECT_EQ(g.n_max, 60);  // the largest N value is 53
   EXPECT_GT(svg.glyph_uses, 100u);
 
-  // The layer without a pattern code is the one thing said.
-  EXPECT_EQ(r.err, U(texts::kLayerAt) + "11.50 m" + U(texts::kLayerNoCode) + "\n");
+  // The demo lacks nothing the log draws: nothing is said.
+  EXPECT_EQ(r.err, "");
   // Drawing changes nothing.
   EXPECT_EQ(FilesBelow(demo_->Root() + "/converted"), before);
   EXPECT_EQ(FilesBelow(demo_->Root() + "/pattern"), pattern_before);
+}
+
+// The demo shows what a log looks like: each soil of its layers has a symbol
+// of its own, those the run composed (mixtures, alternations) as well as those
+// the pattern-data folder held.
+TEST_F(PicturesTest, EachSoilOfTheDemoLogHasAPatternOfItsOwn) {
+  FileServices files;
+  files.Drives.Set('D', demo_->Root());
+  const BoreholeLog log = ReadBoreholeLog(files, "D:\\converted\\B-1", "D:\\pattern\\");
+  EXPECT_TRUE(log.notes.empty());
+  ASSERT_EQ(log.layers.size(), 7u);
+  std::map<std::string, int> pattern_of_description;
+  for (const LogLayer& layer : log.layers) {
+    ASSERT_GE(layer.pattern, 0) << layer.bottom;
+    EXPECT_FALSE(log.patterns[static_cast<std::size_t>(layer.pattern)].lines.empty())
+        << layer.bottom;
+    pattern_of_description.emplace(layer.description, layer.pattern);
+  }
+  EXPECT_EQ(pattern_of_description.size(), 7u);  // seven soils
+  auto lines_of = [&log](int pattern) {
+    std::vector<std::array<double, 4>> lines;
+    for (const HatchLine& l : log.patterns[static_cast<std::size_t>(pattern)].lines) {
+      lines.push_back({l.x1, l.y1, l.x2, l.y2});
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  for (auto a = pattern_of_description.begin(); a != pattern_of_description.end(); ++a) {
+    for (auto b = std::next(a); b != pattern_of_description.end(); ++b) {
+      EXPECT_NE(lines_of(a->second), lines_of(b->second))
+          << "patterns " << log.patterns[static_cast<std::size_t>(a->second)].number << " and "
+          << log.patterns[static_cast<std::size_t>(b->second)].number;
+    }
+  }
 }
 
 // The size of a PDF's pages and their count, by pdfinfo.

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/texts.h"
+#include "support/svg_reader.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
 #include "tables/pattern_bytes.h"
@@ -50,7 +53,7 @@ class BoreholeLogTest : public ::testing::Test {
                                    u8"0009,盛土,    ,    ,    ,1000\r\n"));
   }
 
-  std::vector<std::string> NotesWith(const BoreholeLog& log, const std::string& part) {
+  static std::vector<std::string> NotesWith(const BoreholeLog& log, const std::string& part) {
     std::vector<std::string> out;
     for (const std::string& n : log.notes) {
       if (n.find(part) != std::string::npos) out.push_back(n);
@@ -225,6 +228,71 @@ TEST(LogColours, ColourWordsMakeTheColour) {
   EXPECT_LT(std::fabs(yellow_brown.g - brown.g), std::fabs(yellow_brown.g - yellow.g));
 }
 
+// The ground elevation of titl02.txt line 1 gives the elevation of every
+// layer bottom; each layer's thickness and elevation stand in the row of its
+// depth, just above its bottom line.
+TEST_F(BoreholeLogTest, ElevationAndThicknessStandInTheRowOfEachLayerBottom) {
+  dir.Put("B-1/X1.txt",
+          "  1,   1.20,,A\r\n"
+          "  2,   3.50,,B\r\n"
+          "  3,   5.05,,C\r\n"
+          "  4,  14.00,,D\r\n");
+  struct Case {
+    const char* titl02;
+    std::vector<std::string> elevations;  // empty: none drawn, and a note
+  };
+  const Case cases[] = {
+      {"12.35\r\n", {"11.15", "8.85", "7.30", "-1.65"}},
+      {" 3.5\r\n", {"2.30", "0.00", "-1.55", "-10.50"}},
+      {"-0.70\r\n", {"-1.90", "-4.20", "-5.75", "-14.70"}},
+      {"\r\n", {}},
+      {"GL+12.35\r\n", {}},
+  };
+  const std::vector<std::string> depths = {"1.20", "3.50", "5.05", "14.00"};
+  const std::vector<std::string> thicknesses = {"1.20", "2.30", "1.55", "8.95"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.titl02);
+    dir.Put("B-1/titl02.txt", c.titl02);
+    auto log = std::make_shared<BoreholeLog>(Read());
+    const std::string unread = T(texts::kLogElevationUnread) + "C:\\B-1\\titl02.txt (1)";
+    EXPECT_EQ(NotesWith(*log, unread).size(), c.elevations.empty() ? 1u : 0u);
+    const LogPicture picture = LayOutBoreholeLog(log, PageMode{});
+    ASSERT_EQ(picture.pages.size(), 1u);
+    const LogGeometry& g = picture.pages[0];
+    std::map<LogColumn, std::vector<LogLabel>> by_column;
+    for (const LogLabel& label : picture.labels(0)) by_column[label.column].push_back(label);
+    auto texts_of = [&](LogColumn column) {
+      std::vector<std::string> texts;
+      for (const LogLabel& label : by_column[column]) texts.push_back(label.utf8);
+      return texts;
+    };
+    EXPECT_EQ(texts_of(LogColumn::kDepth), depths);
+    EXPECT_EQ(texts_of(LogColumn::kThickness), thicknesses);
+    EXPECT_EQ(texts_of(LogColumn::kElevation), c.elevations);
+    for (LogColumn column : {LogColumn::kElevation, LogColumn::kDepth, LogColumn::kThickness}) {
+      for (std::size_t i = 0; i < by_column[column].size(); ++i) {
+        const LogLabel& label = by_column[column][i];
+        const double bottom = g.body_top + log->layers[i].bottom * g.points_per_metre;
+        EXPECT_LT(label.y1, bottom + 0.5) << label.utf8;
+        EXPECT_GT(label.y0, bottom - 10) << label.utf8;
+        EXPECT_DOUBLE_EQ(label.y1, by_column[LogColumn::kDepth][i].y1) << label.utf8;
+      }
+    }
+  }
+  // Elevation and thickness columns come in that order around the depth.
+  dir.Put("B-1/titl02.txt", "12.35\r\n");
+  const LogPicture picture = LayOutBoreholeLog(std::make_shared<BoreholeLog>(Read()), PageMode{});
+  double x[3] = {};
+  for (const LogLabel& label : picture.labels(0)) {
+    if (label.utf8 == "11.15") x[0] = label.x0;
+    if (label.utf8 == "1.20" && label.column == LogColumn::kDepth) x[1] = label.x0;
+    if (label.utf8 == "1.20" && label.column == LogColumn::kThickness) x[2] = label.x0;
+  }
+  EXPECT_LT(x[0], x[1]);
+  EXPECT_LT(x[1], x[2]);
+  EXPECT_LT(x[2], picture.pages[0].soil_left);
+}
+
 // A log of the given depth, one layer per metre.
 std::shared_ptr<BoreholeLog> Deep(double depth) {
   auto log = std::make_shared<BoreholeLog>();
@@ -323,6 +391,181 @@ TEST(LogLayout, ADepthBeyondAnyBoreholeIsRefusedBeforeItIsLaidOut) {
                 Cp932Text(texts::kLogPagesLimitEnd) + "C:\\B-1");
   EXPECT_EQ(CheckLogSize(*OneLayer(1e9), png).text, Cp932Text(texts::kLogTooLong) + "1000000000" +
                                                         Cp932Text(texts::kLogTooTall) + "C:\\B-1");
+}
+
+// A log of N values at depths 1, 2, 3 ... m (one layer down below them).
+std::shared_ptr<BoreholeLog> NValues(const std::vector<double>& values) {
+  auto log = std::make_shared<BoreholeLog>();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    log->n_values.push_back(LogNValue{static_cast<double>(i + 1), values[i]});
+  }
+  log->depth = static_cast<double>(values.size() + 1);
+  log->layers.push_back(LogLayer{0, log->depth, "", "A", -1});
+  return log;
+}
+
+testing::SvgDocument SvgOf(const LogPicture& picture) {
+  std::string bytes;
+  EXPECT_TRUE(RenderPicture(picture.picture, PictureFormat::kSvg, bytes).ok);
+  return testing::ReadSvg(bytes);
+}
+
+constexpr std::string_view kGridGrey = "rgb(75%,75%,75%)";
+
+// The grid lines of the N-value plot: vertical (x) and horizontal (y).
+void GridOf(const testing::SvgDocument& svg, const LogGeometry& g, std::vector<double>& xs,
+            std::vector<double>& ys) {
+  std::size_t odd = 0;  // the depth grid is one path of many lines
+  for (const testing::SvgLine& line : testing::StrokedLinesIn(
+           svg, {g.n_left, g.body_top, g.n_right, g.body_bottom}, kGridGrey, odd)) {
+    if (std::fabs(line[0] - line[2]) < 0.01) xs.push_back(line[0]);
+    if (std::fabs(line[1] - line[3]) < 0.01) {
+      EXPECT_NEAR(std::min(line[0], line[2]), g.n_left, 0.01);
+      EXPECT_NEAR(std::max(line[0], line[2]), g.n_right, 0.01);
+      ys.push_back(line[1]);
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+}
+
+// The N-value axis runs 0 to 50 as logs are read, to 60 when the values go
+// past 50 and stay below 60; a larger value stands at the end of the axis
+// with its number, and never stretches the axis.
+TEST(LogNAxis, ZeroToFiftyOrSixtyWithLargerValuesAtTheEdge) {
+  struct Case {
+    std::vector<double> values;
+    double axis_end;
+  };
+  const Case cases[] = {
+      {{5, 12, 30, 18}, 50},   {{5, 12, 50, 18}, 50}, {{5, 12, 55, 18}, 60},
+      {{5, 59.5, 30, 18}, 60}, {{5, 12, 60, 18}, 50}, {{5, 12, 300, 18, 25}, 50},
+      {{5, 300, 53, 18}, 50},  {{0, 0, 0}, 50},       {{}, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.values));
+    const LogPicture picture = LayOutBoreholeLog(NValues(c.values), PageMode{});
+    ASSERT_EQ(picture.pages.size(), 1u);
+    const LogGeometry& g = picture.pages[0];
+    EXPECT_EQ(g.n_max, c.axis_end);
+    const testing::SvgDocument svg = SvgOf(picture);
+
+    // One grid line every 10, across the plot: six or seven, never thirty.
+    std::vector<double> xs, ys;
+    GridOf(svg, g, xs, ys);
+    ASSERT_EQ(xs.size(), static_cast<std::size_t>(c.axis_end / 10 + 1));
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      EXPECT_NEAR(xs[i], g.n_left + 10.0 * i / c.axis_end * (g.n_right - g.n_left), 0.01);
+    }
+    // A depth grid line at every metre inside the body.
+    ASSERT_EQ(ys.size(), c.values.size() + 1);
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      EXPECT_NEAR(ys[i], g.body_top + (i + 1.0) * g.points_per_metre, 0.01);
+    }
+
+    // The points: a value beyond the axis at its end.
+    std::vector<std::pair<double, double>> points;  // y, x
+    for (const testing::SvgPath& path : svg.paths) {
+      if (!path.Filled() || path.subpaths.size() != 1 || !path.subpaths[0].curved) continue;
+      const auto box = path.Box();
+      points.emplace_back((box[1] + box[3]) / 2, (box[0] + box[2]) / 2);
+    }
+    std::sort(points.begin(), points.end());
+    ASSERT_EQ(points.size(), c.values.size());
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      const double n = std::min(c.values[i], c.axis_end);
+      EXPECT_NEAR(points[i].second, g.n_left + n / c.axis_end * (g.n_right - g.n_left), 0.01);
+    }
+
+    // Every value labelled with its number, next to its point.
+    std::vector<LogLabel> labels;
+    for (const LogLabel& label : picture.labels(0)) {
+      if (label.column == LogColumn::kN) labels.push_back(label);
+    }
+    ASSERT_EQ(labels.size(), c.values.size());
+    EXPECT_EQ(picture.labels_left_out, 0u);
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", c.values[i]);
+      EXPECT_EQ(labels[i].utf8, text);
+      const double cx = (labels[i].x0 + labels[i].x1) / 2, cy = (labels[i].y0 + labels[i].y1) / 2;
+      EXPECT_LT(std::hypot(cx - points[i].second, cy - points[i].first), 30) << text;
+    }
+  }
+}
+
+// Whether the segment a-b passes through the box (x0, y0, x1, y1), found by
+// sampling it finely.
+bool Crosses(std::pair<double, double> a, std::pair<double, double> b, const LogLabel& box) {
+  for (int k = 0; k <= 1000; ++k) {
+    const double x = a.first + (b.first - a.first) * k / 1000.0;
+    const double y = a.second + (b.second - a.second) * k / 1000.0;
+    if (x > box.x0 && x < box.x1 && y > box.y0 && y < box.y1) return true;
+  }
+  return false;
+}
+
+// A label of an N value stands beside the line through the points, not on
+// it, wherever the line turns, and no two labels overlap.
+TEST(LogNAxis, ValueLabelsStandBesideTheLine) {
+  const std::vector<std::vector<double>> cases = {
+      {5, 12, 53, 300, 11, 25, 38, 44, 18, 31, 27},
+      {2, 48, 3, 47, 4, 46, 5, 45},
+      {50, 50, 50, 0, 0, 0, 25, 25},
+      {10, 12, 14, 16, 18, 20, 22, 24},
+  };
+  for (const std::vector<double>& values : cases) {
+    SCOPED_TRACE(::testing::PrintToString(values));
+    const LogPicture picture = LayOutBoreholeLog(NValues(values), PageMode{});
+    const LogGeometry& g = picture.pages.at(0);
+    std::vector<std::pair<double, double>> points;  // x, y
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double n = std::min(values[i], g.n_max);
+      points.emplace_back(g.n_left + n / g.n_max * (g.n_right - g.n_left),
+                          g.body_top + (i + 1.0) * g.points_per_metre);
+    }
+    std::vector<LogLabel> labels;
+    for (const LogLabel& label : picture.labels(0)) {
+      if (label.column == LogColumn::kN) labels.push_back(label);
+    }
+    ASSERT_EQ(labels.size(), values.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        EXPECT_FALSE(Crosses(points[k], points[k + 1], labels[i]))
+            << labels[i].utf8 << " on the segment below point " << k;
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        const bool overlap = labels[i].x0 < labels[j].x1 && labels[j].x0 < labels[i].x1 &&
+                             labels[i].y0 < labels[j].y1 && labels[j].y0 < labels[i].y1;
+        EXPECT_FALSE(overlap) << labels[i].utf8 << " over " << labels[j].utf8;
+      }
+      // Inside the N-value column.
+      EXPECT_GT(labels[i].x0, g.n_left - 8);
+      EXPECT_LT(labels[i].x1, g.n_right + 8);
+    }
+  }
+}
+
+// At a small scale the points of a long log crowd together: their labels are
+// left out and counted, not searched for a place among the crowd (which would
+// take a search through the crowd for each of them).
+TEST(LogNAxis, CrowdedValuesAreCountedAsLeftOut) {
+  std::vector<double> values(10000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 7) * 8;
+  auto log = NValues({});
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    log->n_values.push_back(LogNValue{0.5 * static_cast<double>(i + 1), values[i]});
+  }
+  log->depth = 5001;
+  log->layers[0].bottom = log->depth;
+  const LogPicture picture = LayOutBoreholeLog(log, PageMode{});
+  ASSERT_EQ(picture.pages.size(), 1u);
+  EXPECT_EQ(picture.pages[0].scale, 2000);
+  std::size_t labelled = 0;
+  for (const LogLabel& label : picture.labels(0)) labelled += label.column == LogColumn::kN;
+  // Only at the two ends of the log, where the crowd thins, do a few find room.
+  EXPECT_LT(labelled, 20u);
+  EXPECT_GE(picture.labels_left_out, values.size() - labelled);
 }
 
 }  // namespace

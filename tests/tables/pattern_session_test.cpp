@@ -1,7 +1,8 @@
 // The pattern-folder session: registrations made in memory in the order of the
 // lookups, one commit of every changed table (also where a table links
 // elsewhere), a commit failing or dying at each of its changes of the disk, the
-// recovery of what it leaves, and the wait for the lock.
+// recovery of what it leaves, the wait for the lock, and the session's tables
+// as one value: checkpoint, roll-back, restore, swap, keep and resume.
 #include "tables/pattern_session.h"
 
 #include <sys/file.h>
@@ -11,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
 #include "tables/pattern_bytes.h"
@@ -300,6 +304,234 @@ TEST_F(PatternSessionTest, AWaitForTheLockIsToldWhoHoldsIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   DiscardPatternSession(ctx_);
   for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+}
+
+// The changes a run makes to a session's tables, each part on its own and
+// all together: what a checkpoint saved must bring back every part.
+struct TableChangeCase {
+  const char* what;
+  std::function<void(PatternSession&, FileServices&)> apply;
+};
+
+void ChangeKishitu(PatternSession& s, FileServices&) {
+  s.ChangeSoilTable(SoilTableId::kKishitu, "0001,A,,,,0012\r\n0003,NEW1,,,,1001\r\n");
+}
+void ChangeXKishitu(PatternSession& s, FileServices&) {
+  s.ChangeSoilTable(SoilTableId::kXKishitu, "1000,X,    ,    ,    ,1000\r\n");
+}
+void ChangeKsRecords(PatternSession& s, FileServices& fs) {
+  std::vector<ControlRecord>* control = nullptr;
+  std::vector<DataRecord>* data = nullptr;
+  ASSERT_TRUE(s.KsControl(fs, control));
+  ASSERT_TRUE(s.KsData(fs, data));
+  control->push_back(NewControlRecord(6, 6, 1001));
+  data->push_back(D(7, 7, 7, 7, 0));
+  s.KsChanged();
+}
+void ChangeL1Again(PatternSession& s, FileServices&) {
+  s.ChangeCodeTable("l1.TXT", "L1 as the later run left it\r\n");
+}
+void ChangeL2(PatternSession& s, FileServices&) {
+  s.ChangeCodeTable("L2.txt", "L2 with a name added\r\n");
+}
+void ChangeL13(PatternSession& s, FileServices&) {
+  s.ChangeCodeTable("L13.txt", "L13 made by the later run\r\n");
+}
+
+const std::vector<TableChangeCase> kTableChanges = {
+    {"KISHITU.TXT, read before", ChangeKishitu},
+    {"XKISHITU.TXT, first met after", ChangeXKishitu},
+    {"KSPCNTL.DAT read before, KSPAT.DAT first met after", ChangeKsRecords},
+    {"a code table changed before", ChangeL1Again},
+    {"a code table read before", ChangeL2},
+    {"a code table first met after", ChangeL13},
+    {"every part",
+     [](PatternSession& s, FileServices& fs) {
+       for (auto* change :
+            {ChangeKishitu, ChangeXKishitu, ChangeKsRecords, ChangeL1Again, ChangeL2, ChangeL13}) {
+         change(s, fs);
+       }
+     }},
+};
+
+class SessionTablesTest : public PatternSessionTest {
+ protected:
+  // The folder of SetUpFolder with two title code tables, and a session over
+  // it as an earlier run of a group leaves it: KISHITU.TXT, KSPCNTL.DAT and
+  // L2.txt read, L1.txt changed (not yet committed).
+  void SetUp() override {
+    SetUpFolder(false);
+    Put("PAT/L1.txt", "L1 on disk\r\n");
+    Put("PAT/L2.txt", "L2 on disk\r\n");
+    before_ = Folder();
+    committed_ = before_;
+    committed_["PAT/L1.txt"] = "L1 as the earlier run left it\r\n";
+    ASSERT_TRUE(session_.Begin(ctx_, ctx_.PatternFolder, {}));
+    const TextTable* soils = nullptr;
+    std::vector<ControlRecord>* control = nullptr;
+    const CodeTableFile* l2 = nullptr;
+    ASSERT_TRUE(session_.SoilTable(ctx_, SoilTableId::kKishitu, soils));
+    ASSERT_TRUE(session_.KsControl(ctx_, control));
+    ASSERT_TRUE(session_.CodeTable(ctx_, "L2.txt", l2));
+    session_.ChangeCodeTable("L1.txt", committed_["PAT/L1.txt"]);
+    earlier_ = session_.Held();
+  }
+
+  // The session holds the tables of the earlier run, and its commit gives
+  // the folder that run alone would have left.
+  void ExpectEarlierRunOnly(PatternSession& s) {
+    EXPECT_TRUE(s.Held() == earlier_);
+    EXPECT_TRUE(s.Changed());
+    EXPECT_EQ(s.ChangedCodeTable("L13.txt"), nullptr);
+    EXPECT_EQ(s.ChangedCodeTable("L2.txt"), nullptr);
+    ASSERT_NE(s.ChangedCodeTable("L1.txt"), nullptr);
+    EXPECT_EQ(*s.ChangedCodeTable("L1.txt"), committed_["PAT/L1.txt"]);
+    EXPECT_EQ(Folder(), before_);
+    Status st = Status::Ok();
+    EXPECT_NO_THROW(st = s.Commit(ctx_));
+    EXPECT_TRUE(st);
+    EXPECT_EQ(Folder(), committed_);
+    EXPECT_TRUE(LockIsFree());
+  }
+
+  PatternSession session_;
+  Tree before_, committed_;
+  PatternSession::Tables earlier_;
+};
+
+TEST_F(SessionTablesTest, RollbackPutsBackEveryPartAsAtTheCheckpoint) {
+  for (const TableChangeCase& c : kTableChanges) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    session_.Checkpoint();
+    c.apply(session_, ctx_);
+    EXPECT_FALSE(session_.Held() == earlier_);
+    session_.Rollback();
+    ExpectEarlierRunOnly(session_);
+  }
+}
+
+TEST_F(SessionTablesTest, ACheckpointWithoutAChangeSavesNothingAndRollsBackNothing) {
+  session_.Checkpoint();
+  const CodeTableFile* l3 = nullptr;
+  ASSERT_TRUE(session_.CodeTable(ctx_, "L3.txt", l3));  // a read is no change
+  const PatternSession::Tables read = session_.Held();
+  EXPECT_FALSE(session_.TakeCheckpoint());
+  session_.Rollback();
+  EXPECT_TRUE(session_.Held() == read);
+  // A roll-back without a checkpoint, after a change, keeps the change.
+  ChangeL13(session_, ctx_);
+  const PatternSession::Tables changed = session_.Held();
+  session_.Rollback();
+  EXPECT_TRUE(session_.Held() == changed);
+}
+
+TEST_F(SessionTablesTest, TakeCheckpointHandsOverTheTablesAndRestorePutsBackEveryPart) {
+  for (const TableChangeCase& c : kTableChanges) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    session_.Checkpoint();
+    c.apply(session_, ctx_);
+    const PatternSession::Tables changed = session_.Held();
+    std::optional<PatternSession::Tables> saved = session_.TakeCheckpoint();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(*saved == earlier_);
+    EXPECT_TRUE(session_.Held() == changed);
+    // The checkpoint has ended: the next run's change is not saved, and a
+    // roll-back takes nothing back.
+    session_.ChangeCodeTable("L14.txt", "L14 made by the next run\r\n");
+    const PatternSession::Tables next = session_.Held();
+    EXPECT_FALSE(session_.TakeCheckpoint());
+    session_.Rollback();
+    EXPECT_TRUE(session_.Held() == next);
+    session_.Restore(std::move(*saved));
+    ExpectEarlierRunOnly(session_);
+  }
+}
+
+// As a batch hands the group's session to the run whose turn it is and takes
+// it back: the lock, the tables, the checkpoint and what the old pattern-data
+// folder holds go over whole, and the other side is left empty.
+TEST_F(SessionTablesTest, SwapExchangesLockTablesAndCheckpointWhole) {
+  for (const TableChangeCase& c : kTableChanges) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string old_control = Get("OLDPAT/KSPCNTL.DAT");
+    const std::string* old_bytes = nullptr;
+    ASSERT_TRUE(session_.OldPatternFile(ctx_, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
+    session_.Checkpoint();
+
+    PatternSession turn;
+    turn.Swap(session_);
+    EXPECT_FALSE(session_.Active());
+    EXPECT_FALSE(session_.Kept());
+    EXPECT_TRUE(session_.Held() == PatternSession::Tables{});
+    EXPECT_FALSE(session_.Changed());
+    EXPECT_TRUE(turn.Active());
+    EXPECT_FALSE(LockIsFree());
+    EXPECT_TRUE(turn.Held() == earlier_);
+    // The old file is as first read, not as the disk holds it now.
+    Put("OLDPAT/KSPCNTL.DAT", "changed on disk");
+    ASSERT_TRUE(turn.OldPatternFile(ctx_, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
+    EXPECT_EQ(*old_bytes, old_control);
+
+    c.apply(turn, ctx_);  // the checkpoint, waiting, came over too
+    std::optional<PatternSession::Tables> saved = turn.TakeCheckpoint();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(*saved == earlier_);
+    const PatternSession::Tables changed = turn.Held();
+    turn.Checkpoint();  // a waiting checkpoint goes back as well
+
+    turn.Swap(session_);
+    EXPECT_FALSE(turn.Active());
+    EXPECT_TRUE(turn.Held() == PatternSession::Tables{});
+    EXPECT_TRUE(session_.Held() == changed);
+    ChangeL13(session_, ctx_);
+    session_.Rollback();
+    EXPECT_TRUE(session_.Held() == changed);
+    session_.Restore(std::move(*saved));
+    ExpectEarlierRunOnly(session_);
+  }
+}
+
+// Between two groups of a batch: the commit keeps every table as committed
+// (nothing changed, no checkpoint) and lets the lock go; the resumed session
+// keeps each table the disk still holds as it was, and a discard drops all.
+TEST_F(SessionTablesTest, CommitAndKeepThenResumeKeepTheTablesTheDiskStillHolds) {
+  ChangeKsRecords(session_, ctx_);
+  ChangeKishitu(session_, ctx_);
+  ChangeL13(session_, ctx_);
+  PatternSession::Tables kept = session_.Held();
+  kept.kishitu.changed = false;
+  kept.ks_changed = false;
+  for (auto& [key, table] : kept.code_tables) table.changed = false;
+  kept.code_tables_changed.clear();
+  session_.Checkpoint();
+
+  ASSERT_TRUE(session_.CommitAndKeep(ctx_));
+  EXPECT_TRUE(session_.Kept());
+  EXPECT_FALSE(session_.Active());
+  EXPECT_TRUE(LockIsFree());
+  EXPECT_FALSE(session_.Changed());
+  EXPECT_TRUE(session_.Held() == kept);
+  EXPECT_EQ(Get("PAT/L13.txt"), "L13 made by the later run\r\n");
+
+  // Another process changes L2.txt meanwhile.
+  Put("PAT/L2.txt", "L2 changed by another process\r\n");
+  ASSERT_TRUE(session_.Resume(ctx_, {}));
+  EXPECT_TRUE(session_.Active());
+  EXPECT_FALSE(LockIsFree());
+  ASSERT_EQ(kept.code_tables.erase(FoldAsciiCase("L2.txt")), 1u);
+  EXPECT_TRUE(session_.Held() == kept);
+  // The checkpoint ended with the commit.
+  ChangeL1Again(session_, ctx_);
+  EXPECT_FALSE(session_.TakeCheckpoint());
+
+  session_.Discard();
+  EXPECT_FALSE(session_.Active());
+  EXPECT_FALSE(session_.Kept());
+  EXPECT_TRUE(session_.Held() == PatternSession::Tables{});
+  EXPECT_TRUE(LockIsFree());
 }
 
 }  // namespace

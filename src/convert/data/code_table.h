@@ -5,9 +5,11 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "platform/status.h"
 
@@ -47,5 +49,9 @@ class CodeTable {
   std::map<double, std::string> last_;
   std::map<double, std::string> first_;
 };
+
+// The name that column's lookup gives the code text field (the field made as
+// the column's group asks) in table.
+std::string NameOfCode(const Column& column, const CodeTable& table, std::string_view field);
 
 }  // namespace ver4

@@ -1,6 +1,7 @@
 // Step 22: the one family that is copied, not converted: G100.TXT to K100.TXT.
 
 #include "context.h"
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/files.h"
@@ -10,10 +11,11 @@ namespace ver4 {
 // Step 22: G100.TXT is carried over byte for byte as K100.TXT. Nothing is read
 // or changed in between.
 Status CopyG100ToK100(Context& ctx, const std::string& folder) {
-  const std::string g100 = InFolder(folder, "G100.TXT");
+  const FamilyDescription& family = FamilyNamed("G100");
+  const std::string g100 = InFolder(folder, family.old_files[0]);
   bool present = false;
   if (Status s = OldFilePresent(ctx, g100, present); !s || !present) return s;
-  Status copied = CopyFile(ctx, g100, InFolder(folder, "K100.TXT"));
+  Status copied = CopyFile(ctx, g100, InFolder(folder, family.new_files[0]));
   if (!copied) return copied;
   return DeleteFile(ctx, g100);
 }

@@ -14,6 +14,7 @@
 #include "convert/data/depth_tables.h"
 
 #include "context.h"
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/files.h"
@@ -225,18 +226,22 @@ DepthFillRule ValueCAt(int position) {
 
 }  // namespace
 
+// Each table fills its group of four fields, the first table the first group.
 Status ConvertToL200(Context& ctx, const std::string& folder) {
-  return MergeDepthRows(ctx, folder,
-                        {{"G9053.txt", GroupOfFour(4)},
-                         {"G9054.txt", GroupOfFour(8)},
-                         {"G9055.txt", GroupOfFour(12)}},
-                        "L200.txt");
+  const FamilyDescription& family = FamilyNamed("G9053");
+  std::vector<DepthTableFile> files;
+  for (std::size_t i = 0; i < family.old_files.size(); ++i) {
+    files.push_back({family.old_files[i], GroupOfFour(4 + 4 * static_cast<int>(i))});
+  }
+  return MergeDepthRows(ctx, folder, files, family.new_files[0]);
 }
 
 Status ConvertToL201(Context& ctx, const std::string& folder) {
   // The second table, G90511.txt, fills field 4 and the first, G9051.txt, field 6.
-  return MergeDepthRows(ctx, folder, {{"G9051.txt", ValueCAt(6)}, {"G90511.txt", ValueCAt(4)}},
-                        "L201.txt");
+  const FamilyDescription& family = FamilyNamed("G9051");
+  return MergeDepthRows(ctx, folder,
+                        {{family.old_files[0], ValueCAt(6)}, {family.old_files[1], ValueCAt(4)}},
+                        family.new_files[0]);
 }
 
 }  // namespace ver4

@@ -10,6 +10,7 @@
 
 #include "context.h"
 #include "convert/data/code_table.h"
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kFlagCount = 15;
 constexpr std::size_t kItemColumns = 20;  // a limit of the X6.txt layout
-constexpr int kFieldCount = 8;
 
 // One old flag record: fields 1 to 8 as read, the depth converted once.
 struct FlagRecord {
@@ -31,11 +31,6 @@ struct FlagRecord {
   float depth = 0;
   int file = 0;  // 0: N6.txt, 1: G40.txt
 };
-
-// The old files in their order, and the table of flag names of each in
-// OldPatternFolder.
-constexpr const char* kOldFiles[] = {"N6.txt", "G40.txt"};
-constexpr const char* kFlagTables[] = {"L9.txt", "L22.txt"};
 
 // Names of flags 1 to 15 from the first 15 records of a flag table; the rows a
 // shorter table lacks have empty names.
@@ -77,8 +72,14 @@ std::vector<int> ItemsOfRecord(const std::string& flag_text,
 }  // namespace
 
 Status ConvertToX6(Context& ctx, const std::string& folder) {
+  // The old files in their order; the item table and the code-name table of
+  // PatternFolder; the table of flag names of each old file in
+  // OldPatternFolder (tables 1 and 2 of the description).
+  const FamilyDescription& family = FamilyNamed("N6");
+  const TableUse& item_table = family.tables[0];
+  const TableUse& code_table = family.tables[3];
   std::vector<WholeOldFile> old;
-  for (const char* name : kOldFiles) old.push_back({InFolder(folder, name)});
+  for (const char* name : family.old_files) old.push_back({InFolder(folder, name)});
   bool any_content = false;
   if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
     return measured;
@@ -93,7 +94,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   for (int f = 0; f < 2; ++f) {
     if (!old[f].HasContent()) continue;
     std::vector<Record> read;
-    if (Status s = ReadWholeRecords(ctx, old[f].path, kFieldCount, read); !s) return s;
+    if (Status s = ReadWholeRecords(ctx, old[f].path, family.fields[f], read); !s) return s;
     for (Record& fields : read) {
       FlagRecord record;
       record.depth = SingleOfText(fields[3]);
@@ -108,17 +109,21 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   // before any old file is touched.
   std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
   std::vector<std::string> item_names;
-  CodeTable code_names(ctx.PatternFolder + "L23.txt", 4, 2);
+  CodeTable code_names(ctx.PatternFolder + code_table.name, code_table.row_fields,
+                       code_table.name_field);
   if (any_record) {
     std::vector<Record> items;
-    Status loaded = ReadCodeTable(ctx, ctx.PatternFolder + "L100.txt", 2, items);
+    Status loaded =
+        ReadCodeTable(ctx, ctx.PatternFolder + item_table.name, item_table.row_fields, items);
     if (!loaded) return loaded;
     for (const Record& row : items) item_names.push_back(row[1]);
 
     for (int f = 0; f < 2; ++f) {
       if (records[f].empty()) continue;
       std::vector<Record> table;
-      loaded = ReadCodeTable(ctx, ctx.OldPatternFolder + kFlagTables[f], 2, table);
+      const TableUse& flag_table = family.tables[static_cast<std::size_t>(1 + f)];
+      loaded =
+          ReadCodeTable(ctx, ctx.OldPatternFolder + flag_table.name, flag_table.row_fields, table);
       if (!loaded) return loaded;
       const std::array<std::string, kFlagCount> names = FlagNames(table);
       for (int k = 0; k < kFlagCount; ++k) item_of_flag[f][k] = ItemOfFlag(item_names, names[k]);
@@ -159,7 +164,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   });
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, "X6.txt"));
+  Status created = out.Create(ctx, InFolder(folder, family.new_files[0]));
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
@@ -171,10 +176,10 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     line[1] = f[1];
     line[2] = f[2];
     line[3] = code_names.FirstMatchName(ValueOfText(f[2]));
-    line[4] = FormatFixed2(7, record.depth);
-    line[5] = FormatFixed2(7, SingleOfText(f[4]));
-    line[6] = RightAligned(NumberText(SingleOfText(f[5])), 3);
-    line[7] = RightAligned(NumberText(SingleOfText(f[6])), 3);
+    line[4] = FitValue(family.columns[4], f[3]);
+    line[5] = FitValue(family.columns[5], f[4]);
+    line[6] = FitValue(family.columns[6], f[5]);
+    line[7] = FitValue(family.columns[7], f[6]);
     const std::vector<int>& items = items_of[index];
     for (std::size_t j = 0; j < kItemColumns; ++j) {
       const bool filled =
@@ -182,7 +187,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       if (filled) {
         line[8 + j] = RightAligned(NumberText(static_cast<int32_t>(columns[j])), 2);
         line[28 + j] = item_names[static_cast<std::size_t>(columns[j] - 1)];
-        line[48 + j] = "        1";
+        line[48 + j] = FitValue(family.columns[10], "");
       } else {
         line[8 + j].clear();
         line[28 + j].clear();

@@ -9,6 +9,7 @@
 
 #include "context.h"
 #include "convert/data/code_table.h"
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/files.h"
@@ -20,7 +21,6 @@ namespace ver4 {
 namespace {
 
 constexpr std::size_t kCodeColumns = 10;  // a limit of the X7.txt layout
-constexpr int kFieldCount = 7;
 
 struct CodeColumn {
   double code = 0;
@@ -39,7 +39,8 @@ std::string IntervalText(float top, float bottom) {
 }  // namespace
 
 Status ConvertToX7(Context& ctx, const std::string& folder) {
-  std::vector<WholeOldFile> old = {{InFolder(folder, "N7.txt")}};
+  const FamilyDescription& family = FamilyNamed("N7");
+  std::vector<WholeOldFile> old = {{InFolder(folder, family.old_files[0])}};
   bool any_content = false;
   if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
     return measured;
@@ -49,10 +50,12 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
   if (ctx.OldPatternFolder.empty()) return Status::Ok();
 
   std::vector<Record> records;
-  if (Status read = ReadWholeRecords(ctx, old[0].path, kFieldCount, records); !read) return read;
+  if (Status read = ReadWholeRecords(ctx, old[0].path, family.fields[0], records); !read)
+    return read;
 
   // L8.txt: the name of each code, the first row of a code counting.
-  CodeTable code_names(ctx.OldPatternFolder + "L8.txt", 3, 2);
+  const TableUse& table = family.tables[0];
+  CodeTable code_names(ctx.OldPatternFolder + table.name, table.row_fields, table.name_field);
   if (!records.empty()) {
     if (Status loaded = code_names.Load(ctx); !loaded) return loaded;
   }
@@ -72,7 +75,7 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
             [](const CodeColumn& x, const CodeColumn& y) { return x.code < y.code; });
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, "X7.txt"));
+  Status created = out.Create(ctx, InFolder(folder, family.new_files[0]));
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
@@ -83,10 +86,10 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
     const float bottom = SingleOfText(f[4]);
     line[0] = RightAligned(NumberText(line_number), 3);
     line[1] = f[1];
-    line[2] = "  ";
-    line[4] = FormatFixed2(7, top);
-    line[5] = FormatFixed2(7, bottom);
-    line[6] = "   ";
+    line[2] = FitValue(family.columns[2], "");
+    line[4] = FitValue(family.columns[4], f[3]);
+    line[5] = FitValue(family.columns[5], f[4]);
+    line[6] = FitValue(family.columns[6], "");
     line[7] = bottom == 0 ? std::string("   ") : IntervalText(top, bottom);
     const double code = ValueOfText(f[2]);
     for (std::size_t c = 1; c <= columns.size(); ++c) {

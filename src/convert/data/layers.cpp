@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "context.h"
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
@@ -23,9 +24,6 @@
 namespace ver4 {
 
 namespace {
-
-constexpr int kLayerFields = 8;
-constexpr int kInclusionFields = 4;
 
 // Grid components of the parts of a soil.
 constexpr int kQuality = 1;
@@ -95,7 +93,8 @@ const SoilNameRow* FirstRowWithName(const SoilNameTable& table, const std::strin
 
 // N4.TXT to X4.txt. A missing or empty N4.TXT ends the layer step.
 Status ConvertInclusions(Context& ctx, const std::string& folder) {
-  RecordStep step(folder, "N4.TXT", "X4.txt", kInclusionFields);
+  const FamilyDescription& family = FamilyNamed("N4");
+  RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   return ConvertRecords(ctx, step, [&](OutputFile& out) {
     std::string name;
     const double old_code = ValueOfText(ctx.FieldBuffer[4]);
@@ -137,7 +136,8 @@ LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields) {
 Status ConvertLayers(Context& ctx, const std::string& folder) {
   // X1.txt is created before N1A.TXT is opened: the conversion command only
   // starts a run on a folder that holds a non-empty N1A.TXT.
-  RecordStep step(folder, "N1A.TXT", "X1.txt", kLayerFields);
+  const FamilyDescription& family = FamilyNamed("N1A");
+  RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   step.new_file_first = true;
   Status layers = ConvertRecords(ctx, step, [&](OutputFile& out) {
     const LayerSoil soil = DescribeLayerSoil(ctx, ctx.FieldBuffer);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context.h"
+#include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
@@ -40,15 +41,15 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
 
 // Steps 5 and 6: the old list becomes the new one through the working file,
 // which is then deleted with the old list.
-Status ConvertListStep(Context& ctx, const std::string& folder, std::string_view base_name,
-                       std::string_view old_name, std::string_view new_name) {
-  const std::string old_path = InFolder(folder, old_name);
+Status ConvertListStep(Context& ctx, const std::string& folder, const FamilyDescription& family) {
+  const std::string_view base_name = family.name;
+  const std::string old_path = InFolder(folder, family.old_files[0]);
   bool present = false;
   if (Status s = OldFilePresent(ctx, old_path, present); !s || !present) return s;
 
   if (Status s = ConvertNumberedList(ctx, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
-  if (Status s = CopyFile(ctx, work_path, InFolder(folder, new_name)); !s) return s;
+  if (Status s = CopyFile(ctx, work_path, InFolder(folder, family.new_files[0])); !s) return s;
   if (Status s = DeleteFile(ctx, work_path); !s) return s;
   return DeleteFile(ctx, old_path);
 }
@@ -65,7 +66,8 @@ Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_
   // Records of three fields: not used, depth, text. Fields that the end of the
   // list cuts off are empty.
   std::vector<Record> records;
-  if (Status s = ReadWholeRecords(ctx, list_path, 3, records); !s) return s;
+  if (Status s = ReadWholeRecords(ctx, list_path, FamilyNamed(base_name).fields[0], records); !s)
+    return s;
   OutputFile out;
   if (Status s = out.Create(ctx, InFolder(folder, std::string(base_name) + ".tmp")); !s) return s;
 
@@ -88,11 +90,11 @@ Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_
 }
 
 Status ConvertN12(Context& ctx, const std::string& folder) {
-  return ConvertListStep(ctx, folder, "N12", "N12.TXT", "X12.TXT");
+  return ConvertListStep(ctx, folder, FamilyNamed("N12"));
 }
 
 Status ConvertG101(Context& ctx, const std::string& folder) {
-  return ConvertListStep(ctx, folder, "G101", "G101.TXT", "X120.TXT");
+  return ConvertListStep(ctx, folder, FamilyNamed("G101"));
 }
 
 }  // namespace ver4

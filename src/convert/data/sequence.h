@@ -5,13 +5,29 @@
 // and new files and the file of src/convert/data that holds the converter.
 
 #include <functional>
+#include <span>
 #include <string>
 
+#include "convert/data/steps.h"
 #include "platform/status.h"
 
 namespace ver4 {
 
 struct Context;
+
+// One entry of the sequence: the step, the description of its family
+// (families.h), its old and new files for the reader, the file of
+// src/convert/data that holds the converter, and the converter.
+struct SequenceStep {
+  int step;
+  const char* family;     // the name of its FamilyDescription
+  const char* files;      // old -> new; ASCII names
+  const char* converter;  // the file of src/convert/data that converts it
+  StepFunction run;       // nullptr: it runs inside the step before it
+};
+
+// The steps in their fixed order.
+std::span<const SequenceStep> SequenceSteps();
 
 // Converts the old-layout files of folder (a path without a final "\").
 // A failure (a missing code table, a file that cannot be written) ends the
