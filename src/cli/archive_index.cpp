@@ -171,11 +171,13 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
     if (folder.folder.destination.empty()) continue;
     IndexRow row;
     row.path = Slashed(folder.folder.relative);
-    row.status = folder.status == FolderStatus::kConverted ? "converted"
-                 : folder.status == FolderStatus::kKept    ? "kept"
-                 : folder.status == FolderStatus::kRefused ? "refused"
-                                                           : "failed";
-    if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kKept) {
+    row.status = folder.status == FolderStatus::kConverted     ? "converted"
+                 : folder.status == FolderStatus::kKept        ? "kept"
+                 : folder.status == FolderStatus::kUnconfirmed ? "unconfirmed"
+                 : folder.status == FolderStatus::kRefused     ? "refused"
+                                                               : "failed";
+    if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kKept ||
+        folder.status == FolderStatus::kUnconfirmed) {
       ReadRow(ctx, folder.folder.destination, row);
     }
     rows.emplace_back(folder.folder.relative, std::move(row));

@@ -31,7 +31,12 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
   for (const FolderOutcome& folder : result.folders) {
     const std::string shown = ForTerminal(folder.folder.source);
     if (folder.status == FolderStatus::kKept) continue;
-    if (folder.status == FolderStatus::kConverted) {
+    if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kUnconfirmed) {
+      if (folder.status == FolderStatus::kUnconfirmed) {
+        err << Utf8Of(texts::kBatchUnconfirmedFolder) << shown;
+        for (const std::string& message : folder.messages) err << ": " << ForTerminal(message);
+        err << '\n';
+      }
       for (const std::string& warning : folder.record.warnings) {
         err << Utf8Of(texts::kWarning) << shown << ": " << ForTerminal(warning) << '\n';
       }
@@ -53,8 +58,13 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
   }
   err << std::flush;
   if (quiet) return;
-  out << Utf8Of(texts::kBatchConverted) << result.converted << Utf8Of(texts::kBatchRefused)
-      << result.refused_count << Utf8Of(texts::kBatchFailed) << result.failed;
+  out << Utf8Of(texts::kBatchConverted) << result.converted;
+  if (result.unconfirmed > 0) {
+    out << Utf8Of(texts::kBatchUnconfirmed) << result.unconfirmed
+        << Utf8Of(texts::kBatchUnconfirmedEnd);
+  }
+  out << Utf8Of(texts::kBatchRefused) << result.refused_count << Utf8Of(texts::kBatchFailed)
+      << result.failed;
   if (result.kept > 0 || result.whole) out << Utf8Of(texts::kBatchKept) << result.kept;
   if (result.whole) {
     // Every entry below the source root, once: the counts add up to the total.
@@ -179,6 +189,13 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
       report.SetArchive(ctx, result);
+      // A failure outweighs a folder not confirmed on disk, and that a
+      // refusal. An entry skipped is one the new tree lacks: the batch did not
+      // carry the whole archive over, as a folder refused did not.
+      exit_code = result.failed + result.copy_failed > 0      ? kExitFailed
+                  : result.unconfirmed > 0                    ? kExitUnconfirmed
+                  : result.refused_count + result.skipped > 0 ? kExitRefused
+                                                              : kExitCompleted;
       if (!index_path.empty()) {
         const std::vector<IndexRow> rows = IndexRows(ctx, ui.SourceText(), result);
         const Status written = WriteReportFile(
@@ -188,11 +205,6 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
           exit_code = kExitFailed;
         }
       }
-      // An entry skipped is one the new tree lacks: the batch did not carry
-      // the whole archive over, as a folder refused did not.
-      exit_code = result.failed + result.copy_failed > 0      ? kExitFailed
-                  : result.refused_count + result.skipped > 0 ? kExitRefused
-                                                              : kExitCompleted;
       if (result.interrupted) {
         // Said whatever -q says: the batch did not do what it was asked.
         const int signal = signals->Received();

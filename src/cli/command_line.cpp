@@ -89,6 +89,10 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
         folder.status = FolderStatus::kFailed;
         exit_code = kExitFailed;
         break;
+      case RunOutcome::kUnconfirmed:
+        folder.status = FolderStatus::kUnconfirmed;
+        exit_code = kExitUnconfirmed;
+        break;
     }
     folder.messages = ui.Messages();
     report.AddFolder(ctx, folder);

@@ -64,6 +64,8 @@ const char* StatusName(FolderStatus status) {
       return "refused";
     case FolderStatus::kFailed:
       return "failed";
+    case FolderStatus::kUnconfirmed:
+      return "unconfirmed";
     case FolderStatus::kKept:
       return "kept";
   }
@@ -108,7 +110,7 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
 }
 
 struct Totals {
-  int64_t folders = 0, converted = 0, refused = 0, failed = 0, kept = 0;
+  int64_t folders = 0, converted = 0, refused = 0, failed = 0, unconfirmed = 0, kept = 0;
   int64_t old_files = 0, records_in = 0, new_files = 0, lines_out = 0;
   int64_t soils_registered = 0, names_added = 0;
 };
@@ -176,10 +178,14 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
   for (const Folder& f : folders_) {
     const FolderOutcome& o = f.outcome;
     ++totals.folders;
-    ++(o.status == FolderStatus::kConverted ? totals.converted
+    // A folder converted but not confirmed on disk is one of the converted.
+    const bool done =
+        o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
+    ++(done                                 ? totals.converted
        : o.status == FolderStatus::kRefused ? totals.refused
        : o.status == FolderStatus::kKept    ? totals.kept
                                             : totals.failed);
+    if (o.status == FolderStatus::kUnconfirmed) ++totals.unconfirmed;
     ::ver4::Json folder = ::ver4::Json::object();
     folder["source"] = Place(o.folder.source, f.source_host);
     folder["destination"] = Place(o.folder.destination, f.destination_host);
@@ -187,7 +193,6 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     folder["messages"] = Texts(o.messages);
     folder["warnings"] = Texts(o.record.warnings);
     // What a run that did not complete told never took effect.
-    const bool done = o.status == FolderStatus::kConverted;
     ::ver4::Json files = ::ver4::Json::array();
     ::ver4::Json soils = ::ver4::Json::array();
     ::ver4::Json names = ::ver4::Json::array();
@@ -239,6 +244,7 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
                    {"converted", totals.converted},
                    {"refused", totals.refused},
                    {"failed", totals.failed},
+                   {"unconfirmed", totals.unconfirmed},
                    {"kept", totals.kept},
                    {"old_files", totals.old_files},
                    {"records_in", totals.records_in},

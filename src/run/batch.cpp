@@ -429,8 +429,15 @@ class BatchGroups {
     Status ready = Status::Ok();
     if (!pending.empty()) ready = SyncStagedFiles(pending);
     const bool changed = ctx_.Session.Changed();
+    std::string not_durable;  // the commit's tables may not survive a power loss
     if (ready && ctx_.Session.Active()) {
-      ready = ctx_.Session.CommitAndKeep(ctx_);
+      const CommitStatus committed = ctx_.Session.CommitAndKeep(ctx_);
+      if (committed && !committed.durable) not_durable = committed.text;
+      // A commit that fails once decided leaves the group's registrations
+      // for the next holder of the lock; the destinations stay as they were.
+      ready = committed || !committed.decided
+                  ? Status(committed)
+                  : Status::Fail(Text(texts::kRegistrationsKept) + committed.text);
     } else if (!ready) {
       // The group fails before its commit: what its folders registered goes
       // with them, and the next group reads the tables afresh.
@@ -443,15 +450,19 @@ class BatchGroups {
     for (Slot& slot : group_) {
       FolderOutcome& outcome = result_.folders[slot.index];
       if (slot.prepared == RunOutcome::kCompleted) {
-        const RunOutcome done =
-            ready ? slot.pending->run.Finish() : slot.pending->run.Abandon(ready.text);
-        outcome.status =
-            done == RunOutcome::kCompleted ? FolderStatus::kConverted : FolderStatus::kFailed;
+        const RunOutcome done = ready ? slot.pending->run.Finish(changed, not_durable)
+                                      : slot.pending->run.Abandon(ready.text);
+        outcome.status = done == RunOutcome::kCompleted     ? FolderStatus::kConverted
+                         : done == RunOutcome::kUnconfirmed ? FolderStatus::kUnconfirmed
+                                                            : FolderStatus::kFailed;
       } else {
         outcome.status =
             slot.prepared == RunOutcome::kRefused ? FolderStatus::kRefused : FolderStatus::kFailed;
       }
-      if (outcome.status != FolderStatus::kConverted) KeepCreatedLevels(slot);
+      if (outcome.status != FolderStatus::kConverted &&
+          outcome.status != FolderStatus::kUnconfirmed) {
+        KeepCreatedLevels(slot);
+      }
     }
     // The levels that folders of the group created and that hold nothing
     // now (their folders failed), deepest first, as each folder's failure
@@ -466,7 +477,9 @@ class BatchGroups {
         continue;
       }
       const FolderOutcome& outcome = result_.folders[slot.index];
-      ++(outcome.status == FolderStatus::kConverted ? result_.converted
+      if (outcome.status == FolderStatus::kUnconfirmed) ++result_.unconfirmed;
+      ++(outcome.status == FolderStatus::kConverted || outcome.status == FolderStatus::kUnconfirmed
+             ? result_.converted
          : outcome.status == FolderStatus::kRefused ? result_.refused_count
                                                     : result_.failed);
       // Its destination in place: a re-run after an interruption keeps it.

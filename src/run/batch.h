@@ -26,6 +26,9 @@ enum class FolderStatus {
   // An earlier run of the same batch, interrupted, converted it, and its
   // destination is complete (see BatchRecord): not converted again.
   kKept,
+  // Converted, not confirmed on disk: its destination is complete and in
+  // place, but a sync after the group's commit failed.
+  kUnconfirmed,
 };
 
 // What became of one folder. messages are the texts of the message boxes its
@@ -59,7 +62,9 @@ struct BatchResult {
   // Every folder found, in the order converted, then every folder that could
   // not take part (refused).
   std::vector<FolderOutcome> folders;
-  std::size_t converted = 0, refused_count = 0, failed = 0, kept = 0;
+  // converted counts the folders converted, unconfirmed those of them that
+  // are kUnconfirmed; kept the folders an interrupted run converted.
+  std::size_t converted = 0, refused_count = 0, failed = 0, unconfirmed = 0, kept = 0;
   // A stop request ended the batch before every folder found had its run:
   // folders holds those that had (a prefix of the order), left counts the
   // others, whose destinations are as they were.

@@ -440,14 +440,19 @@ RunOutcome ConversionRun::Abandon(const std::string& text) {
   return Failed(text);
 }
 
-RunOutcome ConversionRun::Finish() {
+RunOutcome ConversionRun::Finish(bool registered, const std::string& not_durable) {
   if (!prepared_) return RunOutcome::kFailed;
   prepared_ = false;
   RunListings listings(ctx_);
-  // ---- Swap: the staged result becomes the destination's.
-  Status swapped = staged_->Commit(ctx_);
+  // ---- Swap: the staged result becomes the destination's. The pattern-data
+  // folder is committed: from here on the run rolls forward, and only a
+  // failure that leaves the destination as it was is a failure.
+  const StagedDestination::SwapStatus swapped = staged_->Commit(ctx_);
   ctx_.TargetFolder = target_;
-  if (!swapped) return Failed(swapped.text);
+  if (!swapped && !swapped.in_place) {
+    if (!registered || swapped.committed) return Failed(swapped.text);
+    return Failed(Text(texts::kRegistrationsKept) + swapped.text);
+  }
 
   // 11.
   if (observer_ != nullptr) {
@@ -455,6 +460,15 @@ RunOutcome ConversionRun::Finish() {
     for (const std::string& note : staged_->Notes()) observer_->Warning(note);
   }
   ui_.SetBusyCursor(false);
+  if (!swapped || !not_durable.empty()) {
+    // Complete and in place, not confirmed on disk: said, with what was not
+    // confirmed (the destination, the pattern-data folder, or both).
+    std::string text = swapped ? std::string() : staged_->Shown(swapped.text);
+    if (!not_durable.empty()) text += (text.empty() ? "" : " ") + not_durable;
+    ui_.ShowMessageBox(text, std::nullopt, Buttons::kOk, Icon::kExclamation);
+    ui_.SetMessageLine("");
+    return RunOutcome::kUnconfirmed;
+  }
   ui_.SetMessageLine(Text(texts::kCompleted));
   return RunOutcome::kCompleted;
 }
@@ -471,8 +485,15 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   // ---- The pattern-folder session commits here: after Prepare, so that a run
   // whose destination cannot take its files commits nothing there, and before
   // the swap, so that the destination never shows codes the tables lack.
-  if (Status committed = CommitPatternSession(ctx); !committed) return run.Abandon(committed.text);
-  return run.Finish();
+  // A commit that fails once it is decided leaves the registrations for the
+  // next holder of the lock to complete, and the destination as it was.
+  const bool registered = ctx.Session.Changed();
+  const CommitStatus committed = CommitPatternSession(ctx);
+  if (!committed) {
+    return run.Abandon(committed.decided ? Text(texts::kRegistrationsKept) + committed.text
+                                         : committed.text);
+  }
+  return run.Finish(registered, committed.durable ? std::string() : committed.text);
 }
 
 }  // namespace ver4

@@ -25,6 +25,10 @@ enum class RunOutcome {
   kCompleted,  // "変換が正常に終了しました。" is on the message line
   kRefused,    // a check refused the run, or the destination question was answered No
   kFailed,     // a failure during the run was shown in a message box
+  // The destination is complete and in place, but a sync after the commit of
+  // the pattern-data folder failed, so that a power loss may bring back the
+  // old state: said in a message box (converted, not confirmed on disk).
+  kUnconfirmed,
 };
 
 // observer, when given, hears the warnings of a completed run and the facts of
@@ -82,8 +86,12 @@ class ConversionRun {
   // Otherwise the run was refused or failed as RunConversion would be, and
   // has ended.
   RunOutcome Prepare(const Options& options);
-  // After the commit: the swap and the completion message.
-  RunOutcome Finish();
+  // After the commit: the swap and the completion message. registered: the
+  // commit put registrations into the pattern-data folder, so that a swap that
+  // fails says they are there (and that a run again gives the same result).
+  // not_durable: the failure text of a commit whose tables may not survive a
+  // power loss, or empty; the run then ends kUnconfirmed.
+  RunOutcome Finish(bool registered = false, const std::string& not_durable = {});
   // After a commit that failed: the prepared run fails with text, its
   // destination as it was.
   RunOutcome Abandon(const std::string& text);

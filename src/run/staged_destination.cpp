@@ -230,7 +230,8 @@ int ReadHostFile(HostFs& fs, const std::string& path, std::string& out) {
   return err;
 }
 
-int WriteSyncedHostFile(HostFs& fs, const std::string& path, std::string_view bytes) {
+// Creates or truncates the file at path and writes bytes, synced when sync.
+int WriteHostFile(HostFs& fs, const std::string& path, std::string_view bytes, bool sync) {
   const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return fd;
   int err = 0;
@@ -243,7 +244,7 @@ int WriteSyncedHostFile(HostFs& fs, const std::string& path, std::string_view by
       done += static_cast<std::size_t>(n);
     }
   }
-  if (err == 0) err = fs.Sync(fd);
+  if (err == 0 && sync) err = fs.Sync(fd);
   const int closed = fs.Close(fd);
   return err != 0 ? err : closed;
 }
@@ -1067,6 +1068,21 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   for (const Seed& seed : seeds_) {
     if (!staged_names.contains(seed.host_name)) removes_.push_back(seed.host_name);
   }
+  if (exists_) {
+    // The journal waits under its temporary name: all that is left for the
+    // commit is to rename it into place.
+    Journal entries;
+    entries.id = mark_id_;
+    entries.destination = Id{destination_dev_, destination_ino_};
+    entries.name = HostBaseName(destination_host_);
+    entries.moves = moves_;
+    entries.removes = removes_;
+    const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
+    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), sync_files); err != 0) {
+      (void)fs.Remove(temp);
+      return Failure(texts::kCannotWrite, destination_, err);
+    }
+  }
   if (!sync_files) return Status::Ok();
   if (const int err = fs.SyncFolder(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
@@ -1087,59 +1103,61 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   return Status::Ok();
 }
 
-Status StagedDestination::Commit(FileServices& ctx) {
+StagedDestination::SwapStatus StagedDestination::Commit(FileServices& ctx) {
   const ListingsRetaken retaken{ctx};
   HostFs& fs = *ctx.Fs;
+  const auto not_swapped = [&](std::u8string_view text, int err) {
+    SwapStatus out{Failure(text, destination_, err)};
+    return out;
+  };
+  // In place, complete: only its reaching the disk is not confirmed.
+  const auto not_durable = [&](int err) {
+    SwapStatus out{Failure(texts::kConvertedNotDurable, destination_, err)};
+    out.in_place = true;
+    return out;
+  };
   if (!exists_) {
     // The rename is the commit.
-    if (const int err = fs.Rename(staging_host_, destination_host_); err != 0) {
-      return Failure(texts::kCannotCreateFolder, destination_, err);
-    }
+    int err = fs.Rename(staging_host_, destination_host_);
+    if (err != 0) err = fs.Rename(staging_host_, destination_host_);
+    if (err != 0) return not_swapped(texts::kCannotCreateFolder, err);
     committed_ = true;
-    if (const int err = fs.SyncFolder(HostParent(destination_host_)); err != 0) {
-      return Failure(texts::kCannotWrite, destination_, err);
-    }
+    const int synced = fs.SyncFolder(HostParent(destination_host_));
     // Should the mark stay, the next run removes it.
     RemoveMark();
-    return Status::Ok();
+    if (synced != 0) return not_durable(synced);
+    return {};
   }
 
   const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
   const std::string journal = JoinHostPath(staging_host_, kJournalName);
-  Journal entries;
-  entries.id = mark_id_;
-  entries.destination = Id{destination_dev_, destination_ino_};
-  entries.name = HostBaseName(destination_host_);
-  entries.moves = moves_;
-  entries.removes = removes_;
-  if (const int err = WriteSyncedHostFile(fs, temp, EncodeJournal(entries)); err != 0) {
-    return Failure(texts::kCannotWrite, destination_, err);
-  }
-  if (const int err = fs.Rename(temp, journal); err != 0) {
-    return Failure(texts::kCannotWrite, destination_, err);
-  }
-  if (const int err = fs.SyncFolder(staging_host_); err != 0) {
-    // The journal may not outlive a crash: it must not outlive this run either.
-    if (fs.Remove(journal) == 0) return Failure(texts::kCannotWrite, destination_, err);
-  }
-  // From here on the move-in is decided.
+  int renamed = fs.Rename(temp, journal);
+  if (renamed != 0) renamed = fs.Rename(temp, journal);
+  if (renamed != 0) return not_swapped(texts::kCannotWrite, renamed);
+  // From here on the move-in is decided. The staging folder's sync is not
+  // waited for: the destination's own sync below confirms what the journal
+  // was for, and a journal lost to a power loss before it leaves the
+  // destination as it was (its sync is what says which).
   committed_ = true;
+  (void)fs.SyncFolder(staging_host_);
   std::string failed;
   int err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
-  if (err != 0) err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
-  if (err != 0) {
-    std::string shown = destination_;
-    if (!failed.empty()) {
-      shown += "\\" + Utf8ToCp932ForDisplay(failed);
-    }
-    return Status::Fail(Text(texts::kCannotRename) + shown + FailureReason(err) +
-                        Text(texts::kCompletedByNextRun));
+  if (err != 0 && !failed.empty()) {
+    err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
   }
-  // What is left is only the staging folder; should it stay, the next run
-  // removes it.
+  if (err != 0 && !failed.empty()) {
+    SwapStatus out{Status::Fail(Text(texts::kCannotRename) + destination_ + "\\" +
+                                Utf8ToCp932ForDisplay(failed) + FailureReason(err) +
+                                Text(texts::kCompletedByNextRun))};
+    out.committed = true;
+    return out;
+  }
+  // Every entry in place (err: the destination's sync failed). What is left
+  // is only the staging folder; should it stay, the next run removes it.
   if (fs.Remove(journal) != 0) (void)fs.Remove(journal);
   if (RemoveEntryRetried(fs, staging_host_) == 0) RemoveMark();
-  return Status::Ok();
+  if (err != 0) return not_durable(err);
+  return {};
 }
 
 void StagedDestination::Discard(FileServices& ctx) {

@@ -151,20 +151,36 @@ class StagedDestination {
 
   // What can fail before the destination changes: decides which files move in
   // and which go (refusing a folder in the way or a read-only file that would
-  // be replaced), gives a replaced file's permissions to its successor, and
-  // syncs every staged file and the staging folder. Changes nothing of the
-  // destination.
+  // be replaced), gives a replaced file's permissions to its successor, writes
+  // the journal of an existing destination under its temporary name, and
+  // syncs every staged file, the journal and the staging folder. Changes
+  // nothing of the destination, so that whatever a full disk or a bad one
+  // makes fail fails here, before the pattern-data folder is committed.
   // sync_files false leaves the syncs to the caller, who syncs the whole file
   // system once (SyncFileSystem of Folder()) before Commit.
   Status Prepare(FileServices& ctx, bool sync_files = true);
   // The staging folder on the host (for that sync).
   const std::string& HostFolder() const { return staging_host_; }
 
-  // After Prepare: the staged result becomes the destination's. A failure
-  // before the commit point leaves the destination as it was (Discard then
-  // removes the staging folder); one after it is retried once and otherwise
-  // completed by the next run.
-  Status Commit(FileServices& ctx);
+  // The outcome of Commit: a Status, and where the destination stands.
+  struct [[nodiscard]] SwapStatus : Status {
+    // After a failure: true when the destination holds the staged result,
+    // complete and in place, and only a sync that would confirm it on disk
+    // failed (a power loss may bring back the old state; the text says so).
+    bool in_place = false;
+    // After a failure with in_place false: true when the commit point was
+    // passed, so that the next run into the destination completes it (the
+    // text says so); false when the destination is as it was.
+    bool committed = false;
+  };
+  // After Prepare: the staged result becomes the destination's. Only renames
+  // and syncs are left: the rename of the journal into place (of the staging
+  // folder, for a missing destination) is the commit point; a rename that
+  // fails is tried once more. A failure before the commit point leaves the
+  // destination as it was (Discard then removes the staging folder); one
+  // after it is retried once and otherwise completed by the next run; a sync
+  // that fails after it undoes nothing (in_place).
+  SwapStatus Commit(FileServices& ctx);
 
   // After a failure before the commit: removes the staging folder.
   void Discard(FileServices& ctx);

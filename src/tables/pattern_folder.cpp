@@ -555,9 +555,14 @@ Status RecoverPatternFolder(FileServices& ctx, const std::string& folder) {
   return Status::Ok();
 }
 
-Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
-                          const std::vector<TableChange>& changes) {
-  if (changes.empty()) return Status::Ok();
+CommitStatus CommitPatternFiles(FileServices& ctx, const std::string& folder,
+                                const std::vector<TableChange>& changes) {
+  const auto failed = [](Status st, bool decided) {
+    CommitStatus out{std::move(st)};
+    out.decided = decided;
+    return out;
+  };
+  if (changes.empty()) return {};
   std::vector<StagedReplacement> staged;
   auto discard = [&] {
     for (const StagedReplacement& s : staged) DiscardReplacement(ctx, s);
@@ -568,7 +573,7 @@ Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
                                      ReplaceIn::kSharedFolder);
         !st) {
       discard();
-      return st;
+      return failed(st, false);
     }
     staged.push_back(std::move(s));
   }
@@ -578,41 +583,60 @@ Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
   if (const ResolvedPath there = ResolvePath(ctx, marker);
       there.problem != PathProblem::kNone || there.kind != EntryKind::kMissing) {
     discard();
-    if (there.problem != PathProblem::kNone) return there.status;
+    if (there.problem != PathProblem::kNone) return failed(there.status, false);
     Folder f;
     bool missing = false;
     std::string why = Cp932Text(texts::kMarkerMalformed);
     if (FolderOf(ctx, folder, f)) (void)Proven(*ctx.Fs, f, there.host, missing, why);
-    return NotOurs(ShownIn(folder, HostBaseName(there.host)), why);
+    return failed(NotOurs(ShownIn(folder, HostBaseName(there.host)), why), false);
   }
   if (const ReplaceStatus st =
           ReplaceFileSafely(ctx, marker, MarkerBytes(staged, changes), ReplaceIn::kSharedFolder);
       !st) {
     // A marker in place but not durable stops the commit before any table is
-    // replaced (a power loss could take the marker away after some renames),
-    // and keeps the new files, for the next holder of the lock to complete the
-    // commit, or to discard it when the marker is lost.
-    if (!st.replaced) discard();
-    return st;
-  }
-  // From here on the commit is decided: a failure below is completed by the
-  // next holder of the lock, unless nothing has been replaced yet.
-  for (std::size_t i = 0; i < staged.size(); ++i) {
-    if (Status st = InstallReplacement(ctx, In(folder, changes[i].name), staged[i]); !st) {
-      if (i == 0 && DeleteFile(ctx, marker)) discard();
-      return st;
+    // replaced (a power loss could take the marker away after some renames):
+    // it is taken away with the new files, so that nothing has changed; one
+    // that cannot be removed stays with them, for the next holder of the lock
+    // to complete the commit, or to discard it when the marker is lost.
+    if (!st.replaced || DeleteFile(ctx, marker)) {
+      discard();
+      return failed(st, false);
     }
+    return failed(st, true);
   }
-  // Each folder synced once; a sync that fails leaves the marker, so that
-  // whatever a power loss brings back is completed by the next holder.
+  // From here on the commit is decided and rolled forward: a rename that
+  // fails is tried once more, and only when that fails too is the rest left
+  // to the next holder of the lock.
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    const std::string path = In(folder, changes[i].name);
+    Status st = InstallReplacement(ctx, path, staged[i]);
+    if (!st) st = InstallReplacement(ctx, path, staged[i]);
+    if (!st && i == 0 && DeleteFile(ctx, marker)) {
+      discard();  // nothing replaced yet: the commit is taken back
+      return failed(st, false);
+    }
+    if (!st) return failed(st, true);
+  }
+  // Each folder synced once. A sync that fails undoes nothing: the tables
+  // hold the new bytes, and the commit says that they may not survive a
+  // power loss.
+  CommitStatus done;
+  done.decided = true;
   std::vector<std::string> synced;
   for (std::size_t i = 0; i < staged.size(); ++i) {
     const std::string where = HostParent(staged[i].target);
     if (std::find(synced.begin(), synced.end(), where) != synced.end()) continue;
-    if (Status st = SyncReplacement(ctx, In(folder, changes[i].name), staged[i]); !st) return st;
+    if (Status st = SyncReplacement(ctx, In(folder, changes[i].name), staged[i]);
+        !st && done.durable) {
+      done.durable = false;
+      done.text = std::move(st.text);
+    }
     synced.push_back(where);
   }
-  return DeleteFile(ctx, marker);
+  // A marker that stays names only tables already replaced: the next holder
+  // of the lock removes it.
+  if (!DeleteFile(ctx, marker)) (void)DeleteFile(ctx, marker);
+  return done;
 }
 
 }  // namespace ver4

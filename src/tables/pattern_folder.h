@@ -72,13 +72,24 @@ struct TableChange {
   std::string bytes;
 };
 
-// With the lock held: replaces the tables of folder together. After a failure
-// the tables are as they were, with nothing left beside them, or the commit
-// stays marked for the next holder of the lock to complete: when the marker is
-// in place but not durable, when a rename after the first fails, when the
-// folder sync after the renames fails (the failure then says that the tables
-// were replaced, not durably).
-Status CommitPatternFiles(FileServices& ctx, const std::string& folder,
-                          const std::vector<TableChange>& changes);
+// What a commit of the tables came to: a Status, and how far it went.
+struct [[nodiscard]] CommitStatus : Status {
+  // The marker was in place: the tables hold the new bytes, or will once the
+  // next holder of the lock completes the commit (after a failure).
+  bool decided = false;
+  // On success: false when a sync after the marker failed, so that the new
+  // tables may not survive a power loss (text, kReplacedNotDurable, says so).
+  bool durable = true;
+};
+
+// With the lock held: replaces the tables of folder together. A failure
+// before the marker is in place leaves the tables as they were, with nothing
+// left beside them. Once it is in place the commit is rolled forward: a sync
+// that fails stops nothing (the result is a success, not durable), a rename
+// that fails is tried once more, and only when that fails too does the commit
+// fail, decided, its marker left for the next holder of the lock to complete.
+// A marker that cannot be removed is left for the next holder too.
+CommitStatus CommitPatternFiles(FileServices& ctx, const std::string& folder,
+                                const std::vector<TableChange>& changes);
 
 }  // namespace ver4

@@ -81,16 +81,16 @@ std::vector<TableChange> PatternSession::PendingChanges(bool take) {
   return changes;
 }
 
-Status PatternSession::Commit(FileServices& files) {
-  if (!Active()) return Status::Ok();
-  const Status st = CommitPatternFiles(files, folder_, PendingChanges(/*take=*/true));
+CommitStatus PatternSession::Commit(FileServices& files) {
+  if (!Active()) return {};
+  CommitStatus st = CommitPatternFiles(files, folder_, PendingChanges(/*take=*/true));
   Discard();
   return st;
 }
 
-Status PatternSession::CommitAndKeep(FileServices& files) {
-  if (!Active()) return Status::Ok();
-  const Status st = CommitPatternFiles(files, folder_, PendingChanges(/*take=*/false));
+CommitStatus PatternSession::CommitAndKeep(FileServices& files) {
+  if (!Active()) return {};
+  CommitStatus st = CommitPatternFiles(files, folder_, PendingChanges(/*take=*/false));
   if (!st) {
     Discard();
     return st;
@@ -101,7 +101,7 @@ Status PatternSession::CommitAndKeep(FileServices& files) {
   checkpoint_waiting_ = false;
   checkpoint_.reset();
   lock_.reset();
-  return Status::Ok();
+  return st;
 }
 
 Status PatternSession::Resume(FileServices& files, const LockWaiter& waiter) {
@@ -292,7 +292,7 @@ Status BeginPatternSession(PatternData& data, const LockWaiter& waiter) {
   return data.Session.Begin(data, data.PatternFolder, waiter);
 }
 
-Status CommitPatternSession(PatternData& data) {
+CommitStatus CommitPatternSession(PatternData& data) {
   return data.Session.Commit(data);
 }
 
@@ -307,7 +307,10 @@ Status InPatternSession(PatternData& data, const std::function<Status(PatternSes
     DiscardPatternSession(data);
     return st;
   }
-  return CommitPatternSession(data);
+  // Its caller hears of tables that may not survive a power loss as a failure.
+  CommitStatus committed = CommitPatternSession(data);
+  if (committed && !committed.durable) return Status::Fail(std::move(committed.text));
+  return committed;
 }
 
 }  // namespace ver4

@@ -82,9 +82,9 @@ class PatternSession {
   // Takes the lock of folder (telling waiter of a wait) and recovers what a
   // killed commit left. Nothing is read yet.
   Status Begin(FileServices& files, const std::string& folder, const LockWaiter& waiter);
-  // Replaces every changed table in one commit and ends the session, also
-  // after a failure.
-  Status Commit(FileServices& files);
+  // Replaces every changed table in one commit (see CommitPatternFiles) and
+  // ends the session, also after a failure.
+  CommitStatus Commit(FileServices& files);
   // Ends the session, changing nothing.
   void Discard();
 
@@ -96,7 +96,7 @@ class PatternSession {
   // more, keeping the parsed table where the bytes are those it holds (another
   // process may have changed them meanwhile). Neither is needed for a session
   // of one run.
-  Status CommitAndKeep(FileServices& files);
+  CommitStatus CommitAndKeep(FileServices& files);
   Status Resume(FileServices& files, const LockWaiter& waiter);
   // Whether tables are kept between a CommitAndKeep and a Resume.
   bool Kept() const { return !folder_.empty() && !Active(); }
@@ -179,7 +179,7 @@ class PatternSession {
 // Discard after a failure. A waiter is told while another process holds the
 // lock, and may end the wait (Begin then fails).
 Status BeginPatternSession(PatternData& data, const LockWaiter& waiter = {});
-Status CommitPatternSession(PatternData& data);
+CommitStatus CommitPatternSession(PatternData& data);
 void DiscardPatternSession(PatternData& data);
 
 // Runs work in the active session of data or, when none is active, in a

@@ -58,7 +58,12 @@ struct SweepWork {
   struct Outcome {
     bool started = false;  // start-up went through
     bool success = false;  // what exit status 0 says: every folder found converted
+    // Reported converted (confirmed on disk or not), or failed in a way that
+    // the next run into the destination completes.
     uint32_t converted = 0;
+    // Failed after the commit of the pattern-data folder, saying that it
+    // holds the folder's registrations and that the destination is as it was.
+    uint32_t registered = 0;
   };
   std::string name;
   uint32_t all_folders = 1;  // the bits of every folder
@@ -67,6 +72,8 @@ struct SweepWork {
   // undisturbed run of the rest gives what the work leaves of them.
   std::function<void(const Workspace&, uint32_t converted)> keep_only;
   std::function<Outcome(const Workspace&, HostFs&)> run;
+  // Each folder's destination in the workspace (ending with "/"), by its bit.
+  std::vector<std::string> destinations;
   // What the next run does first: a marked pattern commit completed, a
   // destination's staging cleared.
   std::function<void(const Workspace&)> recover;
@@ -82,13 +89,15 @@ struct SweepFigures {
   // marker was in place (its commit under way, or done and the destinations
   // of its group not all swapped in yet).
   uint64_t changed_after_commit = 0;
+  uint64_t after_commit = 0;  // points whose fault fell there
   uint64_t wrong_re_run = 0;  // the next run on a sound disk did not give the undisturbed bytes
   uint64_t wrong_re_run_after_commit = 0;  // of those, after the pattern commit began
   std::vector<std::string> faults;         // the first few, for the test's message
 
   std::string Summary() const {
     std::ostringstream out;
-    out << points << " points (" << tried << " run): " << wrong_success
+    out << points << " points (" << tried << " run, " << after_commit
+        << " of them after the pattern commit began): " << wrong_success
         << " success with another result, " << changed << " failures that changed something ("
         << changed_after_commit << " after the pattern commit began), " << wrong_re_run
         << " re-runs not undisturbed (" << wrong_re_run_after_commit << ")";
@@ -227,6 +236,7 @@ class FaultSweep {
         const bool fails = order == SweepOrder::kCallFails ? seen == n : seen >= n;
         if (seen == n) {
           after_commit = committing;
+          if (committing) ++figures.after_commit;
           if (only != nullptr) {
             std::cout << "[ point    ] " << n << ": op " << static_cast<int>(call.op) << " "
                       << call.path << " " << call.path2 << "\n";
@@ -262,7 +272,31 @@ class FaultSweep {
       // and writing leave empty files where there were none (the X1.txt of
       // the source's check, the pattern files that start-up creates), as an
       // undisturbed run leaves them too.
-      Tree expected = Expected(outcome.converted);
+      // A folder whose failure says that the pattern-data folder holds its
+      // registrations: the tables as its conversion leaves them, its
+      // destination as it was, and a level above it only while it holds
+      // something.
+      const uint32_t registered = outcome.registered & ~outcome.converted;
+      Tree expected = Expected(outcome.converted | registered);
+      for (std::size_t k = 0; k < work_.destinations.size(); ++k) {
+        if ((registered & (1u << k)) == 0) continue;
+        const std::string& place = work_.destinations[k];
+        std::erase_if(expected, [&](const auto& entry) { return entry.first.starts_with(place); });
+        for (const auto& [name, bytes] : before) {
+          if (name.starts_with(place)) expected[name] = bytes;
+        }
+      }
+      for (bool pruned = registered != 0; pruned;) {
+        pruned = false;
+        for (auto it = expected.begin(); it != expected.end();) {
+          const std::string& name = it->first;
+          auto next = std::next(it);
+          const bool empty_level = name.ends_with("/") && !before.contains(name) &&
+                                   (next == expected.end() || !next->first.starts_with(name));
+          pruned = pruned || empty_level;
+          it = empty_level ? expected.erase(it) : next;
+        }
+      }
       for (const auto& [name, bytes] : after) {
         if (bytes.empty() && !before.contains(name) && !expected.contains(name) &&
             (name.ends_with("/X1.txt") || StartUpCreates(undisturbed, name))) {
@@ -277,24 +311,20 @@ class FaultSweep {
       }
       if (after != expected) {
         ++figures.changed;
-        if (after_commit) {
-          ++figures.changed_after_commit;
-        } else {
-          Note(figures, at + " failed and changed;" + TreeDifferences(after, expected));
-        }
+        if (after_commit) ++figures.changed_after_commit;
+        Note(figures, at + " failed and changed;" + TreeDifferences(after, expected));
       }
       // The same work again, on a sound disk.
       work_.recover(ws);
       (void)work_.run(ws, SweepDiskFs());
       const Tree again = Comparable(ws, /*whole=*/true);
-      const Tree& wanted = ReRunExpected(outcome.converted);
+      // Registrations found are not added again: a folder that registered
+      // had its turn at the tables before the rest.
+      const Tree& wanted = ReRunExpected(outcome.converted | registered);
       if (again != wanted) {
         ++figures.wrong_re_run;
-        if (after_commit) {
-          ++figures.wrong_re_run_after_commit;
-        } else {
-          Note(figures, at + " re-run;" + TreeDifferences(again, wanted));
-        }
+        if (after_commit) ++figures.wrong_re_run_after_commit;
+        Note(figures, at + " re-run;" + TreeDifferences(again, wanted));
       }
     }
     return figures;

@@ -11,6 +11,8 @@
 
 #include "app/startup.h"
 #include "context.h"
+#include "platform/cp932.h"
+#include "platform/texts.h"
 #include "run/batch.h"
 #include "run/fault_sweep.h"
 #include "run/registration_workspace.h"
@@ -30,6 +32,13 @@ using testing::SweepSample;
 using testing::SweepWork;
 using testing::Workspace;
 
+const std::string& TextOf(const testing::UiEvent& event) {
+  return event.text;
+}
+const std::string& TextOf(const std::string& text) {
+  return text;
+}
+
 // What the next run does first: the next holder of the pattern-data folder's
 // lock completes a marked commit, and the next run into each destination
 // clears what an earlier one left of its staging.
@@ -48,6 +57,21 @@ void Recover(const Workspace& ws, char drive, const std::string& drive_root,
   }
 }
 
+// What the messages of a failed folder (bit) say of it: that the next run into
+// its destination completes it, or that the pattern-data folder holds its
+// registrations with its destination as it was.
+template <typename Messages>
+SweepWork::Outcome FailureSays(SweepWork::Outcome outcome, const Messages& messages, uint32_t bit) {
+  for (const auto& message : messages) {
+    const std::string& text = TextOf(message);
+    if (text.find(Cp932Text(texts::kCompletedByNextRun)) != std::string::npos) {
+      outcome.converted |= bit;
+    }
+    if (text.starts_with(Cp932Text(texts::kRegistrationsKept))) outcome.registered |= bit;
+  }
+  return outcome;
+}
+
 // Start-up and one conversion in a context of its own.
 SweepWork::Outcome ConvertOnce(HostFs& fs, char drive, const std::string& root,
                                const std::string& system_dir, const std::string& source,
@@ -60,10 +84,12 @@ SweepWork::Outcome ConvertOnce(HostFs& fs, char drive, const std::string& root,
   ui.AnswerWith(Answer::kYes);
   SweepWork::Outcome outcome;
   outcome.started = RunStartUp(ctx, ui);
-  if (outcome.started && RunConversion(ctx, ui) == RunOutcome::kCompleted) {
-    outcome.converted = 1;
-    outcome.success = true;
-  }
+  if (!outcome.started) return outcome;
+  const RunOutcome run = RunConversion(ctx, ui);
+  outcome.success = run == RunOutcome::kCompleted;
+  // Converted, confirmed on disk or not: the destination is complete.
+  if (run == RunOutcome::kCompleted || run == RunOutcome::kUnconfirmed) outcome.converted = 1;
+  if (run == RunOutcome::kFailed) outcome = FailureSays(outcome, ui.events, 1);
   return outcome;
 }
 
@@ -80,6 +106,7 @@ SweepWork SmallConversion() {
   work.recover = [](const Workspace& ws) {
     Recover(ws, 'C', "c", "C:\\PAT\\", {"C:\\NEW\\B-0\\"});
   };
+  work.destinations = {"c/NEW/B-0/"};
   return work;
 }
 
@@ -96,6 +123,7 @@ SweepWork MediumConversion() {
     return ConvertOnce(fs, 'D', ws.Root(), ws.Path("sys"), "D:\\old\\B-1", "D:\\new\\B-1");
   };
   work.recover = [](const Workspace& ws) { Recover(ws, 'D', "", "D:\\pat\\", {"D:\\new\\B-1\\"}); };
+  work.destinations = {"new/B-1/"};
   return work;
 }
 
@@ -106,6 +134,9 @@ SweepWork Batch() {
   SweepWork work;
   work.name = "batch";
   work.all_folders = (1u << kBatchFolders) - 1;
+  for (int k = 0; k < kBatchFolders; ++k) {
+    work.destinations.push_back("c/NEW/B-" + std::to_string(k) + "/");
+  }
   work.lay_out = [](const Workspace& ws) { testing::LayOutRegistrations(ws, kBatchFolders); };
   work.keep_only = [](const Workspace& ws, uint32_t converted) {
     for (int k = 0; k < kBatchFolders; ++k) {
@@ -128,12 +159,18 @@ SweepWork Batch() {
     options.group_folders = 2;
     options.group_time = std::chrono::hours(1);  // groups by their count alone
     const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
-    // Exit status 0: every folder found was converted.
-    outcome.success = result.refused && result.failed == 0 && result.refused_count == 0;
+    // Exit status 0: every folder found was converted, and confirmed on disk.
+    outcome.success = result.refused && result.failed == 0 && result.refused_count == 0 &&
+                      result.unconfirmed == 0;
     for (const FolderOutcome& folder : result.folders) {
-      if (folder.status != FolderStatus::kConverted) continue;
       for (int k = 0; k < kBatchFolders; ++k) {
-        if (folder.folder.source == "C:\\OLD\\B-" + std::to_string(k)) outcome.converted |= 1u << k;
+        if (folder.folder.source != "C:\\OLD\\B-" + std::to_string(k)) continue;
+        if (folder.status == FolderStatus::kConverted ||
+            folder.status == FolderStatus::kUnconfirmed) {
+          outcome.converted |= 1u << k;
+        } else if (folder.status == FolderStatus::kFailed) {
+          outcome = FailureSays(outcome, folder.messages, 1u << k);
+        }
       }
     }
     return outcome;
@@ -166,11 +203,11 @@ TEST_P(FaultSweepTest, OnlyTheUndisturbedResultIsASuccessAndAFailureChangesNothi
   for (const std::string& fault : figures.faults) faults += "\n  " + fault;
   EXPECT_GT(figures.tried, 0u);
   EXPECT_EQ(figures.wrong_success, 0u) << figures.Summary() << faults;
-  // What a failure once the commit is under way leaves, the next holder of
-  // the lock completes: told, not asserted here (see the kill sweeps).
-  EXPECT_EQ(figures.changed - figures.changed_after_commit, 0u) << figures.Summary() << faults;
-  EXPECT_EQ(figures.wrong_re_run - figures.wrong_re_run_after_commit, 0u)
-      << figures.Summary() << faults;
+  // Once the pattern-data folder's commit is under way too: a failure says
+  // what it leaves (the registrations kept, the destination as it was, or
+  // what the next run completes).
+  EXPECT_EQ(figures.changed, 0u) << figures.Summary() << faults;
+  EXPECT_EQ(figures.wrong_re_run, 0u) << figures.Summary() << faults;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,8 +200,9 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
 
 // A folder sync that fails after a rename of the commit of a registration:
 // the registration stops with a failure that names the file replaced but not
-// durably, the commit marker stays, and the next holder of the lock completes
-// the commit.
+// durably. A marker not durable is taken back before any table is renamed; a
+// commit whose tables are renamed is rolled forward to its end. Either way
+// nothing is left for the next holder of the lock.
 TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
   const auto [before, after] = BeforeAndAfterRegistration();
 
@@ -237,11 +238,14 @@ TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
     EXPECT_EQ(st.text.rfind(Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\" + c.named, 0), 0u)
         << c.renamed << ": " << st.text;
     EXPECT_EQ(got, "none") << c.renamed;
-    EXPECT_TRUE(Exists("PAT/PATTERN.CMT")) << c.renamed;
+    // Nothing is left for the next holder of the lock: a marker not durable
+    // is taken back with the new files before any table is renamed, and one
+    // whose tables are all renamed is removed.
+    EXPECT_FALSE(Exists("PAT/PATTERN.CMT")) << c.renamed;
     EXPECT_EQ(Take() == after, c.tables_new) << c.renamed;
     EXPECT_EQ(Take() == before, !c.tables_new) << c.renamed;
     ASSERT_TRUE(Consistent()) << c.renamed;
-    EXPECT_EQ(Take(), after) << c.renamed;
+    EXPECT_EQ(Take(), c.tables_new ? after : before) << c.renamed;
   }
 }
 

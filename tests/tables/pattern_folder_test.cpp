@@ -69,12 +69,13 @@ class PatternFolderTest : public testing::BoreholeFixture {
   }
 
   // A commit of both tables stopped after the first rename (the second table's
-  // temporary file left beside it, the marker in place): its host path of the
+  // rename failing, and failing again when tried once more: its temporary
+  // file left beside it, the marker in place): its host path of the
   // temporary file left.
   std::string CommitStoppedHalfWay() {
     FaultyHostFs fs;
     fs.SetHook(
-        [](const FsCall& call) { return call.op == FsOp::kRename && call.index == 3 ? -EIO : 0; });
+        [](const FsCall& call) { return call.op == FsOp::kRename && call.index >= 3 ? -EIO : 0; });
     Context run;
     PointAt(run);
     run.Fs = &fs;

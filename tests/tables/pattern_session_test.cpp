@@ -209,10 +209,10 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
         ++seen;
         return (c.dies ? seen >= k : seen == k) ? -EIO : 0;
       });
+      // Once its tables are all renamed the commit is rolled forward: it
+      // reports success even when the disk fails from there on (the removal
+      // of its marker then left to the next holder of the lock).
       const Status st = CommitPatternSession(run);
-      if (c.dies) {
-        EXPECT_FALSE(st);
-      }
       {
         Context next;
         PointAt(next);
@@ -221,6 +221,9 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
       }
       const Tree now = Folder();
       ASSERT_TRUE(now == before || now == after);
+      if (st) {
+        EXPECT_EQ(now, after);
+      }
       ++(now == before ? as_before : committed);
 
       Context again;
