@@ -68,7 +68,7 @@ BoundedRead ReadHostFileWithin(HostFs& fs, const std::string& host, const ReadBo
       }
     }
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (outcome != BoundedRead::kRead) out.clear();
   return outcome;
 }

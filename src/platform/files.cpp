@@ -503,12 +503,12 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
   if (in < 0) return in;
   HostStat from_stat;
   if (const int err = fs.StatOpen(in, from_stat); err != 0) {
-    fs.Close(in);
+    (void)fs.Close(in);  // only read
     return err;
   }
   const uint32_t mode = from_stat.mode & 0777;
   if (const int err = to_present ? DetachLink(fs, to) : 0; err != 0) {
-    fs.Close(in);
+    (void)fs.Close(in);  // only read
     to_failed = true;
     return err;
   }
@@ -518,7 +518,7 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
   // system gave it: no reason to fail.
   const int out = fs.Open(to, O_WRONLY | O_CREAT | O_TRUNC, static_cast<int>(mode));
   if (out < 0) {
-    fs.Close(in);
+    (void)fs.Close(in);  // only read
     to_failed = true;
     return out;
   }
@@ -535,13 +535,15 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
       break;
     }
   }
-  fs.Close(in);
+  (void)fs.Close(in);  // only read: closing it can lose nothing
   const int closed = fs.Close(out);
   if (err == 0 && closed != 0) {
     err = closed;
     to_failed = true;
   }
-  if (err != 0) fs.Remove(to);
+  // The failure is what is told; a part copy that stays is a file of the
+  // staging folder, which goes with it.
+  if (err != 0) (void)fs.Remove(to);
   return err;
 }
 
@@ -752,7 +754,7 @@ Status ReadWholeFile(FileServices& ctx, std::string_view path, std::string& out)
   const int fd = fs.Open(r.host, O_RDONLY, 0);
   if (fd < 0) return Fail(texts::kCannotRead, path, fd);
   const int err = ReadAll(fs, fd, out);
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (err != 0) {
     out.clear();
     return Fail(texts::kCannotRead, path, err);
@@ -905,7 +907,8 @@ Status StageReplacement(FileServices& ctx, std::string_view path, std::string_vi
                    !OwnedByUserOrFolderOwner(left.uid, folder.uid))) {
       return Fail(texts::kCannotWrite, Utf8ToCp932ForDisplay(staged.temp), -EEXIST);
     }
-    fs.Remove(staged.temp);
+    // Should it stay, the exclusive open below fails and says so.
+    (void)fs.Remove(staged.temp);
     fd = fs.Open(staged.temp, kCreate, 0666);
   }
   if (fd < 0) return Fail(texts::kCannotWrite, path, fd);
@@ -925,7 +928,9 @@ Status StageReplacement(FileServices& ctx, std::string_view path, std::string_vi
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
   if (err != 0) {
-    fs.Remove(staged.temp);
+    // The failure to write is what is told; a temporary file that stays is
+    // removed by the next holder of the folder's lock.
+    (void)fs.Remove(staged.temp);
     Changed(ctx, staged.temp, err, EntryKind::kMissing);
     if (!kept && shared) return Fail(texts::kCannotKeepGroup, path);
     return Fail(texts::kCannotWrite, path, err);
@@ -1157,7 +1162,8 @@ Status OutputFile::Close() {
 // FolderLock.
 
 FolderLock::~FolderLock() {
-  if (fd_ >= 0) fs_->Close(fd_);
+  // A lock file is only locked, never written through this descriptor.
+  if (fd_ >= 0) (void)fs_->Close(fd_);
 }
 
 namespace {
@@ -1216,7 +1222,7 @@ int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
   if (fd < 0) return fd;
   // What was opened is what was looked at: a plain file.
   if (fs.StatOpen(fd, st) != 0 || st.kind != EntryKind::kFile || st.links > 1) {
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing written through it
     return -ELOOP;
   }
   return fd;
@@ -1226,7 +1232,7 @@ int OpenLockFile(HostFs& fs, const std::string& host, bool& writable) {
 
 Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::string_view lock_name,
                            const LockWaiter& waiter) {
-  if (fd_ >= 0) fs_->Close(fd_);
+  if (fd_ >= 0) (void)fs_->Close(fd_);  // only locked, never written through
   fd_ = -1;
   const std::string path = std::string(folder) + std::string(lock_name);
   const ResolvedPath r = ResolvePath(ctx, path);
@@ -1248,14 +1254,14 @@ Status FolderLock::Acquire(FileServices& ctx, std::string_view folder, std::stri
       const auto waited =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       if (waited >= 1000 && !waiter(LockWait{waited, HolderOf(fs, fd)})) {
-        fs.Close(fd);
+        (void)fs.Close(fd);  // nothing written through it yet
         return Fail(texts::kCannotLock, folder);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   if (err != 0) {
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing written through it yet
     return Fail(texts::kCannotLock, folder, err);
   }
   std::string holder = std::to_string(::getpid());

@@ -19,58 +19,68 @@ class ForwardingHostFs : public HostFs {
   explicit ForwardingHostFs(HostFs& inner = RealHostFs()) : inner_(inner) {}
 
   EntryKind Kind(const std::string& path) override { return inner_.Kind(path); }
-  int64_t Size(const std::string& path) override { return inner_.Size(path); }
-  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
+  [[nodiscard]] int64_t Size(const std::string& path) override { return inner_.Size(path); }
+  [[nodiscard]] int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
     return inner_.Identity(path, dev, ino);
   }
-  int List(const std::string& folder, std::vector<HostEntry>& out) override {
+  [[nodiscard]] int List(const std::string& folder, std::vector<HostEntry>& out) override {
     return inner_.List(folder, out);
   }
-  int Open(const std::string& path, int flags, int mode) override {
+  [[nodiscard]] int Open(const std::string& path, int flags, int mode) override {
     return inner_.Open(path, flags, mode);
   }
-  int64_t Read(int fd, void* buffer, std::size_t size) override {
+  [[nodiscard]] int64_t Read(int fd, void* buffer, std::size_t size) override {
     return inner_.Read(fd, buffer, size);
   }
-  int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
+  [[nodiscard]] int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
     return inner_.PRead(fd, buffer, size, offset);
   }
-  int64_t Write(int fd, const void* buffer, std::size_t size) override {
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, std::size_t size) override {
     return inner_.Write(fd, buffer, size);
   }
-  int Sync(int fd) override { return inner_.Sync(fd); }
-  int Close(int fd) override { return inner_.Close(fd); }
-  int64_t FileSize(int fd) override { return inner_.FileSize(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Sync(int fd) override { return inner_.Sync(fd); }
+  [[nodiscard]] int Close(int fd) override { return inner_.Close(fd); }
+  [[nodiscard]] int64_t FileSize(int fd) override { return inner_.FileSize(fd); }
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(from, to);
   }
-  int Remove(const std::string& path) override { return inner_.Remove(path); }
-  int MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
-  int RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
-  int Link(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Remove(const std::string& path) override { return inner_.Remove(path); }
+  [[nodiscard]] int MakeFolder(const std::string& path) override { return inner_.MakeFolder(path); }
+  [[nodiscard]] int RemoveFolder(const std::string& path) override {
+    return inner_.RemoveFolder(path);
+  }
+  [[nodiscard]] int Link(const std::string& from, const std::string& to) override {
     return inner_.Link(from, to);
   }
-  int SyncFolder(const std::string& folder) override { return inner_.SyncFolder(folder); }
-  int SyncFileSystem(const std::string& path) override { return inner_.SyncFileSystem(path); }
-  int Lock(int fd) override { return inner_.Lock(fd); }
-  int TryLock(int fd) override { return inner_.TryLock(fd); }
-  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+  [[nodiscard]] int SyncFolder(const std::string& folder) override {
+    return inner_.SyncFolder(folder);
+  }
+  [[nodiscard]] int SyncFileSystem(const std::string& path) override {
+    return inner_.SyncFileSystem(path);
+  }
+  [[nodiscard]] int Lock(int fd) override { return inner_.Lock(fd); }
+  [[nodiscard]] int TryLock(int fd) override { return inner_.TryLock(fd); }
+  [[nodiscard]] int FreeSpace(const std::string& path, uint64_t& bytes) override {
     return inner_.FreeSpace(path, bytes);
   }
   bool IsWritable(const std::string& path) override { return inner_.IsWritable(path); }
-  int CanonicalPath(const std::string& path, std::string& out) override {
+  [[nodiscard]] int CanonicalPath(const std::string& path, std::string& out) override {
     return inner_.CanonicalPath(path, out);
   }
-  int CopyMode(const std::string& path, int fd) override { return inner_.CopyMode(path, fd); }
+  [[nodiscard]] int CopyMode(const std::string& path, int fd) override {
+    return inner_.CopyMode(path, fd);
+  }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
-  int Stat(const std::string& path, bool follow, HostStat& out) override {
+  [[nodiscard]] int Stat(const std::string& path, bool follow, HostStat& out) override {
     return inner_.Stat(path, follow, out);
   }
-  int StatOpen(int fd, HostStat& out) override { return inner_.StatOpen(fd, out); }
-  int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
+  [[nodiscard]] int StatOpen(int fd, HostStat& out) override { return inner_.StatOpen(fd, out); }
+  [[nodiscard]] int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
     return inner_.ChangeOwner(fd, uid, gid);
   }
-  int ChangeMode(int fd, uint32_t mode) override { return inner_.ChangeMode(fd, mode); }
+  [[nodiscard]] int ChangeMode(int fd, uint32_t mode) override {
+    return inner_.ChangeMode(fd, mode);
+  }
 
  protected:
   HostFs& inner_;

@@ -72,13 +72,13 @@ class PosixHostFs final : public HostFs {
     return EntryKind::kMissing;
   }
 
-  int64_t Size(const std::string& path) override {
+  [[nodiscard]] int64_t Size(const std::string& path) override {
     struct stat st;
     if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
     return st.st_size;
   }
 
-  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
+  [[nodiscard]] int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
     struct stat st;
     if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
     dev = st.st_dev;
@@ -86,7 +86,7 @@ class PosixHostFs final : public HostFs {
     return 0;
   }
 
-  int List(const std::string& folder, std::vector<HostEntry>& out) override {
+  [[nodiscard]] int List(const std::string& folder, std::vector<HostEntry>& out) override {
     out.clear();
     const int fd =
         Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -128,56 +128,58 @@ class PosixHostFs final : public HostFs {
     return result;
   }
 
-  int Open(const std::string& path, int flags, int mode) override {
+  [[nodiscard]] int Open(const std::string& path, int flags, int mode) override {
     const int fd = Retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
     return fd < 0 ? -errno : fd;
   }
 
-  int64_t Read(int fd, void* buffer, std::size_t size) override {
+  [[nodiscard]] int64_t Read(int fd, void* buffer, std::size_t size) override {
     const ssize_t n = Retry([&] { return ::read(fd, buffer, size); });
     return n < 0 ? -errno : n;
   }
 
-  int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
+  [[nodiscard]] int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
     const ssize_t n = Retry([&] { return ::pread(fd, buffer, size, offset); });
     return n < 0 ? -errno : n;
   }
 
-  int64_t Write(int fd, const void* buffer, std::size_t size) override {
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, std::size_t size) override {
     const ssize_t n = Retry([&] { return ::write(fd, buffer, size); });
     return n < 0 ? -errno : n;
   }
 
-  int Sync(int fd) override {
+  [[nodiscard]] int Sync(int fd) override {
     return Retry([&] { return ::fsync(fd); }) != 0 ? -errno : 0;
   }
 
   // close is not repeated after EINTR: on Linux the descriptor is gone already.
-  int Close(int fd) override { return ::close(fd) != 0 && errno != EINTR ? -errno : 0; }
+  [[nodiscard]] int Close(int fd) override {
+    return ::close(fd) != 0 && errno != EINTR ? -errno : 0;
+  }
 
-  int64_t FileSize(int fd) override {
+  [[nodiscard]] int64_t FileSize(int fd) override {
     struct stat st;
     if (Retry([&] { return ::fstat(fd, &st); }) != 0) return -errno;
     return st.st_size;
   }
 
-  int Rename(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) override {
     return Retry([&] { return ::rename(from.c_str(), to.c_str()); }) != 0 ? -errno : 0;
   }
 
-  int Remove(const std::string& path) override {
+  [[nodiscard]] int Remove(const std::string& path) override {
     return Retry([&] { return ::unlink(path.c_str()); }) != 0 ? -errno : 0;
   }
 
-  int MakeFolder(const std::string& path) override {
+  [[nodiscard]] int MakeFolder(const std::string& path) override {
     return Retry([&] { return ::mkdir(path.c_str(), 0777); }) != 0 ? -errno : 0;
   }
 
-  int RemoveFolder(const std::string& path) override {
+  [[nodiscard]] int RemoveFolder(const std::string& path) override {
     return Retry([&] { return ::rmdir(path.c_str()); }) != 0 ? -errno : 0;
   }
 
-  int Link(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Link(const std::string& from, const std::string& to) override {
     return Retry([&] {
              return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
            }) != 0
@@ -185,7 +187,7 @@ class PosixHostFs final : public HostFs {
                : 0;
   }
 
-  int SyncFileSystem(const std::string& path) override {
+  [[nodiscard]] int SyncFileSystem(const std::string& path) override {
     const int fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) return -errno;
     int result = 0;
@@ -194,7 +196,7 @@ class PosixHostFs final : public HostFs {
     return result;
   }
 
-  int SyncFolder(const std::string& folder) override {
+  [[nodiscard]] int SyncFolder(const std::string& folder) override {
     const int fd =
         Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return -errno;
@@ -209,7 +211,7 @@ class PosixHostFs final : public HostFs {
   // flock, which other runs of this system take, the whole file is locked
   // with an open-file-description lock, which other programs' POSIX (fcntl)
   // locks see and which waits for theirs.
-  int Lock(int fd) override {
+  [[nodiscard]] int Lock(int fd) override {
     if (Retry([&] { return ::flock(fd, LOCK_EX); }) != 0) return -errno;
     if (const int err = RecordLock(fd, true); err != 0) {
       ::flock(fd, LOCK_UN);
@@ -218,7 +220,7 @@ class PosixHostFs final : public HostFs {
     return 0;
   }
 
-  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+  [[nodiscard]] int FreeSpace(const std::string& path, uint64_t& bytes) override {
     struct statvfs st;
     if (Retry([&] { return ::statvfs(path.c_str(), &st); }) != 0) return -errno;
     bytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
@@ -232,7 +234,7 @@ class PosixHostFs final : public HostFs {
     return ::access(path.c_str(), W_OK) == 0;
   }
 
-  int TryLock(int fd) override {
+  [[nodiscard]] int TryLock(int fd) override {
     if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) return -errno;
     if (const int err = RecordLock(fd, false); err != 0) {
       ::flock(fd, LOCK_UN);
@@ -241,7 +243,7 @@ class PosixHostFs final : public HostFs {
     return 0;
   }
 
-  int CanonicalPath(const std::string& path, std::string& out) override {
+  [[nodiscard]] int CanonicalPath(const std::string& path, std::string& out) override {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return -errno;
     out = resolved;
@@ -249,13 +251,13 @@ class PosixHostFs final : public HostFs {
     return 0;
   }
 
-  int CopyMode(const std::string& path, int fd) override {
+  [[nodiscard]] int CopyMode(const std::string& path, int fd) override {
     struct stat st;
     if (Retry([&] { return ::stat(path.c_str(), &st); }) != 0) return -errno;
     return Retry([&] { return ::fchmod(fd, st.st_mode & 07777); }) != 0 ? -errno : 0;
   }
 
-  int Stat(const std::string& path, bool follow, HostStat& out) override {
+  [[nodiscard]] int Stat(const std::string& path, bool follow, HostStat& out) override {
     struct stat st;
     const int r =
         Retry([&] { return follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st); });
@@ -264,20 +266,20 @@ class PosixHostFs final : public HostFs {
     return 0;
   }
 
-  int StatOpen(int fd, HostStat& out) override {
+  [[nodiscard]] int StatOpen(int fd, HostStat& out) override {
     struct stat st;
     if (Retry([&] { return ::fstat(fd, &st); }) != 0) return -errno;
     FillStat(st, out);
     return 0;
   }
 
-  int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
+  [[nodiscard]] int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
     const uid_t u = uid < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
     const gid_t g = gid < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(gid);
     return Retry([&] { return ::fchown(fd, u, g); }) != 0 ? -errno : 0;
   }
 
-  int ChangeMode(int fd, uint32_t mode) override {
+  [[nodiscard]] int ChangeMode(int fd, uint32_t mode) override {
     return Retry([&] { return ::fchmod(fd, static_cast<mode_t>(mode & 07777)); }) != 0 ? -errno : 0;
   }
 

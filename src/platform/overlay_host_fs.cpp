@@ -173,7 +173,7 @@ int OverlayHostFs::CopyUp(const std::string& key, std::string& copy) {
   if (in < 0) return in;
   const int out = upper_.Open(copy, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (out < 0) {
-    inner_.Close(in);
+    (void)inner_.Close(in);  // only read
     return out;
   }
   int err = 0;
@@ -190,7 +190,7 @@ int OverlayHostFs::CopyUp(const std::string& key, std::string& copy) {
     if (err != 0) break;
   }
   if (err == 0) (void)inner_.CopyMode(key, out);
-  inner_.Close(in);
+  (void)inner_.Close(in);  // only read: closing it can lose nothing
   const int closed = upper_.Close(out);
   if (err == 0) err = closed;
   if (err != 0) (void)upper_.Remove(copy);
@@ -523,7 +523,7 @@ int OverlayHostFs::Open(const std::string& path, int flags, int mode) {
           err = created < 0 ? created : 0;
           if (created >= 0) {
             (void)inner_.CopyMode(key, created);
-            upper_.Close(created);
+            err = upper_.Close(created);
           }
         }
       } else {

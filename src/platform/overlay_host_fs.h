@@ -51,36 +51,36 @@ class OverlayHostFs final : public ForwardingHostFs {
   void RemoveTempFolderAndHold();
 
   EntryKind Kind(const std::string& path) override;
-  int64_t Size(const std::string& path) override;
-  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override;
-  int List(const std::string& folder, std::vector<HostEntry>& out) override;
+  [[nodiscard]] int64_t Size(const std::string& path) override;
+  [[nodiscard]] int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override;
+  [[nodiscard]] int List(const std::string& folder, std::vector<HostEntry>& out) override;
 
-  int Open(const std::string& path, int flags, int mode) override;
-  int64_t Read(int fd, void* buffer, std::size_t size) override;
-  int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override;
-  int64_t Write(int fd, const void* buffer, std::size_t size) override;
-  int Sync(int fd) override;
-  int Close(int fd) override;
-  int64_t FileSize(int fd) override;
+  [[nodiscard]] int Open(const std::string& path, int flags, int mode) override;
+  [[nodiscard]] int64_t Read(int fd, void* buffer, std::size_t size) override;
+  [[nodiscard]] int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override;
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, std::size_t size) override;
+  [[nodiscard]] int Sync(int fd) override;
+  [[nodiscard]] int Close(int fd) override;
+  [[nodiscard]] int64_t FileSize(int fd) override;
 
-  int Rename(const std::string& from, const std::string& to) override;
-  int Remove(const std::string& path) override;
-  int MakeFolder(const std::string& path) override;
-  int RemoveFolder(const std::string& path) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int SyncFolder(const std::string& folder) override;
-  int SyncFileSystem(const std::string& path) override;
-  int Lock(int fd) override;
-  int TryLock(int fd) override;
-  int FreeSpace(const std::string& path, uint64_t& bytes) override;
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] int Remove(const std::string& path) override;
+  [[nodiscard]] int MakeFolder(const std::string& path) override;
+  [[nodiscard]] int RemoveFolder(const std::string& path) override;
+  [[nodiscard]] int Link(const std::string& from, const std::string& to) override;
+  [[nodiscard]] int SyncFolder(const std::string& folder) override;
+  [[nodiscard]] int SyncFileSystem(const std::string& path) override;
+  [[nodiscard]] int Lock(int fd) override;
+  [[nodiscard]] int TryLock(int fd) override;
+  [[nodiscard]] int FreeSpace(const std::string& path, uint64_t& bytes) override;
   bool IsWritable(const std::string& path) override;
-  int CanonicalPath(const std::string& path, std::string& out) override;
-  int CopyMode(const std::string& path, int fd) override;
+  [[nodiscard]] int CanonicalPath(const std::string& path, std::string& out) override;
+  [[nodiscard]] int CopyMode(const std::string& path, int fd) override;
   bool IsLinked(const std::string& path) override;
-  int Stat(const std::string& path, bool follow, HostStat& out) override;
-  int StatOpen(int fd, HostStat& out) override;
-  int ChangeOwner(int fd, int64_t uid, int64_t gid) override;
-  int ChangeMode(int fd, uint32_t mode) override;
+  [[nodiscard]] int Stat(const std::string& path, bool follow, HostStat& out) override;
+  [[nodiscard]] int StatOpen(int fd, HostStat& out) override;
+  [[nodiscard]] int ChangeOwner(int fd, int64_t uid, int64_t gid) override;
+  [[nodiscard]] int ChangeMode(int fd, uint32_t mode) override;
 
  private:
   // What the view holds at a path in place of the disk.

@@ -20,7 +20,8 @@ namespace {
 
 // Releases the window and the descriptor; the chunk size stays.
 void Release(RecordFileState& file) {
-  if (file.fd >= 0 && file.fs != nullptr) file.fs->Close(file.fd);
+  // A record file is opened for reading only: closing it can lose nothing.
+  if (file.fd >= 0 && file.fs != nullptr) (void)file.fs->Close(file.fd);
   file.open = false;
   file.fs = nullptr;
   file.fd = -1;

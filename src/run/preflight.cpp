@@ -41,22 +41,22 @@ class ReadOnlyHostFs final : public ForwardingHostFs {
  public:
   using ForwardingHostFs::ForwardingHostFs;
 
-  int Open(const std::string& path, int flags, int mode) override {
+  [[nodiscard]] int Open(const std::string& path, int flags, int mode) override {
     if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0) return -EROFS;
     return inner_.Open(path, flags, mode);
   }
-  int64_t Write(int, const void*, std::size_t) override { return -EROFS; }
-  int Sync(int) override { return -EROFS; }
-  int Rename(const std::string&, const std::string&) override { return -EROFS; }
-  int Remove(const std::string&) override { return -EROFS; }
-  int MakeFolder(const std::string&) override { return -EROFS; }
-  int RemoveFolder(const std::string&) override { return -EROFS; }
-  int Link(const std::string&, const std::string&) override { return -EROFS; }
-  int SyncFolder(const std::string&) override { return -EROFS; }
-  int Lock(int) override { return -EROFS; }
-  int CopyMode(const std::string&, int) override { return -EROFS; }
-  int ChangeOwner(int, int64_t, int64_t) override { return -EROFS; }
-  int ChangeMode(int, uint32_t) override { return -EROFS; }
+  [[nodiscard]] int64_t Write(int, const void*, std::size_t) override { return -EROFS; }
+  [[nodiscard]] int Sync(int) override { return -EROFS; }
+  [[nodiscard]] int Rename(const std::string&, const std::string&) override { return -EROFS; }
+  [[nodiscard]] int Remove(const std::string&) override { return -EROFS; }
+  [[nodiscard]] int MakeFolder(const std::string&) override { return -EROFS; }
+  [[nodiscard]] int RemoveFolder(const std::string&) override { return -EROFS; }
+  [[nodiscard]] int Link(const std::string&, const std::string&) override { return -EROFS; }
+  [[nodiscard]] int SyncFolder(const std::string&) override { return -EROFS; }
+  [[nodiscard]] int Lock(int) override { return -EROFS; }
+  [[nodiscard]] int CopyMode(const std::string&, int) override { return -EROFS; }
+  [[nodiscard]] int ChangeOwner(int, int64_t, int64_t) override { return -EROFS; }
+  [[nodiscard]] int ChangeMode(int, uint32_t) override { return -EROFS; }
 };
 
 // A host path (UTF-8) shown in a message.
@@ -238,7 +238,7 @@ Status CheckPatternFolder(Checks& c) {
     if (locked != -EWOULDBLOCK && locked != -EAGAIN) {
       marker = CheckPatternFolderRecovery(c.scratch, c.ctx.PatternFolder);
     }
-    c.fs.Close(fd);
+    (void)c.fs.Close(fd);  // only locked, never written through
     return marker;
   } else if (seen != -ENOENT) {
     return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder + FailureReason(seen));

@@ -226,7 +226,7 @@ int ReadHostFile(HostFs& fs, const std::string& path, std::string& out) {
     if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;
 }
 
@@ -349,7 +349,7 @@ int ReadOwnFile(HostFs& fs, const std::string& path, uint32_t owner, int64_t max
       err = 1;
     }
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;
 }
 
@@ -643,7 +643,7 @@ bool GiveGroup(HostFs& fs, const std::string& host, uint32_t gid) {
   if (given && st.gid != gid) given = fs.ChangeOwner(fd, -1, gid) == 0;
   if (given && (st.mode & S_ISGID) == 0) given = fs.ChangeMode(fd, st.mode | S_ISGID) == 0;
   if (given) given = fs.StatOpen(fd, st) == 0 && st.gid == gid && (st.mode & S_ISGID) != 0;
-  fs.Close(fd);
+  (void)fs.Close(fd);  // a folder: its owner and mode are set at once, not on close
   return given;
 }
 
@@ -675,8 +675,9 @@ StagedDestination::~StagedDestination() {
 }
 
 FolderLocks::~FolderLocks() {
+  // The folders are only opened to be locked: closing them can lose nothing.
   for (const Held& held : held_) {
-    if (held.fd >= 0) fs_->Close(held.fd);
+    if (held.fd >= 0) (void)fs_->Close(held.fd);
   }
 }
 
@@ -690,7 +691,7 @@ int FolderLocks::TryAcquire(HostFs& fs, const std::string& host, int& fd) {
     Held& held = held_[i];
     if (held.fd >= 0 && held.dev == dev && held.ino == ino) {
       ++held.holders;
-      if (fd >= 0) fs.Close(fd);
+      if (fd >= 0) (void)fs.Close(fd);  // a folder opened to be locked
       fd = -1;
       return static_cast<int>(i);
     }
@@ -718,7 +719,7 @@ int FolderLocks::Acquire(HostFs& fs, const std::string& host, const std::string&
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (waited >= 1000 && waiter_ && !waiter_(shown, LockWait{waited, LockHolderOf(fs, fd)})) {
-      fs.Close(fd);
+      (void)fs.Close(fd);  // a folder opened to be locked
       return kStopped;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -730,7 +731,7 @@ void FolderLocks::Release(int key) {
   if (key < 0 || static_cast<std::size_t>(key) >= held_.size()) return;
   Held& held = held_[static_cast<std::size_t>(key)];
   if (--held.holders > 0 || held.fd < 0) return;
-  fs_->Close(held.fd);
+  (void)fs_->Close(held.fd);  // a folder opened to be locked
   held.fd = -1;
 }
 
@@ -1087,8 +1088,12 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
   if (const int err = fs.SyncFolder(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
   }
-  if (exists_) {
-    // The journal will name the mark's id: the mark reaches the disk first.
+  // The mark reaches the disk before anything that names it or stands beside
+  // it: the journal names its id; the sync of the folder that makes a missing
+  // destination's rename durable takes the mark's name with it, and a mark
+  // durable by name but not by its bytes would be left there, empty, by a
+  // loss of power before its removal, for no run to prove its own.
+  {
     const int fd = fs.Open(mark_host_, O_RDONLY | O_NOFOLLOW, 0);
     if (fd < 0) return Failure(texts::kCannotWrite, destination_, fd);
     const int synced = fs.Sync(fd);
@@ -1096,6 +1101,8 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
     if (synced != 0 || closed != 0) {
       return Failure(texts::kCannotWrite, destination_, synced != 0 ? synced : closed);
     }
+  }
+  if (exists_) {
     if (const int err = fs.SyncFolder(place_host_); err != 0) {
       return Failure(texts::kCannotWrite, destination_, err);
     }

@@ -160,7 +160,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
   int err = fs.StatOpen(fd, opened);
   if (err == 0 && (opened.kind != EntryKind::kFile || opened.dev != seen.dev ||
                    opened.ino != seen.ino || opened.size > limit)) {
-    fs.Close(fd);
+    (void)fs.Close(fd);  // only read
     return NotOurs(shown, Cp932Text(opened.size > limit ? too_big : texts::kNotAPlainFile));
   }
   if (err == 0) {
@@ -174,7 +174,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
     }
     bytes.resize(done);
   }
-  fs.Close(fd);
+  (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (err != 0) {
     bytes.clear();
     return Status::Fail(Cp932Text(texts::kCannotRead) + shown + FailureReason(err));
@@ -366,10 +366,19 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
   return Status::Ok();
 }
 
-void SyncFolders(HostFs& fs, std::vector<std::string> folders) {
+// Syncs each of the host folders once. Ok, or the failure of the first that
+// could not be synced (the others are synced all the same).
+Status SyncFolders(HostFs& fs, std::vector<std::string> folders) {
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) fs.SyncFolder(folder);
+  Status first = Status::Ok();
+  for (const std::string& folder : folders) {
+    if (const int err = fs.SyncFolder(folder); err != 0 && first) {
+      first = Status::Fail(Cp932Text(texts::kReplacedNotDurable) + ShownHost(folder) +
+                           FailureReason(err));
+    }
+  }
+  return first;
 }
 
 // The folder of path (ending with its "\"): its host path and owner; false
@@ -422,7 +431,9 @@ Status CompleteMarkedCommit(FileServices& ctx, const Folder& f, const std::strin
     if (Status st = InstallReplacement(ctx, In(f.path, t.table), t.staged); !st) return st;
     changed.push_back(HostParent(t.staged.target));
   }
-  SyncFolders(*ctx.Fs, std::move(changed));
+  // The marker goes only once the renames are durable: a power loss before
+  // that brings it back with them, for the next holder to complete again.
+  if (Status st = SyncFolders(*ctx.Fs, std::move(changed)); !st) return st;
   return DeleteFile(ctx, In(f.path, HostBaseName(marker_host)));
 }
 
@@ -438,7 +449,7 @@ Status CompleteKsCommit(FileServices& ctx, const Folder& f) {
   if (FileExists(ctx, data_new)) {
     if (Status st = RenameFile(ctx, data_new, In(f.path, kKsDataName)); !st) return st;
   }
-  ctx.Fs->SyncFolder(f.host);
+  if (Status st = SyncFolders(*ctx.Fs, {f.host}); !st) return st;
   return DeleteFile(ctx, marker);
 }
 
@@ -484,7 +495,9 @@ Status RemoveTemporaryFiles(FileServices& ctx, const Folder& f) {
       const std::string temp = JoinHostPath(elsewhere, entry.name);
       bool missing = false;
       std::string why;
-      if (Proven(fs, f, temp, missing, why)) fs.Remove(temp);
+      // One that cannot be removed is only a file left over: it is never
+      // taken for a table, and the next holder of the lock tries again.
+      if (Proven(fs, f, temp, missing, why)) (void)fs.Remove(temp);
     }
   }
   return Status::Ok();

@@ -110,7 +110,7 @@ class WatchingFs : public testing::ForwardingHostFs {
  public:
   WatchingFs(std::string under, std::function<void(const std::string&)> on_create)
       : under_(std::move(under)), on_create_(std::move(on_create)) {}
-  int Open(const std::string& p, int flags, int mode) override {
+  [[nodiscard]] int Open(const std::string& p, int flags, int mode) override {
     if ((flags & O_CREAT) && p.rfind(under_, 0) == 0) on_create_(p);
     return inner_.Open(p, flags, mode);
   }

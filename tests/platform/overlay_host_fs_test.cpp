@@ -36,7 +36,7 @@ std::optional<std::string> ReadOf(HostFs& fs, const std::string& path) {
   for (int64_t n; (n = fs.Read(fd, buffer, sizeof buffer)) > 0;) {
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  fs.Close(fd);
+  if (fs.Close(fd) != 0) return std::nullopt;
   return out;
 }
 
@@ -391,7 +391,7 @@ TEST(OverlayHostFsTest, StatAndLinksNotFollowed) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(fs->StatOpen(fd, st), 0);
     EXPECT_EQ(st.kind, EntryKind::kFile);
-    fs->Close(fd);
+    EXPECT_EQ(fs->Close(fd), 0);
   }
   // A file the view made is described by its private copy.
   ASSERT_EQ(WriteTo(view, disk.P("b/new.txt"), "12345", kReplace), 0);

@@ -14,6 +14,7 @@
 #include "context.h"
 #include "platform/forwarding_host_fs.h"
 #include "run/batch.h"
+#include "run/committed_states.h"
 #include "run/registration_workspace.h"
 #include "support/faulty_host_fs.h"
 #include "support/killed_run.h"
@@ -23,6 +24,7 @@
 namespace ver4 {
 namespace {
 
+using testing::CommittedStates;
 using testing::FaultyHostFs;
 using testing::RecordingUi;
 using testing::Workspace;
@@ -35,26 +37,9 @@ constexpr std::size_t kGroup = 2;
 // syncs, which only make each of the hundreds of batches slow.
 class WithoutSyncs : public ForwardingHostFs {
  public:
-  int Sync(int) override { return 0; }
-  int SyncFolder(const std::string&) override { return 0; }
-  int SyncFileSystem(const std::string&) override { return 0; }
-};
-
-// Takes a picture of the pattern-data folder each time a folder's run has
-// ended: in a batch that is after the commit of the folder's group.
-class CommittedStates : public RunObserver {
- public:
-  explicit CommittedStates(const Workspace& ws) : ws_(ws) {}
-  void FolderEnded(std::size_t, const FolderOutcome&) override {
-    const Tree state = testing::PatternFolderOf(ws_);
-    if (states.empty() || states.back() != state) states.push_back(state);
-    of_folder.push_back(states.size());
-  }
-  std::vector<Tree> states;            // in the order committed
-  std::vector<std::size_t> of_folder;  // by folder: 1 + its commit's index in states
-
- private:
-  const Workspace& ws_;
+  [[nodiscard]] int Sync(int) override { return 0; }
+  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
+  [[nodiscard]] int SyncFileSystem(const std::string&) override { return 0; }
 };
 
 // Start-up and the batch of C:\OLD into C:\NEW through fs, in groups of kGroup.

@@ -34,9 +34,9 @@ constexpr std::size_t kGroup = 2;
 // Syncs only make each of the many batches slow.
 class WithoutSyncs : public ForwardingHostFs {
  public:
-  int Sync(int) override { return 0; }
-  int SyncFolder(const std::string&) override { return 0; }
-  int SyncFileSystem(const std::string&) override { return 0; }
+  [[nodiscard]] int Sync(int) override { return 0; }
+  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
+  [[nodiscard]] int SyncFileSystem(const std::string&) override { return 0; }
 };
 
 // Start-up and the batch of C:\OLD into C:\NEW, in groups of kGroup; the stop

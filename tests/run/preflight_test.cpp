@@ -30,7 +30,7 @@ std::string T(std::u8string_view text) {
 // A disk with little room left.
 class NearlyFullFs : public ForwardingHostFs {
  public:
-  int FreeSpace(const std::string&, uint64_t& bytes) override {
+  [[nodiscard]] int FreeSpace(const std::string&, uint64_t& bytes) override {
     bytes = 64 * 1024;
     return 0;
   }

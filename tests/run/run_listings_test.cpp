@@ -125,11 +125,11 @@ class UnreadableFs : public testing::ForwardingHostFs {
     if (hidden_ && Below(path)) return EntryKind::kMissing;
     return inner_.Kind(path);
   }
-  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
+  [[nodiscard]] int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
     if (hidden_ && Below(path)) return err_;
     return inner_.Identity(path, dev, ino);
   }
-  int List(const std::string& folder, std::vector<HostEntry>& out) override {
+  [[nodiscard]] int List(const std::string& folder, std::vector<HostEntry>& out) override {
     if (Below(folder)) return err_;
     return inner_.List(folder, out);
   }

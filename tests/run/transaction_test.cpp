@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 // syncs still pass through the faulty file system above, and count there.
 class UnsyncedFs : public testing::ForwardingHostFs {
  public:
-  int Sync(int) override { return 0; }
-  int SyncFolder(const std::string&) override { return 0; }
+  [[nodiscard]] int Sync(int) override { return 0; }
+  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
 };
 
 HostFs& Unsynced() {

@@ -133,34 +133,34 @@ class FaultyHostFs : public HostFs {
     if (Before(PathCall(FsOp::kKind, path)) != 0) return EntryKind::kOther;
     return inner_.Kind(path);
   }
-  int64_t Size(const std::string& path) override {
+  [[nodiscard]] int64_t Size(const std::string& path) override {
     if (int err = Before(PathCall(FsOp::kSize, path)); err != 0) return err;
     return inner_.Size(path);
   }
-  int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
+  [[nodiscard]] int Identity(const std::string& path, uint64_t& dev, uint64_t& ino) override {
     if (int err = Before(PathCall(FsOp::kIdentity, path)); err != 0) return err;
     return inner_.Identity(path, dev, ino);
   }
-  int List(const std::string& folder, std::vector<HostEntry>& out) override {
+  [[nodiscard]] int List(const std::string& folder, std::vector<HostEntry>& out) override {
     if (int err = Before(PathCall(FsOp::kList, folder)); err != 0) return err;
     return inner_.List(folder, out);
   }
-  int Open(const std::string& path, int flags, int mode) override {
+  [[nodiscard]] int Open(const std::string& path, int flags, int mode) override {
     FsCall call = PathCall(FsOp::kOpen, path);
     call.flags = flags;
     if (IsMutating(FsOp::kOpen, flags)) ++open_writes_;
     if (int err = Before(call); err != 0) return err;
     return inner_.Open(path, flags, mode);
   }
-  int64_t Read(int fd, void* buffer, std::size_t size) override {
+  [[nodiscard]] int64_t Read(int fd, void* buffer, std::size_t size) override {
     if (int err = Before(FdCall(FsOp::kRead, fd, size)); err != 0) return err;
     return inner_.Read(fd, buffer, size);
   }
-  int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
+  [[nodiscard]] int64_t PRead(int fd, void* buffer, std::size_t size, int64_t offset) override {
     if (int err = Before(FdCall(FsOp::kPRead, fd, size)); err != 0) return err;
     return inner_.PRead(fd, buffer, size, offset);
   }
-  int64_t Write(int fd, const void* buffer, std::size_t size) override {
+  [[nodiscard]] int64_t Write(int fd, const void* buffer, std::size_t size) override {
     if (int err = Before(FdCall(FsOp::kWrite, fd, size)); err != 0) return err;
     const std::size_t allowed = Allowed(size);
     if (allowed == 0 && size > 0) return -ENOSPC;
@@ -168,89 +168,89 @@ class FaultyHostFs : public HostFs {
     Wrote(n);
     return n;
   }
-  int Sync(int fd) override {
+  [[nodiscard]] int Sync(int fd) override {
     if (int err = Before(FdCall(FsOp::kSync, fd, 0)); err != 0) return err;
     return inner_.Sync(fd);
   }
-  int Close(int fd) override {
+  [[nodiscard]] int Close(int fd) override {
     // The descriptor is closed even when the call is made to fail, as close does.
     const int err = Before(FdCall(FsOp::kClose, fd, 0));
     const int r = inner_.Close(fd);
     return err != 0 ? err : r;
   }
-  int64_t FileSize(int fd) override {
+  [[nodiscard]] int64_t FileSize(int fd) override {
     if (int err = Before(FdCall(FsOp::kFileSize, fd, 0)); err != 0) return err;
     return inner_.FileSize(fd);
   }
-  int Rename(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) override {
     FsCall call = PathCall(FsOp::kRename, from);
     call.path2 = to;
     if (int err = Before(call); err != 0) return err;
     return inner_.Rename(from, to);
   }
-  int Remove(const std::string& path) override {
+  [[nodiscard]] int Remove(const std::string& path) override {
     if (int err = Before(PathCall(FsOp::kRemove, path)); err != 0) return err;
     return inner_.Remove(path);
   }
-  int MakeFolder(const std::string& path) override {
+  [[nodiscard]] int MakeFolder(const std::string& path) override {
     if (int err = Before(PathCall(FsOp::kMakeFolder, path)); err != 0) return err;
     return inner_.MakeFolder(path);
   }
-  int RemoveFolder(const std::string& path) override {
+  [[nodiscard]] int RemoveFolder(const std::string& path) override {
     if (int err = Before(PathCall(FsOp::kRemoveFolder, path)); err != 0) return err;
     return inner_.RemoveFolder(path);
   }
-  int Link(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Link(const std::string& from, const std::string& to) override {
     FsCall call = PathCall(FsOp::kLink, from);
     call.path2 = to;
     if (int err = Before(call); err != 0) return err;
     return inner_.Link(from, to);
   }
-  int SyncFolder(const std::string& folder) override {
+  [[nodiscard]] int SyncFolder(const std::string& folder) override {
     if (int err = Before(PathCall(FsOp::kSyncFolder, folder)); err != 0) return err;
     return inner_.SyncFolder(folder);
   }
-  int SyncFileSystem(const std::string& path) override {
+  [[nodiscard]] int SyncFileSystem(const std::string& path) override {
     if (int err = Before(PathCall(FsOp::kSyncFolder, path)); err != 0) return err;
     return inner_.SyncFileSystem(path);
   }
-  int Lock(int fd) override {
+  [[nodiscard]] int Lock(int fd) override {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.Lock(fd);
   }
-  int TryLock(int fd) override {
+  [[nodiscard]] int TryLock(int fd) override {
     if (int err = Before(FdCall(FsOp::kLock, fd, 0)); err != 0) return err;
     return inner_.TryLock(fd);
   }
-  int CopyMode(const std::string& path, int fd) override {
+  [[nodiscard]] int CopyMode(const std::string& path, int fd) override {
     FsCall call = PathCall(FsOp::kCopyMode, path);
     call.fd = fd;
     if (int err = Before(call); err != 0) return err;
     return inner_.CopyMode(path, fd);
   }
   bool IsLinked(const std::string& path) override { return inner_.IsLinked(path); }
-  int Stat(const std::string& path, bool follow, HostStat& out) override {
+  [[nodiscard]] int Stat(const std::string& path, bool follow, HostStat& out) override {
     if (int err = Before(PathCall(FsOp::kStat, path)); err != 0) return err;
     return inner_.Stat(path, follow, out);
   }
-  int StatOpen(int fd, HostStat& out) override {
+  [[nodiscard]] int StatOpen(int fd, HostStat& out) override {
     if (int err = Before(FdCall(FsOp::kStat, fd, 0)); err != 0) return err;
     return inner_.StatOpen(fd, out);
   }
-  int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
+  [[nodiscard]] int ChangeOwner(int fd, int64_t uid, int64_t gid) override {
     if (int err = Before(FdCall(FsOp::kChangeOwner, fd, 0)); err != 0) return err;
     return inner_.ChangeOwner(fd, uid, gid);
   }
-  int ChangeMode(int fd, uint32_t mode) override {
+  [[nodiscard]] int ChangeMode(int fd, uint32_t mode) override {
     if (int err = Before(FdCall(FsOp::kChangeMode, fd, 0)); err != 0) return err;
     return inner_.ChangeMode(fd, mode);
   }
-  int FreeSpace(const std::string& path, uint64_t& bytes) override {
+  [[nodiscard]] int FreeSpace(const std::string& path, uint64_t& bytes) override {
     if (int err = Before(PathCall(FsOp::kFreeSpace, path)); err != 0) return err;
     return inner_.FreeSpace(path, bytes);
   }
   bool IsWritable(const std::string& path) override { return inner_.IsWritable(path); }
-  int CanonicalPath(const std::string& path, std::string& out) override {
+  [[nodiscard]] int CanonicalPath(const std::string& path, std::string& out) override {
     if (int err = Before(PathCall(FsOp::kCanonicalPath, path)); err != 0) return err;
     return inner_.CanonicalPath(path, out);
   }

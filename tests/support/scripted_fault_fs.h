@@ -32,36 +32,36 @@ class ScriptedFaultFs : public ForwardingHostFs {
   // waits for the lock.
   void BeforeLock(std::function<void()> hook) { before_lock_ = std::move(hook); }
 
-  int Open(const std::string& path, int flags, int mode) override {
+  [[nodiscard]] int Open(const std::string& path, int flags, int mode) override {
     const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
     if (writes && ReadOnly(path)) return -EROFS;
     if (writes && EndsWithOne(path, failing_writes_)) return -ENOSPC;
     return inner_.Open(path, flags, mode);
   }
-  int Rename(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) override {
     if (ReadOnly(from) || ReadOnly(to)) return -EROFS;
     if (EndsWithOne(to, failing_renames_)) return -EIO;
     return inner_.Rename(from, to);
   }
-  int Remove(const std::string& path) override {
+  [[nodiscard]] int Remove(const std::string& path) override {
     if (ReadOnly(path)) return -EROFS;
     if (EndsWithOne(path, failing_removals_)) return -EACCES;
     return inner_.Remove(path);
   }
-  int Lock(int fd) override {
+  [[nodiscard]] int Lock(int fd) override {
     if (before_lock_) before_lock_();
     return inner_.Lock(fd);
   }
-  int MakeFolder(const std::string& path) override {
+  [[nodiscard]] int MakeFolder(const std::string& path) override {
     if (ReadOnly(path)) return -EROFS;
     if (fail_mkdir_) return -EACCES;
     return inner_.MakeFolder(path);
   }
-  int RemoveFolder(const std::string& path) override {
+  [[nodiscard]] int RemoveFolder(const std::string& path) override {
     if (ReadOnly(path)) return -EROFS;
     return inner_.RemoveFolder(path);
   }
-  int Link(const std::string& from, const std::string& to) override {
+  [[nodiscard]] int Link(const std::string& from, const std::string& to) override {
     if (ReadOnly(to)) return -EROFS;
     return inner_.Link(from, to);
   }

@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,8 +52,14 @@ inline Tree TreeBelow(const std::filesystem::path& base) {
 
 class Workspace {
  public:
-  Workspace() {
-    std::string templ = (std::filesystem::temp_directory_path() / "ver4-test-XXXXXX").string();
+  Workspace() : Workspace(std::filesystem::temp_directory_path()) {}
+  // In a memory file system where the system has one, else in the temporary
+  // folder: for sweeps that lay out hundreds of workspaces and keep their own
+  // model of what reaches the disk (see power_loss_fs.h).
+  struct InMemory {};
+  explicit Workspace(InMemory) : Workspace(MemoryFolder()) {}
+  explicit Workspace(const std::filesystem::path& base) {
+    std::string templ = (base / "ver4-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) {
       ::perror("mkdtemp");
       std::abort();
@@ -151,6 +158,13 @@ class Workspace {
   Tree Snapshot(std::string_view rel) const { return TreeBelow(Path(rel)); }
 
  private:
+  static std::filesystem::path MemoryFolder() {
+    const std::filesystem::path shm = "/dev/shm";
+    std::error_code ec;
+    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
+    return std::filesystem::temp_directory_path();
+  }
+
   std::string root_;
 };
 

@@ -390,7 +390,7 @@ TEST_F(PatternFolderTest, TheLockIsSeenByOtherProgramsPosixLocks) {
   int status = 0;
   ::waitpid(other, &status, 0);
   EXPECT_EQ(fs.TryLock(fd), 0);
-  fs.Close(fd);
+  EXPECT_EQ(fs.Close(fd), 0);
 
   // Held by this system now: the other program's lock is refused.
   FolderLock lock;

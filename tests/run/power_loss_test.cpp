@@ -1,0 +1,255 @@
+// Conversions and a batch group whose power is cut at each of their changes of
+// the disk in turn, the disk then left as a loss of power leaves it (what was
+// not synced is lost; see power_loss_fs.h): the destination and the
+// pattern-data folder are each as before the run or as after it, never in
+// between, once the next run or holder of the lock has recovered what is left;
+// and running again gives byte for byte what an undisturbed run gives. A cut
+// after the last change stands for a loss of power once the run has said it is
+// done: then everything is as after.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "context.h"
+#include "platform/cp932.h"
+#include "run/batch.h"
+#include "run/committed_states.h"
+#include "run/registration_workspace.h"
+#include "run/run_conversion.h"
+#include "run/staged_destination.h"
+#include "support/power_loss_fs.h"
+#include "support/recording_ui.h"
+#include "tables/pattern_folder.h"
+
+namespace ver4 {
+namespace {
+
+using testing::CommittedStates;
+using testing::PowerLossFs;
+using testing::RecordingUi;
+using testing::Tree;
+using testing::Workspace;
+
+// Start-up and the conversion of C:\OLD\B-0 into C:\NEW\B-0 through fs.
+bool Convert(const Workspace& ws, HostFs& fs) {
+  Context ctx;
+  ctx.Drives.Set('C', ws.Path("c"));
+  ctx.SystemDir = ws.Path("c/SYS");
+  ctx.Fs = &fs;
+  RecordingUi ui("C:\\OLD\\B-0", "C:\\NEW\\B-0");
+  ui.AnswerWith(Answer::kYes);
+  return RunStartUp(ctx, ui) && RunConversion(ctx, ui) == RunOutcome::kCompleted;
+}
+
+constexpr int kFolders = 3;  // a group of two, then a group of one
+constexpr std::size_t kGroup = 2;
+
+// Start-up and the batch of C:\OLD into C:\NEW through fs, in groups of kGroup.
+bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
+  Context ctx;
+  ctx.Drives.Set('C', ws.Path("c"));
+  ctx.SystemDir = ws.Path("c/SYS");
+  ctx.Fs = &fs;
+  RecordingUi ui;
+  ui.AnswerWith(Answer::kYes);
+  if (!RunStartUp(ctx, ui)) return false;
+  BatchOptions options;
+  options.group_folders = kGroup;
+  options.group_time = std::chrono::hours(1);  // groups by their count alone
+  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
+  // A success is one the disk confirmed: a folder converted but not confirmed
+  // (its last folder sync failed) may be lost by the power loss that follows.
+  return result.refused && result.converted == static_cast<std::size_t>(kFolders) &&
+         result.unconfirmed == 0;
+}
+
+// What the next holder of the pattern-data folder's lock and the next run into
+// destination (drive-letter form, ending with "\") recover of what a run cut
+// short left: a marked commit completed, a committed journal applied, a staging
+// folder removed.
+void Recover(const Workspace& ws, HostFs& fs, const std::vector<std::string>& destinations) {
+  Context next;
+  next.Drives.Set('C', ws.Path("c"));
+  next.Fs = &fs;
+  {
+    FolderLock lock;
+    ASSERT_TRUE(LockPatternFolder(next, "C:\\PAT\\", lock));
+  }
+  for (const std::string& destination : destinations) {
+    StagedDestination staged;
+    const Status begun = staged.Begin(next, destination);
+    ASSERT_TRUE(begun) << Cp932ToUtf8Lossy(begun.text);
+    staged.Discard(next);
+  }
+}
+
+// A destination that exists before the run: an earlier conversion's files,
+// one of them stale, and a file of the user's that the run leaves alone.
+void LayOutExistingDestination(const Workspace& ws, const Tree& converted) {
+  for (const auto& [name, bytes] : converted) {
+    if (!name.ends_with("/")) ws.Put("c/NEW/B-0/" + name, bytes);
+  }
+  ws.Put("c/NEW/B-0/" + converted.rbegin()->first, "stale");
+  ws.Put("c/NEW/B-0/MEMO.TXT", "kept");
+}
+
+struct RunCase {
+  const char* name;
+  bool destination_exists;
+};
+
+class PowerLossRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(PowerLossRunTest, CutAtEveryChangeLeavesEachFolderAsBeforeOrAsAfter) {
+  const bool exists = GetParam().destination_exists;
+  // What the run makes of a destination that is missing, and the layout.
+  Tree converted;
+  {
+    Workspace ws(Workspace::InMemory{});
+    testing::LayOutRegistrations(ws, 1);
+    ws.MakeFolder("c/NEW");
+    PowerLossFs fs(ws.Root());
+    ASSERT_TRUE(Convert(ws, fs));
+    converted = ws.Snapshot("c/NEW/B-0");
+  }
+  const auto lay_out = [&](const Workspace& ws) {
+    testing::LayOutRegistrations(ws, 1);
+    ws.MakeFolder("c/NEW");
+    if (exists) LayOutExistingDestination(ws, converted);
+  };
+  Workspace reference(Workspace::InMemory{});
+  lay_out(reference);
+  const Tree pattern_before = testing::PatternFolderOf(reference);
+  const Tree destination_before = reference.Snapshot("c/NEW/B-0");
+  PowerLossFs counting(reference.Root());
+  ASSERT_TRUE(Convert(reference, counting));
+  const uint64_t changes = counting.Changes();
+  const Tree pattern_after = testing::PatternFolderOf(reference);
+  const Tree destination_after = reference.Snapshot("c/NEW/B-0");
+  const Tree new_after = reference.Snapshot("c/NEW");
+  ASSERT_NE(pattern_before, pattern_after);
+  ASSERT_NE(destination_before, destination_after);
+  if (exists) {
+    ASSERT_EQ(destination_after.at("MEMO.TXT"), "kept");
+  }
+
+  int as_before = 0, as_after = 0, journals = 0;
+  for (uint64_t k = 1; k <= changes + 1; ++k) {
+    SCOPED_TRACE("power cut at change " + std::to_string(k) + " of " + std::to_string(changes));
+    Workspace ws(Workspace::InMemory{});
+    lay_out(ws);
+    PowerLossFs fs(ws.Root());
+    fs.CutAt(k);
+    // A cut after the commit, while the staging folder is cleared, still
+    // ends in a completed run: its result must be durable then.
+    const bool completed = Convert(ws, fs);
+    if (k > changes) {
+      ASSERT_TRUE(completed);
+    }
+    fs.LoseUnsynced();
+    if (ws.Exists("c/NEW/.B-0.ver4conv-staging/.ver4conv-journal")) ++journals;
+    Recover(ws, fs, {"C:\\NEW\\B-0\\"});
+    const Tree pattern = testing::PatternFolderOf(ws);
+    const Tree destination = ws.Snapshot("c/NEW/B-0");
+    // What recovery made of them survives a loss of power, once another run
+    // (into a destination beside this one) has synced the folder that holds
+    // both, and with it the removal of the staging folder. (A commit marker
+    // whose removal is lost is completed again by the next holder.)
+    ASSERT_EQ(fs.SyncFolder(ws.Path("c/NEW")), 0);
+    fs.LoseUnsynced();
+    ASSERT_EQ(ws.Snapshot("c/NEW/B-0"), destination);
+    Recover(ws, fs, {});
+    ASSERT_EQ(testing::PatternFolderOf(ws), pattern);
+    ASSERT_TRUE(pattern == pattern_before || pattern == pattern_after);
+    ASSERT_TRUE(destination == destination_before || destination == destination_after);
+    // The destination names patterns that the commit of the tables registered.
+    if (destination == destination_after) {
+      ASSERT_EQ(pattern, pattern_after);
+    }
+    if (completed) {
+      ASSERT_EQ(destination, destination_after);
+    }
+    ++(destination == destination_before ? as_before : as_after);
+
+    ASSERT_TRUE(Convert(ws, fs));
+    EXPECT_EQ(testing::PatternFolderOf(ws), pattern_after);
+    EXPECT_EQ(ws.Snapshot("c/NEW"), new_after);
+  }
+  // Cuts fell on both sides of the commit, and into an existing destination
+  // some left a committed journal for recovery to apply.
+  EXPECT_GT(as_before, 0);
+  EXPECT_GT(as_after, 0);
+  EXPECT_EQ(journals > 0, exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, PowerLossRunTest,
+                         ::testing::Values(RunCase{"Missing", false}, RunCase{"Existing", true}),
+                         [](const ::testing::TestParamInfo<RunCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
+  Workspace reference(Workspace::InMemory{});
+  testing::LayOutRegistrations(reference, kFolders);
+  const Tree pattern_before = testing::PatternFolderOf(reference);
+  PowerLossFs counting(reference.Root());
+  CommittedStates committed(reference);
+  ASSERT_TRUE(Batch(reference, counting, &committed));
+  const uint64_t changes = counting.Changes();
+  const Tree pattern_after = testing::PatternFolderOf(reference);
+  const Tree new_after = reference.Snapshot("c/NEW");
+  std::vector<std::string> folders, destinations;
+  std::vector<Tree> converted;
+  for (int f = 0; f < kFolders; ++f) {
+    folders.push_back("c/NEW/B-" + std::to_string(f));
+    destinations.push_back("C:\\NEW\\B-" + std::to_string(f) + "\\");
+    converted.push_back(reference.Snapshot(folders.back()));
+  }
+  // Every group registered something of its own: one state for each commit.
+  ASSERT_EQ(committed.states.size(), (kFolders + kGroup - 1) / kGroup);
+  // The states the pattern-data folder may show, in order: 0 before the batch.
+  std::vector<Tree> allowed = {pattern_before};
+  allowed.insert(allowed.end(), committed.states.begin(), committed.states.end());
+
+  std::set<std::size_t> seen;
+  for (uint64_t k = 1; k <= changes + 1; ++k) {
+    SCOPED_TRACE("power cut at change " + std::to_string(k) + " of " + std::to_string(changes));
+    Workspace ws(Workspace::InMemory{});
+    testing::LayOutRegistrations(ws, kFolders);
+    PowerLossFs fs(ws.Root());
+    fs.CutAt(k);
+    const bool completed = Batch(ws, fs);
+    if (k > changes) {
+      ASSERT_TRUE(completed);
+    }
+    fs.LoseUnsynced();
+    if (ws.Exists("c/NEW")) Recover(ws, fs, destinations);
+    const auto state = std::find(allowed.begin(), allowed.end(), testing::PatternFolderOf(ws));
+    ASSERT_NE(state, allowed.end());
+    const std::size_t at = static_cast<std::size_t>(state - allowed.begin());
+    seen.insert(at);
+    // A destination in place is complete, and the tables hold what it names.
+    for (int f = 0; f < kFolders; ++f) {
+      const bool there = ws.Exists(folders[f]);
+      EXPECT_TRUE(there || !completed) << folders[f] << " lost once the batch was done";
+      if (!there) continue;
+      EXPECT_EQ(ws.Snapshot(folders[f]), converted[f]) << folders[f];
+      EXPECT_GE(at, committed.of_folder[f]) << folders[f] << " in place before its group's commit";
+    }
+
+    ASSERT_TRUE(Batch(ws, fs));
+    EXPECT_EQ(testing::PatternFolderOf(ws), pattern_after);
+    EXPECT_EQ(ws.Snapshot("c/NEW"), new_after);
+  }
+  // Cuts fell before the first commit, between the commits and after the last.
+  EXPECT_EQ(seen.size(), allowed.size());
+}
+
+}  // namespace
+}  // namespace ver4
