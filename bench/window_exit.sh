@@ -16,7 +16,7 @@ runs=${1:-5}
 bin=${VER4CONV_GUI:-$root/build/ver4conv-gui}
 [[ -x $bin ]] || { echo "build ver4conv-gui first (cmake --build build)" >&2; exit 2; }
 for tool in xvfb-run xdotool bc; do
-  command -v $tool >/dev/null || { echo "needs $tool (scripts/install-deps)" >&2; exit 2; }
+  command -v $tool >/dev/null || { echo "needs $tool (scripts/install-deps bench)" >&2; exit 2; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

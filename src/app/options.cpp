@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/cp932.h"
@@ -111,7 +112,14 @@ bool IsDriveLetterArgument(std::string_view argument) {
   const std::size_t first = argument.find_first_not_of(' ');
   if (first == std::string_view::npos) return true;  // the empty path box
   const std::string_view text = argument.substr(first);
-  return text.starts_with("\\") || (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':');
+  // A host path never holds a "\\" (the host names of this program hold
+  // none): a text that does is a path box text, whatever it begins with
+  // (NEW\\B-1, :\\NEW, CC:\\NEW), and the run judges it as the window would.
+  // Code page 932 bytes are walked by character: the 0x5C inside ソ is no "\\".
+  const bool backslash = SpellingOf(text) == HostSpelling::kCp932
+                             ? FindChar(text, '\\') != kNoPos
+                             : text.find('\\') != std::string_view::npos;
+  return backslash || (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':');
 }
 
 Status PathBoxText(const FileServices& ctx, std::string_view argument, std::string& box_text) {
@@ -126,7 +134,15 @@ Status PathBoxText(const FileServices& ctx, std::string_view argument, std::stri
   // "C:" alone is a drive root; anything after the drive without a single "\"
   // is what the shell leaves of a path typed without quotes.
   const std::string trimmed = Trim(*text);
+  // A "/" in its place is what was typed, not what the shell left: the hint
+  // shows the same path with "\\".
   if (trimmed.size() > 2 && trimmed[1] == ':' && FindChar(trimmed, '\\') == kNoPos) {
+    if (FindChar(trimmed, '/') != kNoPos) {
+      std::string with_backslashes = trimmed;
+      std::replace(with_backslashes.begin(), with_backslashes.end(), '/', '\\');
+      return Status::Fail(Cp932Text(texts::kNoBackslash) + *text + Cp932Text(texts::kSlashInPath) +
+                          with_backslashes + Cp932Text(texts::kSlashInPathEnd));
+    }
     return Status::Fail(Cp932Text(texts::kNoBackslash) + *text + Cp932Text(texts::kQuoteThePath));
   }
   box_text = *text;
@@ -159,12 +175,15 @@ Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::st
                           Cp932Text(texts::kCheckDriveMapEnd));
     case PathProblem::kThroughFile:
       if (must_exist) return Failure(texts::kSourceNotFound, typed);
-      return Status::Ok();
+      // A destination below a file can never be made.
+      return Status::Fail(Cp932Text(texts::kCannotCreateFolder) + shown +
+                          Cp932Text(texts::kReasonNotAFolder));
     case PathProblem::kNone:
       if (must_exist && resolved.kind == EntryKind::kMissing) {
         return Failure(texts::kSourceNotFound, typed);
       }
-      if (must_exist && resolved.kind != EntryKind::kFolder) {
+      // Missing, a destination is made; anything but a folder is refused.
+      if (resolved.kind != EntryKind::kFolder && resolved.kind != EntryKind::kMissing) {
         return Failure(texts::kNotAFolder, typed);
       }
       return Status::Ok();

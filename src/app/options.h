@@ -46,10 +46,10 @@ Status PathBoxText(const FileServices& ctx, std::string_view argument, std::stri
 // Looks at the folder of a path box before a run, so that the command line can
 // say what is wrong in the user's terms: a drive letter that the drive map
 // lacks, or whose host folder is missing, is a failure naming --drive and the
-// drive-map file; with must_exist, so is a folder that does not exist or is a
-// file. A text that the run refuses by itself (no drive letter, "*" or "?")
-// passes unexamined. typed is the argument as given (UTF-8); the failure text
-// names it.
+// drive-map file; so is a folder that is a file, or (a destination) lies below
+// one; with must_exist, so is a folder that does not exist. A text that the
+// run refuses by itself (no drive letter, "*" or "?") passes unexamined. typed is the argument as
+// given (UTF-8); the failure text names it.
 Status CheckFolderArgument(FileServices& ctx, std::string_view box_text, std::string_view typed,
                            bool must_exist);
 

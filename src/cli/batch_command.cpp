@@ -171,6 +171,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     if (terminal.stderr_is_terminal) {
       progress.emplace(err, terminal.columns);
       ui.SetBeforeLine([&] { progress->Clear(); });
+      ui.SetAnswerAwaited([&](bool waiting) { progress->AnswerAwaited(waiting); });
     }
     BatchOptions options;
     options.facts = !OptionValue(command, "--report").empty();

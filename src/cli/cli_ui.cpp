@@ -53,7 +53,10 @@ Answer CliUserInterface::ShowMessageBox(const std::string& text,
 }
 
 Answer CliUserInterface::Ask(const std::string& line) {
-  if (quiet_ && mode_ != QuestionMode::kAsk) {
+  // Quiet leaves out an answer that was given; No for want of a terminal, and
+  // a dry run's Yes, are said all the same: they are why the run did not do,
+  // or would not do, what it was asked.
+  if (quiet_ && (mode_ == QuestionMode::kAnswerYes || mode_ == QuestionMode::kAnswerNo)) {
     return mode_ == QuestionMode::kAnswerYes ? Answer::kYes : Answer::kNo;
   }
   switch (mode_) {
@@ -66,11 +69,25 @@ Answer CliUserInterface::Ask(const std::string& line) {
     case QuestionMode::kNoByDefault:
       err_ << line << ' ' << Utf8Of(texts::kNoByDefault) << '\n' << std::flush;
       return Answer::kNo;
+    case QuestionMode::kDryRunYes:
+      err_ << line << ' ' << Utf8Of(texts::kDryRunYes) << ForTerminal(Trim(destination_))
+           << Utf8Of(texts::kDryRunYesEnd) << '\n'
+           << std::flush;
+      return Answer::kYes;
     case QuestionMode::kAsk:
       break;
   }
   // Enter alone takes the default that the prompt shows (No); any other answer
   // that is neither yes nor no asks again.
+  struct Awaited {
+    const std::function<void(bool)>& hook;
+    explicit Awaited(const std::function<void(bool)>& h) : hook(h) {
+      if (hook) hook(true);
+    }
+    ~Awaited() {
+      if (hook) hook(false);
+    }
+  } awaited(answer_awaited_);
   for (;;) {
     err_ << line << Utf8Of(texts::kYesNoPrompt) << std::flush;
     std::string reply;

@@ -32,6 +32,9 @@ enum class QuestionMode {
   kAnswerNo,     // --no
   kAsk,          // standard input is a terminal: the question is asked there
   kNoByDefault,  // neither flag and no terminal: the answer is No
+  // A dry run with neither flag and no terminal: tried as with --yes (nothing
+  // is created), and said so whatever -q says.
+  kDryRunYes,
 };
 
 class CliUserInterface : public UserInterface {
@@ -75,6 +78,9 @@ class CliUserInterface : public UserInterface {
   // the stream: true once it can be read, false when the question is to end
   // unanswered (a stop request), which answers No.
   void SetInputWait(std::function<bool()> wait) { input_wait_ = std::move(wait); }
+  // Runs with true when a question waits for its answer on the terminal, and
+  // with false once it has one (a progress line leaves that time out).
+  void SetAnswerAwaited(std::function<void(bool)> hook) { answer_awaited_ = std::move(hook); }
   // The message line as the run left it (code page 932).
   const std::string& MessageLine() const { return message_line_; }
   // The texts of the message boxes shown with an OK button, in order (code
@@ -98,6 +104,7 @@ class CliUserInterface : public UserInterface {
   std::vector<std::string> messages_;
   std::function<void()> before_line_;
   std::function<bool()> input_wait_;
+  std::function<void(bool)> answer_awaited_;
   bool quiet_ = false;
   bool box_line_breaks_kept_ = false;
   std::string waiting_shown_;  // the wait last told, so that it is told once

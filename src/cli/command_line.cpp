@@ -37,6 +37,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
                           exit_code)) {
     return exit_code;
   }
+  command.one_run = true;
   DryRunView dry_run;
   if (const int made = dry_run.Begin(command, err); made != 0) return made;
   // A signal ends the run at once, leaving what a kill leaves (the next run
@@ -108,7 +109,9 @@ Status SettingFolder(Context& ctx, const std::string& argument, std::string& fol
   std::string drive_path;
   Status converted = PathBoxText(ctx, argument, drive_path);
   if (!converted) return converted;
-  if (Trim(drive_path).empty()) return Status::Fail(Cp932Text(texts::kFolderMissing));
+  // Blanks before and after the path are no part of it, as in a conversion.
+  drive_path = Trim(drive_path);
+  if (drive_path.empty()) return Status::Fail(Cp932Text(texts::kFolderMissing));
   Status drive = CheckFolderArgument(ctx, drive_path, argument, /*must_exist=*/false);
   if (!drive) return drive;
   std::size_t chars = CharCount(drive_path);
@@ -198,7 +201,7 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 }
 
 // The help that args ask for, or nullopt: that of a command for
-// "convert --help" and "help convert", the whole help otherwise.
+// "convert --help" and "help convert", the overview of the commands otherwise.
 std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
   const bool flag = AsksForHelp(args);
   GlobalOptions ignored;
@@ -232,14 +235,6 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
   }
   if (std::optional<std::u8string_view> help = HelpAskedFor(args)) {
     out << Utf8Of(*help);
-    if (*help == texts::kCliHelp) {
-      out << '\n'
-          << Utf8Of(texts::kConvertHelp) << '\n'
-          << Utf8Of(texts::kBatchHelp) << '\n'
-          << Utf8Of(texts::kSetupHelp) << '\n'
-          << Utf8Of(texts::kPatternsHelp) << '\n'
-          << Utf8Of(texts::kLogHelp);
-    }
     return kExitCompleted;
   }
   GlobalOptions global;

@@ -5,8 +5,10 @@
 #include "app/startup.h"
 #include "cli/command_args.h"
 #include "context.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
+#include "run/preflight.h"
 
 namespace ver4 {
 
@@ -47,6 +49,7 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
   command.mode = yes                          ? QuestionMode::kAnswerYes
                  : no                         ? QuestionMode::kAnswerNo
                  : terminal.stdin_is_terminal ? QuestionMode::kAsk
+                 : command.dry_run            ? QuestionMode::kDryRunYes
                                               : QuestionMode::kNoByDefault;
   command.typed_source = split.positional[0];
   command.typed_destination = split.positional[1];
@@ -86,6 +89,23 @@ int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command
   if (Status built = BuildContext(global, ctx); !built) {
     PrintStatus(err, built);
     return kExitStartUp;
+  }
+  // Start-up creates the pattern files that the pattern-data folder lacks. A
+  // run whose source or destination the settings name as a pattern-data
+  // folder (or that holds or lies inside one) is refused before that, so that
+  // nothing is written into either for a run that cannot be.
+  if (command.one_run) {
+    std::string source, destination;
+    if (PathBoxText(ctx, command.typed_source, source) &&
+        PathBoxText(ctx, command.typed_destination, destination)) {
+      if (Status apart = CheckFoldersApartBeforeStartUp(ctx, source, destination); !apart) {
+        std::string title = Trim(source);
+        if (RightChars(title, 1) != "\\") title += "\\";
+        ui.ShowMessageBox(apart.text, title, Buttons::kOk, Icon::kExclamation);
+        refusal = apart.text;
+        return kExitRefused;
+      }
+    }
   }
   // The box names the settings file it looked for and the setup command.
   ui.SetBoxLineBreaksKept(true);

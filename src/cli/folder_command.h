@@ -24,6 +24,8 @@ struct FolderCommand {
   bool quiet = false;
   // --dry-run: the whole run on temporary copies, nothing on the disk changed.
   bool dry_run = false;
+  // convert: the two folders are those of one run (batch: two roots).
+  bool one_run = false;
   // Options that take a value, beyond those of both commands, by name.
   std::vector<std::pair<std::string, std::string>> values;
   std::string typed_source;  // as given (UTF-8)

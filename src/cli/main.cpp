@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     return ver4::RunCommandLine(std::move(args), std::cout, std::cerr, std::cin, terminal,
                                 &signals);
   }
+  // Arguments come in the same character set: the core takes them as UTF-8.
+  for (std::string& arg : args) arg = charset.ToUtf8(arg);
   signals.SetTerminal([&charset](std::string_view utf8) { return charset.FromUtf8(utf8); });
   ver4::TerminalStreambuf out_buffer(*std::cout.rdbuf(), charset);
   ver4::TerminalStreambuf err_buffer(*std::cerr.rdbuf(), charset);

@@ -82,6 +82,8 @@ bool FolderOfArgument(FileServices& files, const std::string& argument, bool wit
     PrintStatus(err, converted);
     return false;
   }
+  // Blanks before and after the path are no part of it, as in a conversion.
+  folder = Trim(folder);
   while (CharCount(folder) > 2 && RightChars(folder, 1) == "\\") {
     folder = LeftChars(folder, CharCount(folder) - 1);
   }
@@ -236,6 +238,19 @@ int LogCommand(const GlobalOptions& global, const std::vector<std::string>& args
   if (!BuildFiles(global, files, err)) return kExitStartUp;
   std::string folder;
   if (!FolderOfArgument(files, command.positional[0], false, folder, err)) return kExitRefused;
+  // A folder that holds none of the files of a converted folder (the title
+  // sheets, X1.txt, X3.txt, X4.txt, X5.txt), or holds each empty, would draw an
+  // empty sheet: it was never converted.
+  bool has_data = false;
+  for (const char* name :
+       {"titl01.txt", "titl02.txt", "titl03.txt", "X1.txt", "X3.txt", "X4.txt", "X5.txt"}) {
+    if (FileLength(files, folder + "\\" + name) > 0) has_data = true;
+  }
+  if (!has_data) {
+    err << Utf8Of(texts::kLogNotConverted) << TerminalText(command.positional[0])
+        << Utf8Of(texts::kLogNotConvertedEnd) << '\n';
+    return kExitRefused;
+  }
   std::string pattern_folder;
   if (!FolderSettingIfPresent(files, SettingsFile::kPatternFolder, pattern_folder, err)) {
     return kExitRefused;

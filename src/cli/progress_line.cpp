@@ -89,6 +89,8 @@ void ProgressLine::BatchStarted(std::size_t folders) {
   total_ = folders;
   done_ = 0;
   start_ = now_();
+  waited_ = {};
+  waiting_since_.reset();
 }
 
 void ProgressLine::FolderStarted(std::size_t, const BatchFolder& folder) {
@@ -101,13 +103,25 @@ void ProgressLine::FolderEnded(std::size_t, const FolderOutcome&) {
   Draw();
 }
 
+void ProgressLine::AnswerAwaited(bool waiting) {
+  if (waiting) {
+    if (!waiting_since_) waiting_since_ = now_();
+  } else if (waiting_since_) {
+    waited_ += now_() - *waiting_since_;
+    waiting_since_.reset();
+  }
+}
+
 void ProgressLine::Draw() {
   using std::chrono::duration_cast;
   using std::chrono::seconds;
-  const auto elapsed = now_() - start_;
+  const Clock::time_point now = now_();
+  const auto elapsed = now - start_;
+  auto working = elapsed - waited_;
+  if (waiting_since_) working -= now - *waiting_since_;
   std::optional<seconds> remaining;
   if (done_ > 0) {
-    remaining = duration_cast<seconds>(elapsed / done_ * (total_ - done_));
+    remaining = duration_cast<seconds>(working / done_ * (total_ - done_));
   }
   err_ << "\r\x1b[K"
        << Text(done_, total_, folder_, duration_cast<seconds>(elapsed), remaining, columns_)

@@ -2,7 +2,8 @@
 // The progress of a batch on a terminal: one line on standard error, redrawn
 // in place as each folder starts and ends, with the folders done of the total,
 // the folder at work, the time since the start and an estimate of the time
-// left (from the time per folder so far).
+// left (from the working time per folder so far: the time spent waiting for
+// an answer on the terminal is no working time).
 
 #include <chrono>
 #include <cstddef>
@@ -27,6 +28,10 @@ class ProgressLine : public RunObserver {
   void FolderStarted(std::size_t index, const BatchFolder& folder) override;
   void FolderEnded(std::size_t index, const FolderOutcome& outcome) override;
 
+  // The batch waits for an answer on the terminal (true) or has it (false):
+  // the time between counts for no folder in the estimate of the time left.
+  void AnswerAwaited(bool waiting);
+
   // Erases the line, so that another line can be written where it stood; the
   // next folder draws it again.
   void Clear();
@@ -44,6 +49,8 @@ class ProgressLine : public RunObserver {
   int columns_;
   std::function<Clock::time_point()> now_;
   Clock::time_point start_{};
+  Clock::duration waited_{};                        // for answers, since the start
+  std::optional<Clock::time_point> waiting_since_;  // while an answer is awaited
   std::size_t total_ = 0;
   std::size_t done_ = 0;
   std::string folder_;  // UTF-8

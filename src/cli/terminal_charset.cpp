@@ -66,10 +66,29 @@ std::string LocaleCodeset() {
 TerminalCharset::TerminalCharset(std::string_view codeset) {
   const std::string target = Target(codeset);
   if (!target.empty()) cd_ = iconv_open(target.c_str(), "UTF-8");
+  if (cd_ != kNone) back_ = iconv_open("UTF-8", target.c_str());
 }
 
 TerminalCharset::~TerminalCharset() {
   if (cd_ != kNone) iconv_close(cd_);
+  if (back_ != kNone) iconv_close(back_);
+}
+
+std::string TerminalCharset::ToUtf8(std::string_view typed) {
+  if (back_ == kNone) return std::string(typed);
+  iconv(back_, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  char buffer[512];
+  char* in = const_cast<char*>(typed.data());
+  std::size_t in_left = typed.size();
+  while (in_left > 0) {
+    char* to = buffer;
+    std::size_t to_left = sizeof buffer;
+    const std::size_t done = iconv(back_, &in, &in_left, &to, &to_left);
+    out.append(buffer, static_cast<std::size_t>(to - buffer));
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return std::string(typed);
+  }
+  return out;
 }
 
 std::string TerminalCharset::FromUtf8(std::string_view utf8) {

@@ -33,10 +33,15 @@ class TerminalCharset {
   // The text in the terminal's character set; a character that has no form
   // there, and a byte that is not UTF-8, is written as "?".
   std::string FromUtf8(std::string_view utf8);
+  // Text typed on the terminal (an argument) in UTF-8, the way back of
+  // FromUtf8: unchanged where the terminal passes UTF-8, and where the bytes
+  // are no text of the terminal's character set (kept as they are given).
+  std::string ToUtf8(std::string_view typed);
 
  private:
   static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
   iconv_t cd_ = kNone;
+  iconv_t back_ = kNone;
 };
 
 // A stream buffer that passes UTF-8 text on to another stream buffer in a

@@ -96,9 +96,11 @@ Status DriveMap::LoadFile(const std::string& host_path, HostFs& fs) {
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     auto mapping = ParseMapping(line);
     if (!mapping) {
-      return Status::Fail(Cp932Text(texts::kBadDriveMapLine) + shown +
-                          Cp932Text(texts::kLineNumberBefore) + std::to_string(line_number) +
-                          Cp932Text(texts::kLineNumberAfter));
+      // The line as it stands, and the form it should have.
+      return Status::Fail(
+          Cp932Text(texts::kBadDriveMapLine) + shown + Cp932Text(texts::kLineNumberBefore) +
+          std::to_string(line_number) + Cp932Text(texts::kLineNumberAfter) + ": " +
+          HostPathForDisplay(std::string(line)) + Cp932Text(texts::kDriveMapLineForm));
     }
     if (mapping->dir[0] != '/') mapping->dir = JoinHostPath(base, mapping->dir);
     mappings.push_back(std::move(*mapping));

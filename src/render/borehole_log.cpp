@@ -81,8 +81,9 @@ bool IsBlank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
-std::string LineNote(const std::string& path, std::size_t number) {
-  return Cp932Text(texts::kLineNotDrawn) + path + " (" + std::to_string(number) + ")";
+// A line left out: what is wrong with it, the file and the line's number.
+std::string LineNote(std::u8string_view why, const std::string& path, std::size_t number) {
+  return Cp932Text(why) + path + " (" + std::to_string(number) + ")";
 }
 
 // Pattern code -> pattern number, through KISHITU.TXT, then XKISHITU.TXT.
@@ -149,8 +150,9 @@ void ReadTitle(FileServices& files, const std::string& folder, BoreholeLog& log)
   }
 }
 
-// Calls take(fields, line) for each line of file (count fields) of folder that
-// is not blank; a line that take refuses is noted as not drawn. False when the
+// Calls take(fields) for each line of file (count fields) of folder that is
+// not blank; a line that take refuses (it returns what is wrong with the line,
+// empty when it takes it) is noted as not drawn, with that. False when the
 // file is missing (noted).
 template <typename Take>
 bool ForEachLine(FileServices& files, const std::string& folder, std::string_view file,
@@ -160,7 +162,8 @@ bool ForEachLine(FileServices& files, const std::string& folder, std::string_vie
   if (!ReadLines(files, path, lines, notes)) return false;
   for (const TextLine& line : lines) {
     if (IsBlank(line.text)) continue;
-    if (!take(SplitFields(line.text, count))) notes.push_back(LineNote(path, line.number));
+    const std::u8string_view why = take(SplitFields(line.text, count));
+    if (!why.empty()) notes.push_back(LineNote(why, path, line.number));
   }
   return true;
 }
@@ -181,7 +184,8 @@ void ReadLayers(FileServices& files, const std::string& folder, const std::strin
       }
     }
     LogLayer layer;
-    if (!ReadNumberField(f[1], layer.bottom) || layer.bottom <= top) return false;
+    if (!ReadNumberField(f[1], layer.bottom)) return texts::kLineDepthUnreadable;
+    if (layer.bottom <= top) return texts::kLineNotDeeper;
     layer.top = top;
     top = layer.bottom;
     layer.code = Trim(f[2]);
@@ -205,7 +209,7 @@ void ReadLayers(FileServices& files, const std::string& folder, const std::strin
       log.notes.push_back(at + Cp932Text(texts::kLayerNoPattern) + std::to_string(number));
     }
     log.layers.push_back(std::move(layer));
-    return true;
+    return std::u8string_view();
   });
 }
 
@@ -213,36 +217,38 @@ void ReadColours(FileServices& files, const std::string& folder, BoreholeLog& lo
   double top = 0;
   ForEachLine(files, folder, "X3.txt", 7, log.notes, [&](const std::vector<std::string>& f) {
     LogColour colour;
-    if (!ReadNumberField(f[1], colour.bottom) || colour.bottom <= top) return false;
+    if (!ReadNumberField(f[1], colour.bottom)) return texts::kLineDepthUnreadable;
+    if (colour.bottom <= top) return texts::kLineNotDeeper;
     colour.top = top;
     top = colour.bottom;
     colour.names[0] = Trim(f[3]);
     colour.names[1] = Trim(f[5]);
     colour.remark = Trim(f[6]);
     log.colours.push_back(std::move(colour));
-    return true;
+    return std::u8string_view();
   });
 }
 
 void ReadInclusions(FileServices& files, const std::string& folder, BoreholeLog& log) {
   ForEachLine(files, folder, "X4.txt", 5, log.notes, [&](const std::vector<std::string>& f) {
     LogInclusion inclusion;
-    if (!ReadNumberField(f[1], inclusion.depth) || inclusion.depth < 0) return false;
+    if (!ReadNumberField(f[1], inclusion.depth)) return texts::kLineDepthUnreadable;
+    if (inclusion.depth < 0) return texts::kLineDepthNegative;
     inclusion.code = Trim(f[3]);
     inclusion.name = Trim(f[4]);
     log.inclusions.push_back(std::move(inclusion));
-    return true;
+    return std::u8string_view();
   });
 }
 
 void ReadNValues(FileServices& files, const std::string& folder, BoreholeLog& log) {
   ForEachLine(files, folder, "X5.txt", 5, log.notes, [&](const std::vector<std::string>& f) {
     LogNValue value;
-    if (!ReadNumberField(f[1], value.depth) || value.depth < 0 || !ReadNumberField(f[3], value.n)) {
-      return false;
-    }
+    if (!ReadNumberField(f[1], value.depth)) return texts::kLineDepthUnreadable;
+    if (value.depth < 0) return texts::kLineDepthNegative;
+    if (!ReadNumberField(f[3], value.n)) return texts::kLineNUnreadable;
     log.n_values.push_back(value);
-    return true;
+    return std::u8string_view();
   });
 }
 

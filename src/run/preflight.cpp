@@ -256,8 +256,9 @@ Status CheckOldPatternFolder(Checks& c) {
   return s;
 }
 
-// The folders of the run, apart from each other.
-Status CheckFoldersApart(Checks& c) {
+// The folders of the run, apart from each other. pattern_folder_only: only
+// the pattern-data folder apart from the source and the destination.
+Status CheckFoldersApart(Checks& c, bool pattern_folder_only = false) {
   struct Place {
     std::u8string_view role;
     std::string shown;
@@ -273,7 +274,7 @@ Status CheckFoldersApart(Checks& c) {
   };
   add(texts::kSourceRole, c.source, false);
   add(texts::kDestinationRole, c.destination, true);
-  add(texts::kPatternFolderRole, c.ctx.PatternFolder, false);
+  add(texts::kPatternFolderRole, c.scratch.PatternFolder, false);
   if (!c.old_folder.empty()) add(texts::kOldPatternFolderRole, c.old_folder, false);
   if (!c.ctx.SystemDir.empty()) {
     std::string canonical;
@@ -305,6 +306,11 @@ Status CheckFoldersApart(Checks& c) {
       const Place& b = places[j];
       // The destination and its staging names lie apart by their making.
       if (j >= staging_from && (i >= staging_from || a.role == texts::kDestinationRole)) continue;
+      const auto is = [](const Place& p, std::u8string_view role) { return p.role == role; };
+      if (pattern_folder_only && !(is(b, texts::kPatternFolderRole) &&
+                                   (is(a, texts::kSourceRole) || is(a, texts::kDestinationRole)))) {
+        continue;
+      }
       if (Within(a.canonical, b.canonical) || Within(b.canonical, a.canonical)) {
         return Status::Fail(Text(texts::kFoldersOverlap) + Text(a.role) + " " + a.shown +
                             Text(texts::kNameClashAnd) + Text(b.role) + " " + b.shown);
@@ -676,6 +682,34 @@ Status CheckFreeSpace(Checks& c, uint64_t changed_table_bytes) {
 }
 
 }  // namespace
+
+Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_box,
+                                      const std::string& destination_box) {
+  // Each path as the run normalizes it; one that the run refuses by itself,
+  // and settings that start-up cannot read, are left to them.
+  auto normalized = [](const std::string& box, std::string& folder) {
+    folder = Trim(box);
+    if (folder.size() < 2 || folder[1] != ':') return false;
+    if (FindChar(folder, '*') != kNoPos || FindChar(folder, '?') != kNoPos) return false;
+    if (CharCount(folder) >= 3 && MidChars(folder, 2, 1) != "\\") {
+      folder = folder.substr(0, 2) + "\\" + folder.substr(2);
+    }
+    if (folder.empty() || RightChars(folder, 1) != "\\") folder += "\\";
+    return true;
+  };
+  std::string source, destination;
+  if (!normalized(source_box, source) || !normalized(destination_box, destination)) {
+    return Status::Ok();
+  }
+  Checks c(ctx, source, destination);
+  std::string pattern_folder;
+  if (!ReadPatternFolderSetting(c.scratch, pattern_folder) || pattern_folder.empty()) {
+    return Status::Ok();
+  }
+  if (!ReadOldPatternFolderSetting(c.scratch, c.old_folder)) return Status::Ok();
+  c.scratch.PatternFolder = pattern_folder;
+  return CheckFoldersApart(c, /*pattern_folder_only=*/true);
+}
 
 Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
                     PreflightResult& result) {

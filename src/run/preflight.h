@@ -48,6 +48,17 @@ struct PreflightResult {
   std::vector<std::string> warnings;
 };
 
+// The check that the source, the destination, both pattern-data folders of
+// the settings and the system directory are apart, made before start-up:
+// start-up creates the pattern files that the pattern-data folder lacks, and
+// must not write them into the source or the destination of a run that the
+// pre-flight would refuse for that. source_box and destination_box are the
+// texts of the path boxes. Ok when they are apart, and also when a path or a
+// settings file is one that the run or start-up refuses in its own words.
+// Reads the settings files without writing anything.
+Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_box,
+                                      const std::string& destination_box);
+
 // source and destination are normalized paths (ending with "\"), already past
 // the path refusals. On failure the status text is the refusal, naming what
 // to fix.

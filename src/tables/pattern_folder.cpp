@@ -460,7 +460,12 @@ Status RemoveIfOurs(FileServices& ctx, const Folder& f, const std::string& host,
   bool missing = false;
   std::string why;
   if (!Proven(*ctx.Fs, f, host, missing, why)) return Status::Ok();
-  return DeleteFile(ctx, path);
+  Status removed = DeleteFile(ctx, path);
+  // Gone meanwhile is what was wanted: a dry run, whose lock is a private one,
+  // may see the temporary files of a commit that another process completes.
+  HostStat st;
+  if (!removed && ctx.Fs->Stat(host, false, st) == -ENOENT) return Status::Ok();
+  return removed;
 }
 
 // Every change of the tables happens under the lock, so a temporary file of

@@ -122,7 +122,18 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       // are those code page 932 names.
       {ws.Path("data") + "/OLD/\x92\x8C\x8F\xF3\x90\x7D", "C:\\OLD\\\x92\x8C\x8F\xF3\x90\x7D"},
       {"\x95\x5C/B-1", "C:\\OLD\\\x95\x5C\\B-1"},
+      {"\x83\x5C/B-1", "C:\\OLD\\\x83\x5C\\B-1"},  // the 0x5C inside ソ is no "\"
       {"D:\\\x95\x5C", "D:\\\x95\x5C"},
+      // A text with a "\" anywhere is in drive-letter form, whatever it begins
+      // with: the run gives the box of the drive name, then that of the path.
+      {"NEW\\B-1", "NEW\\B-1"},
+      {":\\NEW", ":\\NEW"},
+      {"CC:\\NEW", "CC:\\NEW"},
+      {"1:\\NEW", "1:\\NEW"},
+      {"\xE8\xA1\xA8:\\NEW", "\x95\x5C:\\NEW"},  // 表:\NEW
+      {"a\\b", "a\\b"},
+      {"\x95\x5C\\b", "\x95\x5C\\b"},  // 表\b in code page 932
+      {ws.Path("data") + "/a\\b/B-1", ws.Path("data") + "/a\\b/B-1"},
   };
   for (const Case& c : cases) {
     std::string box;
@@ -141,10 +152,7 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
       // A host path under a mapped drive with a name that has no drive-letter
       // form says so, rather than that no drive holds it.
       {ws.Path("data") + "/\xED\x95\x9C/B-1", texts::kNoCp932Form},
-      {ws.Path("data") + "/a\\b/B-1", texts::kNoCp932Form},
-      {"a\\b", texts::kNoCp932Form},
-      {"\x95\x5C\\b", texts::kNoCp932Form},  // 表\b: a "\" after the name
-      {"\x80\xFF", texts::kNoCp932Form},     // neither UTF-8 nor code page 932
+      {"\x80\xFF", texts::kNoCp932Form},  // neither UTF-8 nor code page 932
       {"D:\\\x80\xFF", texts::kNoCp932Form},
   };
   for (const Refused& r : refused) {
@@ -157,6 +165,12 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   std::string box;
   Status st = PathBoxText(ctx, "C:OLDB-1", box);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoBackslash) + "C:OLDB-1" + Cp932Text(texts::kQuoteThePath));
+  // Typed with "/", the path was never eaten by the shell: the hint shows it
+  // with "\".
+  st = PathBoxText(ctx, "D:/data/B-1", box);
+  EXPECT_EQ(st.text, Cp932Text(texts::kNoBackslash) + "D:/data/B-1" +
+                         Cp932Text(texts::kSlashInPath) + "D:\\data\\B-1" +
+                         Cp932Text(texts::kSlashInPathEnd));
   // A name that is no text at all is shown with a mark for each byte.
   st = PathBoxText(ctx, "B-1/\x80\xFF", box);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoCp932Form) + "B-1/??");
@@ -194,7 +208,10 @@ TEST_F(BuildContextTest, CheckFolderArgumentSaysWhatIsMissing) {
       {"C:\\OLD\\B-9", "old/B-9", false, ""},  // a destination may be missing
       {"C:\\OLD\\FILE", "FILE", true, Cp932Text(texts::kNotAFolder) + "FILE"},
       {"C:\\OLD\\FILE\\B-1", "x", true, Cp932Text(texts::kSourceNotFound) + "x"},
-      {"C:\\OLD\\FILE\\B-1", "x", false, ""},
+      // A destination that is a file, or below one, can never be made.
+      {"C:\\OLD\\FILE", "FILE", false, Cp932Text(texts::kNotAFolder) + "FILE"},
+      {"C:\\OLD\\FILE\\B-1", "x", false,
+       Cp932Text(texts::kCannotCreateFolder) + "x" + Cp932Text(texts::kReasonNotAFolder)},
       {"Q:\\X", "Q:\\X", false, unmapped},
       {"q:\\X", "Q:\\X", true, unmapped},
       {"R:\\B-1", "typed", false, not_ready},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "platform/texts.h"
 #include "support/test_text.h"
@@ -81,6 +82,64 @@ TEST(CliUiTest, QuestionAskedOnTheTerminalUntilTheAnswerIsYesOrNo) {
     }
     if (c.typed.empty() || c.typed == "yy\n") expected += U(texts::kNo) + "\n";
     EXPECT_EQ(err.str(), expected) << c.typed;
+  }
+}
+
+// What each way of answering prints, quiet or not: quiet leaves out only an
+// answer that the user gave by flag; No for want of a terminal and a dry run's
+// Yes are why nothing was (or would be) done. Only a question put on the
+// terminal waits for its answer.
+TEST(CliUiTest, EachWayOfAnsweringWithAndWithoutQuiet) {
+  const std::string question = U(texts::kCreateFolder);
+  struct Case {
+    QuestionMode mode;
+    bool quiet;
+    std::string typed;
+    Answer answer;
+    std::string err;
+    std::vector<bool> awaited;
+  };
+  const std::string dry_yes =
+      question + " " + U(texts::kDryRunYes) + "D:\\NEW" + U(texts::kDryRunYesEnd) + "\n";
+  const Case cases[] = {
+      {QuestionMode::kAnswerYes,
+       false,
+       "",
+       Answer::kYes,
+       question + " " + U(texts::kYes) + "\n",
+       {}},
+      {QuestionMode::kAnswerYes, true, "", Answer::kYes, "", {}},
+      {QuestionMode::kAnswerNo, false, "", Answer::kNo, question + " " + U(texts::kNo) + "\n", {}},
+      {QuestionMode::kAnswerNo, true, "", Answer::kNo, "", {}},
+      {QuestionMode::kNoByDefault,
+       true,
+       "",
+       Answer::kNo,
+       question + " " + U(texts::kNoByDefault) + "\n",
+       {}},
+      {QuestionMode::kDryRunYes, false, "", Answer::kYes, dry_yes, {}},
+      {QuestionMode::kDryRunYes, true, "", Answer::kYes, dry_yes, {}},
+      {QuestionMode::kAsk,
+       true,
+       "y\n",
+       Answer::kYes,
+       question + U(texts::kYesNoPrompt),
+       {true, false}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    std::istringstream in(c.typed);
+    CliUserInterface ui("", "", c.mode, err, in, false);
+    ui.SetPathTexts("D:\\OLD", " D:\\NEW ");
+    ui.SetQuiet(c.quiet);
+    std::vector<bool> awaited;
+    ui.SetAnswerAwaited([&](bool waiting) { awaited.push_back(waiting); });
+    EXPECT_EQ(ui.ShowMessageBox(Cp932Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
+                                Icon::kQuestion),
+              c.answer)
+        << c.err;
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(awaited, c.awaited) << c.err;
   }
 }
 

@@ -67,5 +67,36 @@ TEST(ProgressLineTest, RedrawnInPlaceAndErasedBeforeOtherLines) {
                            U(texts::kBatchProgressRemaining) + "0:10" + "\r\x1b[K");
 }
 
+// The time spent waiting for the answer to the destination question is no
+// working time: the estimate of the time left leaves it out, the time since
+// the start does not.
+TEST(ProgressLineTest, TimeLeftCountsOnlyWorkingTime) {
+  std::ostringstream err;
+  ProgressLine::Clock::time_point now{};
+  ProgressLine line(err, 80, [&] { return now; });
+  line.BatchStarted(4);
+  BatchFolder folder{"C:\\OLD\\B-1", "C:\\NEW\\B-1", "B-1"};
+  line.FolderStarted(0, folder);
+  now += seconds(5);
+  line.AnswerAwaited(true);  // the question of the first folder
+  now += seconds(100);
+  line.AnswerAwaited(false);
+  now += seconds(5);
+  line.FolderEnded(0, FolderOutcome{});  // 10 s of work in 110 s
+  const std::string remaining = U(texts::kBatchProgressRemaining);
+  EXPECT_NE(err.str().find(U(texts::kBatchProgressElapsed) + "1:50" + remaining + "0:30"),
+            std::string::npos)
+      << err.str();
+  // A line drawn while the answer is awaited leaves out the wait so far.
+  line.FolderStarted(1, folder);
+  now += seconds(10);
+  line.AnswerAwaited(true);
+  now += seconds(50);
+  line.FolderEnded(1, FolderOutcome{});  // 20 s of work for two folders
+  EXPECT_NE(err.str().find(U(texts::kBatchProgressElapsed) + "2:50" + remaining + "0:20"),
+            std::string::npos)
+      << err.str();
+}
+
 }  // namespace
 }  // namespace ver4

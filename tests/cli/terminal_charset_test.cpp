@@ -45,6 +45,29 @@ TEST(TerminalCharsetTest, TextInTheCharsetOfTheLocale) {
   }
 }
 
+// Arguments typed on the terminal come in its character set and are read as
+// UTF-8; bytes that are no text there are kept as they are given.
+TEST(TerminalCharsetTest, ArgumentsFromTheCharsetOfTheLocale) {
+  struct Case {
+    const char* codeset;
+    std::string typed;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"UTF-8", "D:\\\xE8\xA1\xA8", "D:\\\xE8\xA1\xA8"},
+      {"ANSI_X3.4-1968", "\xC9\xBD", "\xC9\xBD"},  // the C locale: as given
+      {"EUC-JP", "D:\\\xC9\xBD\\B-1", "D:\\表\\B-1"},
+      {"eucJP", "\xA5\xBD\xA1\xBC\xA5\xB9", "ソース"},
+      {"SJIS", "D:\\\x83\x5C\x81\x5B\x83\x58", "D:\\ソース"},  // 0x5C inside ソ
+      {"Shift_JIS", "\x81\x60", "～"},
+      {"EUC-JP", "\xFF\xFF", "\xFF\xFF"},  // no EUC-JP text: as given
+  };
+  for (const Case& c : cases) {
+    TerminalCharset charset(c.codeset);
+    EXPECT_EQ(charset.ToUtf8(c.typed), c.utf8) << c.codeset << " " << c.utf8;
+  }
+}
+
 TEST(TerminalCharsetTest, StreamPassesLinesAndFlushesWithWholeCharacters) {
   TerminalCharset charset("EUC-JP");
   std::ostringstream terminal;

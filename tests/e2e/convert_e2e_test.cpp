@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -148,6 +149,40 @@ TEST_F(CliTest, ALinkInTheSourceIsRefusedByName) {
   EXPECT_EQ(ws.Get("secret/shadow"), "root:secret");
 }
 
+// Settings that name the source or the destination (or a folder holding
+// one) as the pattern-data folder: the run is refused before start-up creates
+// the pattern files there, so neither folder gains a file.
+TEST_F(CliTest, APatternFolderOfTheRunsFoldersIsRefusedBeforeStartUpWritesThere) {
+  ws.Put("existing/B-1/keep.txt", "the destination's own");
+  struct Case {
+    std::string setting;      // PatternFolder
+    std::string destination;  // typed
+    std::string shown;        // the pattern-data folder's place in the message
+    std::u8string_view role;  // of the folder it overlaps
+    std::string overlapped;
+  };
+  const Case cases[] = {
+      {"D:\\old\\B-1\\", "D:\\new\\B-1", "D:\\old\\B-1\\", texts::kSourceRole, "D:\\old\\B-1\\"},
+      {"D:\\old\\", "D:\\new\\B-1", "D:\\old\\", texts::kSourceRole, "D:\\old\\B-1\\"},
+      {"D:\\existing\\B-1\\", "D:\\existing\\B-1", "D:\\existing\\B-1\\", texts::kDestinationRole,
+       "D:\\existing\\B-1\\"},
+  };
+  for (const Case& c : cases) {
+    ws.PutSetting("sys/Dozozi32.ini", c.setting);
+    const Tree old_before = ws.Snapshot("old");
+    const Tree existing_before = ws.Snapshot("existing");
+    const CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", c.destination});
+    EXPECT_EQ(r.status, 1) << c.setting;
+    EXPECT_EQ(r.err, "D:\\old\\B-1\\: " + U(texts::kFoldersOverlap) + U(c.role) + " " +
+                         c.overlapped + U(texts::kNameClashAnd) + U(texts::kPatternFolderRole) +
+                         " " + c.shown + "\n")
+        << c.setting;
+    EXPECT_EQ(ws.Snapshot("old"), old_before) << c.setting;
+    EXPECT_EQ(ws.Snapshot("existing"), existing_before) << c.setting;
+  }
+  EXPECT_FALSE(ws.Exists("new"));
+}
+
 TEST_F(CliTest, QuestionAnswers) {
   struct Case {
     std::vector<std::string> flags;
@@ -178,6 +213,7 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
   ws.Put("old/B-3/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   ws.Put("old/B-3/X1.TXT", "  1,   1.00,0001,A\r\n");
   ws.Put("old/FILE", "a file, not a folder");
+  ws.Put("badsys/drives.ini", "# the workspace\nD = ..\n");
   const std::string drives_ini = ws.Path("sys") + "/drives.ini";
   const std::string question = U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n";
   const std::string completed = U(texts::kCompleted) + "\n";
@@ -189,9 +225,9 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
            U(texts::kMapWithFlagOrFile) + drives_ini + U(texts::kMapWithFlagOrFileEnd) + "\n";
   };
   const std::string no_backslash_tail = U(texts::kQuoteThePath) + "\n";
-  const std::string whole_help = U(texts::kCliHelp) + "\n" + U(texts::kConvertHelp) + "\n" +
-                                 U(texts::kBatchHelp) + "\n" + U(texts::kSetupHelp) + "\n" +
-                                 U(texts::kPatternsHelp) + "\n" + U(texts::kLogHelp);
+  // The whole help is the overview of the commands; each command's has the rest.
+  const std::string whole_help = U(texts::kCliHelp);
+  const std::string drive_box = U(texts::kDriveName) + "\n";
   struct Case {
     std::vector<std::string> args;  // after --system-dir
     std::string cwd;                // folder of the workspace the program runs in ("": its root)
@@ -221,9 +257,66 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
       {{"convert", "--yes", "./B-1/", "../new/R2"}, "old", 0, question, completed},
       {{"convert", "--yes", "../old/B-1", "../new/R3"}, "home", 0, question, completed},
       {{"convert", "--yes", "D:\\old\\B-1", "new/R4"}, "", 0, question, completed},
-      // Quiet: neither the answered question nor the line of success.
+      // Quiet: neither the answered question nor the line of success; No for
+      // want of a terminal is still said, since nothing was done.
       {{"convert", "-q", "--yes", "D:\\old\\B-1", "new/R5"}, "", 0, "", ""},
       {{"convert", "--quiet", "--no", "D:\\old\\B-1", "new/R6"}, "", 1, "", ""},
+      {{"convert", "-q", "D:\\old\\B-1", "new/R6"},
+       "",
+       1,
+       U(texts::kCreateFolder) + " " + U(texts::kNoByDefault) + "\n",
+       ""},
+      // A text with a "\\" in it is in drive-letter form, whatever it begins
+      // with: the box of the drive name, then that of the path, as in the window.
+      {{"convert", "--yes", "D:\\old\\B-1", "NEW\\B-1"},
+       "",
+       1,
+       drive_box + "NEW\\B-1: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", ":\\NEW"},
+       "",
+       1,
+       drive_box + ":\\NEW: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "CC:\\NEW"},
+       "",
+       1,
+       drive_box + "CC:\\NEW: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "\xE8\xA1\xA8:\\NEW"},  // 表:\NEW
+       "",
+       1,
+       drive_box + "\xE8\xA1\xA8:\\NEW: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      // "1:" passes the test of the drive name and is no drive.
+      {{"convert", "--yes", "D:\\old\\B-1", "1:\\NEW"},
+       "",
+       1,
+       "1:\\NEW: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      {{"convert", "--yes", "OLD\\B-1", "D:\\new\\A"},
+       "",
+       1,
+       drive_box + "OLD\\B-1: " + U(texts::kPathInvalid) + "\n",
+       ""},
+      // Typed with "/": the hint shows the path with "\\", not the shell.
+      {{"convert", "--yes", "D:/old/B-1", "D:\\new\\A"},
+       "",
+       1,
+       U(texts::kNoBackslash) + "D:/old/B-1" + U(texts::kSlashInPath) + "D:\\old\\B-1" +
+           U(texts::kSlashInPathEnd) + "\n",
+       ""},
+      // A destination that is a file, or below one, is refused before the run.
+      {{"convert", "--yes", "D:\\old\\B-1", "old/FILE"},
+       "",
+       1,
+       U(texts::kNotAFolder) + "old/FILE\n",
+       ""},
+      {{"convert", "--yes", "D:\\old\\B-1", "D:\\old\\FILE\\B-1"},
+       "",
+       1,
+       U(texts::kCannotCreateFolder) + "D:\\old\\FILE\\B-1" + U(texts::kReasonNotAFolder) + "\n",
+       ""},
       // A source folder that is not there, named as typed.
       {{"convert", "--yes", "D:\\old\\B-9", "D:\\new\\A"},
        "",
@@ -246,6 +339,14 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
            U(texts::kCheckDriveMap) + drives_ini + U(texts::kCheckDriveMapEnd) + "\n",
        ""},
       {{"setup", "--pattern-folder", "Q:\\PAT"}, "", 1, unmapped("Q:\\PAT", "Q"), ""},
+      // A malformed line of the drive map: the file, the line and the form.
+      {{"--system-dir", ws.Path("badsys"), "convert", "--yes", "D:\\old\\B-1", "D:\\new\\A"},
+       "",
+       2,
+       U(texts::kBadDriveMapLine) + ws.Path("badsys") + "/drives.ini" +
+           U(texts::kLineNumberBefore) + "2" + U(texts::kLineNumberAfter) + ": D = .." +
+           U(texts::kDriveMapLineForm) + "\n",
+       ""},
       // The refusals of the run, titled with the drive-letter form, and the
       // host path beside it where the user typed one.
       {{"convert", "--yes", "", ""},
@@ -331,6 +432,11 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
   }
   EXPECT_FALSE(ws.Exists("new/A"));
   EXPECT_FALSE(ws.Exists("new/R6"));
+  EXPECT_FALSE(ws.Exists("NEW"));
+  // Without a command, the message names every command.
+  for (const char* command : {"convert", "batch", "setup", "patterns", "log"}) {
+    EXPECT_NE(U(texts::kNoCommand).find(command), std::string::npos) << command;
+  }
   EXPECT_FALSE(ws.Exists("old/B-2/N1A.TXT"));  // the empty N1A.txt is deleted
 }
 
@@ -379,18 +485,24 @@ TEST_F(CliTest, OutputInTheCharacterSetOfTheLocale) {
     const char* charmap;
     std::string completed;  // 変換が正常に終了しました。
     std::string not_found;  // 変換元のフォルダが見つかりません:
+    std::string typed;      // a destination typed in the character set (D:\new\...)
+    std::string made;       // the folder it names, below the workspace (UTF-8)
   };
   const Case cases[] = {
       {"ja_JP.eucJP", "EUC-JP",
        "\xCA\xD1\xB4\xB9\xA4\xAC\xC0\xB5\xBE\xEF\xA4\xCB\xBD\xAA\xCE\xBB\xA4\xB7\xA4\xDE\xA4\xB7"
        "\xA4\xBF\xA1\xA3",
        "\xCA\xD1\xB4\xB9\xB8\xB5\xA4\xCE\xA5\xD5\xA5\xA9\xA5\xEB\xA5\xC0\xA4\xAC\xB8\xAB\xA4\xC4"
-       "\xA4\xAB\xA4\xEA\xA4\xDE\xA4\xBB\xA4\xF3\x3A\x20"},
+       "\xA4\xAB\xA4\xEA\xA4\xDE\xA4\xBB\xA4\xF3\x3A\x20",
+       "D:\\new\\\xC9\xBD\xB7\xD7\xBB\xBB\\\xA5\xBD\xA1\xBC\xA5\xB9",  // 表計算\ソース
+       "new/\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97/\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9"},
       {"ja_JP.SJIS", "SHIFT_JIS",
        "\x95\xCF\x8A\xB7\x82\xAA\x90\xB3\x8F\xED\x82\xC9\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB5"
        "\x82\xBD\x81\x42",
        "\x95\xCF\x8A\xB7\x8C\xB3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F\x82\xAA\x8C\xA9\x82\xC2"
-       "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x3A\x20"},
+       "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x3A\x20",
+       "D:\\new\\\x95\x5C\x8C\x76\x8E\x5A\\\x83\x5C\x81\x5B\x83\x58",  // 表計算\ソース
+       "new/\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97/\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9"},
   };
   for (const Case& c : cases) {
     // -c: Shift_JIS is not ASCII-compatible at 0x5C and 0x7E, which localedef
@@ -412,6 +524,14 @@ TEST_F(CliTest, OutputInTheCharacterSetOfTheLocale) {
                ws.Path("home"), env);
     EXPECT_EQ(refused.status, 1) << c.locale;
     EXPECT_EQ(refused.err, c.not_found + "D:\\old\\B-9\n") << c.locale;
+    // Arguments come in the same character set: the folder they name is made
+    // (by its UTF-8 name), and the text is that of the folder typed.
+    CliResult typed =
+        RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1", c.typed},
+               ws.Path("home"), env);
+    EXPECT_EQ(typed.status, 0) << c.locale << "\n" << typed.err;
+    EXPECT_EQ(ws.Get(c.made + "/K100.TXT"), "G100 bytes\r\n") << c.locale;
+    std::filesystem::remove_all(ws.Path(c.made));
   }
   EXPECT_EQ(ws.Get("new/EUC-JP/K100.TXT"), "G100 bytes\r\n");
 }
@@ -480,14 +600,17 @@ TEST_F(CliTest, FolderUnpackedFromAWindowsArchive) {
   EXPECT_FALSE(ws.Exists("new/BOTH"));
 }
 
-TEST_F(CliTest, FailureDuringTheRunEndsWithStatus3) {
+// A destination below a plain file can never be made: a refusal before the
+// run, which leaves the source as it was (not even the empty X1.txt of the
+// run's checks) and the file too.
+TEST_F(CliTest, ADestinationBelowAFileIsRefusedBeforeTheRun) {
   ws.Put("new", "a plain file where a folder should be");
   Tree before = ws.Snapshot("old");
   CliResult r = Cli({"convert", "--yes", ws.Path("old/B-1"), ws.Path("new/B-1")});
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, U(texts::kNotAFolder) + "D:\\new\n");
-  before["B-1/X1.txt"] = "";
+  EXPECT_EQ(r.err, U(texts::kCannotCreateFolder) + ws.Path("new/B-1") +
+                       U(texts::kReasonNotAFolder) + "\n");
   EXPECT_EQ(ws.Snapshot("old"), before);
   EXPECT_EQ(ws.Get("new"), "a plain file where a folder should be");
 }
@@ -521,13 +644,17 @@ TEST_F(CliTest, DriveMapProblems) {
 }
 
 TEST_F(CliTest, HelpExplainsTheCommandsAndTheDriveMap) {
+  // An overview: every command, the common options, the drive map, and where
+  // the rest is.
   CliResult r = Cli({"--help"}, false);
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"convert", "setup", "--yes", "--no", "--drive", "--system-dir",
-                           "drives.ini", "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR",
-                           "convert --help", "batch --help", "setup --help"}) {
+  for (const char* word :
+       {"convert", "batch", "setup", "patterns", "log", "--drive", "--system-dir", "drives.ini",
+        "Dozozi32.ini", "Dozozi.ini", "VER4CONV_SYSTEM_DIR", "--version"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+  EXPECT_NE(r.out.find("ver4conv " + U(u8"コマンド") + " --help"), std::string::npos);
+  EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 60) << r.out;
   for (const char* word : {"--yes", "--no", "--dry-run", "B-1", "../WORK/R"}) {
     EXPECT_NE(Cli({"convert", "--help"}, false).out.find(word), std::string::npos) << word;
   }

@@ -208,6 +208,54 @@ TEST(DryRunBatchTest, ChangesNothingAndReportsWhatTheRealBatchDoes) {
   EXPECT_GT(real_report["totals"]["soils_registered"], 0);
 }
 
+// A dry run without --yes or --no and without a terminal tries the answer
+// Yes, as --yes would, and says so once, naming the destination: it exits and
+// prints as the dry run with --yes, and creates nothing.
+TEST(DryRunBatchTest, WithoutAnAnswerTriesYesAndSaysSoOnce) {
+  Workspace ws;
+  Workspace outside;
+  outside.MakeFolder("home");
+  for (const char* folder : {"old/B-1", "old/B-2", "old/G/B-3"}) LayOutGenerated(ws, folder);
+  const std::string question = Utf8Of(texts::kCreateFolder) + " ";
+  struct Case {
+    std::vector<std::string> args;  // the command and its folders
+    std::string destination;        // as the note names it
+  };
+  const Case cases[] = {
+      {{"batch", "D:\\old", "D:\\new"}, "D:\\new"},
+      {{"convert", "D:\\old\\B-1", "D:\\new\\B-1"}, "D:\\new\\B-1"},
+  };
+  const Tree before = ws.Snapshot("");
+  for (const Case& c : cases) {
+    auto run = [&](std::vector<std::string> flags) {
+      std::vector<std::string> args = {"--system-dir", ws.Path("sys"), c.args[0], "--dry-run"};
+      args.insert(args.end(), flags.begin(), flags.end());
+      args.insert(args.end(), c.args.begin() + 1, c.args.end());
+      return RunCli(args, outside.Path("home"));
+    };
+    const CliResult yes = run({"--yes"});
+    for (const std::vector<std::string>& flags :
+         {std::vector<std::string>{}, std::vector<std::string>{"-q"}}) {
+      const CliResult unanswered = run(flags);
+      const std::string said = question + Utf8Of(texts::kDryRunYes) + c.destination +
+                               Utf8Of(texts::kDryRunYesEnd) + "\n";
+      EXPECT_EQ(unanswered.status, yes.status) << c.args[0] << unanswered.err;
+      EXPECT_EQ(yes.status, 0) << yes.err;
+      if (flags.empty()) {
+        std::string expected = yes.err;
+        const std::string answered = question + Utf8Of(texts::kYes) + "\n";
+        ASSERT_EQ(expected.find(answered), 0u) << yes.err;
+        expected.replace(0, answered.size(), said);
+        EXPECT_EQ(unanswered.err, expected) << c.args[0];
+        EXPECT_EQ(unanswered.out, yes.out) << c.args[0];
+      } else {
+        EXPECT_EQ(unanswered.err, said) << c.args[0];  // said whatever -q says
+      }
+    }
+  }
+  EXPECT_EQ(testing::Differences(ws.Snapshot(""), before), "");
+}
+
 // A dry run whose temporary folder cannot be made is a failure that says why,
 // before anything else happens.
 TEST(DryRunBatchTest, NoTemporaryFolderIsAFailure) {

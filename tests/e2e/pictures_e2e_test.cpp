@@ -327,6 +327,14 @@ TEST_F(PicturesTest, TheCommandLineRefusesWhatItCannotDraw) {
       {{"patterns", "--number", "12x"}, 64, usage + U(texts::kBadPatternNumber) + "12x"},
       {{"log", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
       {{"patterns", "--folder", "D:\\nowhere"}, 1, U(texts::kFolderMissing) + "D:\\nowhere"},
+      // The source folder, never converted (its X1.txt is the empty one the
+      // conversion left there): nothing to draw.
+      {{"log", "D:\\data\\B-1"},
+       1,
+       U(texts::kLogNotConverted) + "D:\\data\\B-1" + U(texts::kLogNotConvertedEnd) + "\n"},
+      // Blanks around the folder, as a conversion takes them.
+      {{"log", "  D:\\converted\\B-1 ", "--out", "blanks.svg"}, 0, ""},
+      {{"patterns", "--folder", " D:\\pattern ", "--out", "blanks-p.svg"}, 0, ""},
       // An argument's control characters are written out.
       {{"log", "a", "b\x1b[2J\n"}, 64, usage + U(texts::kUnexpectedArgument) + "b\\x1b[2J\\n\n"},
       {{"log", "D:\\no\x1bwhere"}, 1, U(texts::kFolderMissing) + "D:\\no\\x1bwhere\n"},

@@ -95,9 +95,12 @@ TEST(DriveMap, MalformedLineNamesFileAndLineAndSetsNothing) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.text.rfind(Cp932Text(texts::kBadDriveMapLine), 0), 0u);
   EXPECT_NE(s.text.find("drives.ini"), std::string::npos);
+  // The line, then the form it should have.
   EXPECT_NE(
-      s.text.find(Cp932Text(texts::kLineNumberBefore) + "4" + Cp932Text(texts::kLineNumberAfter)),
-      std::string::npos);
+      s.text.find(Cp932Text(texts::kLineNumberBefore) + "4" + Cp932Text(texts::kLineNumberAfter) +
+                  ": D=/oops" + Cp932Text(texts::kDriveMapLineForm)),
+      std::string::npos)
+      << s.text;
   EXPECT_EQ(map.Root('C'), std::nullopt);
   EXPECT_EQ(map.Root('E'), std::nullopt);
 }

@@ -184,10 +184,38 @@ TEST_F(BoreholeLogTest, LinesThatCannotBeDrawnAreNamedAndLeftOut) {
   EXPECT_EQ(log.layers[1].description, "D");
   EXPECT_DOUBLE_EQ(log.layers[1].top, 2.0);
   EXPECT_EQ(log.n_values.size(), 1u);
-  const std::string bad = T(texts::kLineNotDrawn);
-  EXPECT_EQ(NotesWith(log, bad + "C:\\B-1\\X1.txt (2)").size(), 1u);
-  EXPECT_EQ(NotesWith(log, bad + "C:\\B-1\\X1.txt (4)").size(), 1u);
-  EXPECT_EQ(NotesWith(log, bad + "C:\\B-1\\X5.txt (2)").size(), 1u);
+  EXPECT_EQ(NotesWith(log, T(texts::kLineDepthUnreadable) + "C:\\B-1\\X1.txt (2)").size(), 1u);
+  EXPECT_EQ(NotesWith(log, T(texts::kLineNotDeeper) + "C:\\B-1\\X1.txt (4)").size(), 1u);
+  EXPECT_EQ(NotesWith(log, T(texts::kLineNUnreadable) + "C:\\B-1\\X5.txt (2)").size(), 1u);
+}
+
+// Each line left out says what is wrong with it: a colour line at depth 0.00
+// reaches no deeper than the ground surface; a depth that is no number; a
+// negative depth.
+TEST_F(BoreholeLogTest, ALineLeftOutSaysWhatIsWrongWithIt) {
+  dir.Put("B-1/X3.txt",
+          "  1,   0.00,1,A,1,B,\r\n"
+          "  2,   1.00,1,A,1,B,\r\n"
+          "  3,   1.00,1,A,1,B,\r\n"
+          "  4,   x,1,A,1,B,\r\n");
+  dir.Put("B-1/X4.txt", "  1,  -0.50,1,01,a\r\n  2,   0.50,1,01,a\r\n");
+  dir.Put("B-1/X5.txt", "  1,  -1.15,  5,  5\r\n");
+  const BoreholeLog log = Read();
+  struct Case {
+    std::u8string_view why;
+    std::string line;
+  };
+  const Case cases[] = {
+      {texts::kLineNotDeeper, "X3.txt (1)"},       {texts::kLineNotDeeper, "X3.txt (3)"},
+      {texts::kLineDepthUnreadable, "X3.txt (4)"}, {texts::kLineDepthNegative, "X4.txt (1)"},
+      {texts::kLineDepthNegative, "X5.txt (1)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NotesWith(log, T(c.why) + "C:\\B-1\\" + c.line).size(), 1u) << c.line;
+  }
+  EXPECT_EQ(log.colours.size(), 1u);
+  EXPECT_EQ(log.inclusions.size(), 1u);
+  EXPECT_TRUE(log.n_values.empty());
 }
 
 TEST_F(BoreholeLogTest, ADamagedPatternIsDrawnAsFarAsItIsSoundAndNamed) {
