@@ -7,6 +7,7 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/archive_index.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
@@ -29,6 +30,7 @@ constexpr std::size_t kMaxJobs = 256;
 void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std::ostream& err) {
   for (const FolderOutcome& folder : result.folders) {
     const std::string shown = ForTerminal(folder.folder.source);
+    if (folder.status == FolderStatus::kKept) continue;
     if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kUnconfirmed) {
       if (folder.status == FolderStatus::kUnconfirmed) {
         err << Utf8Of(texts::kBatchUnconfirmedFolder) << shown;
@@ -46,6 +48,14 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
     for (const std::string& message : folder.messages) err << ": " << ForTerminal(message);
     err << '\n';
   }
+  for (const EntryOutcome& entry : result.entries) {
+    if (entry.fate != EntryFate::kFailed && entry.fate != EntryFate::kSkipped) continue;
+    err << Utf8Of(entry.fate == EntryFate::kFailed ? texts::kArchiveCopyFailedEntry
+                                                   : texts::kArchiveSkippedEntry)
+        << ForTerminal(entry.entry.source);
+    for (const std::string& message : entry.messages) err << ": " << ForTerminal(message);
+    err << '\n';
+  }
   err << std::flush;
   if (quiet) return;
   out << Utf8Of(texts::kBatchConverted) << result.converted;
@@ -54,8 +64,32 @@ void PrintSummary(const BatchResult& result, bool quiet, std::ostream& out, std:
         << Utf8Of(texts::kBatchUnconfirmedEnd);
   }
   out << Utf8Of(texts::kBatchRefused) << result.refused_count << Utf8Of(texts::kBatchFailed)
-      << result.failed << '\n'
-      << std::flush;
+      << result.failed;
+  if (result.kept > 0 || result.whole) out << Utf8Of(texts::kBatchKept) << result.kept;
+  if (result.whole) {
+    // Every entry below the source root, once: the counts add up to the total.
+    out << Utf8Of(texts::kArchiveCopied) << result.copied << Utf8Of(texts::kArchiveAlreadyNew)
+        << result.already_new << Utf8Of(texts::kArchiveCopyFailed) << result.copy_failed
+        << Utf8Of(texts::kArchiveSkipped) << result.skipped << Utf8Of(texts::kArchiveTotal)
+        << result.Total() << Utf8Of(texts::kArchiveTotalEnd);
+  }
+  out << '\n' << std::flush;
+}
+
+// Takes --only-boreholes out of args (before a "--"): the batch then converts
+// the borehole folders alone, as it did before the whole copy of the archive.
+bool TakeOnlyBoreholes(std::vector<std::string>& args) {
+  bool only = false;
+  for (auto it = args.begin() + (args.empty() ? 0 : 1); it != args.end();) {
+    if (*it == "--") break;
+    if (*it == "--only-boreholes") {
+      only = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return only;
 }
 
 // The value of --jobs: a whole number of threads, at least 1; without the
@@ -77,15 +111,22 @@ bool JobsOf(const FolderCommand& command, std::size_t& jobs) {
 
 }  // namespace
 
-int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& args,
+int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>& given,
                     std::ostream& out, std::ostream& err, std::istream& in, Terminal terminal,
                     StopSignals* signals) {
   const auto started = std::chrono::system_clock::now();
+  std::vector<std::string> args = given;
+  const bool only_boreholes = TakeOnlyBoreholes(args);
   FolderCommand command;
   int exit_code = kExitUsage;
-  if (!ParseFolderCommand(args, {"--report", "--jobs"}, texts::kBatchArgs, terminal, command, err,
-                          exit_code)) {
+  if (!ParseFolderCommand(args, {"--report", "--jobs", "--index"}, texts::kBatchArgs, terminal,
+                          command, err, exit_code)) {
     return exit_code;
+  }
+  const std::string index_path = OptionValue(command, "--index");
+  IndexKind index_kind = IndexKind::kCsv;
+  if (!index_path.empty() && !IndexKindOf(index_path, index_kind)) {
+    return UsageError(err, texts::kBadIndexName, index_path);
   }
   std::size_t jobs = 1;
   if (!JobsOf(command, jobs))
@@ -136,6 +177,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     options.facts = !OptionValue(command, "--report").empty();
     options.jobs = jobs;
     options.group_folders = GroupFoldersFor(jobs);
+    options.whole = !only_boreholes;
     if (signals != nullptr) options.stop_requested = [signals] { return signals->Received() != 0; };
     const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
                                         progress ? &*progress : nullptr, options);
@@ -147,12 +189,23 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     } else {
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
+      report.SetArchive(ctx, result);
       // A failure outweighs a folder not confirmed on disk, and that a
-      // refusal.
-      exit_code = result.failed > 0          ? kExitFailed
-                  : result.unconfirmed > 0   ? kExitUnconfirmed
-                  : result.refused_count > 0 ? kExitRefused
-                                             : kExitCompleted;
+      // refusal. An entry skipped is one the new tree lacks: the batch did not
+      // carry the whole archive over, as a folder refused did not.
+      exit_code = result.failed + result.copy_failed > 0      ? kExitFailed
+                  : result.unconfirmed > 0                    ? kExitUnconfirmed
+                  : result.refused_count + result.skipped > 0 ? kExitRefused
+                                                              : kExitCompleted;
+      if (!index_path.empty()) {
+        const std::vector<IndexRow> rows = IndexRows(ctx, ui.SourceText(), result);
+        const Status written = WriteReportFile(
+            index_path, index_kind == IndexKind::kCsv ? IndexCsv(rows) : IndexGeoJson(rows));
+        if (!written) {
+          err << Utf8Of(texts::kCannotWriteIndex) << index_path << '\n' << std::flush;
+          exit_code = kExitFailed;
+        }
+      }
       if (result.interrupted) {
         // Said whatever -q says: the batch did not do what it was asked.
         const int signal = signals->Received();

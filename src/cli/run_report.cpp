@@ -66,6 +66,24 @@ const char* StatusName(FolderStatus status) {
       return "failed";
     case FolderStatus::kUnconfirmed:
       return "unconfirmed";
+    case FolderStatus::kKept:
+      return "kept";
+  }
+  return "failed";
+}
+
+const char* FateName(EntryFate fate) {
+  switch (fate) {
+    case EntryFate::kCopied:
+      return "copied";
+    case EntryFate::kAlreadyNew:
+      return "already_new";
+    case EntryFate::kFailed:
+      return "failed";
+    case EntryFate::kSkipped:
+      return "skipped";
+    case EntryFate::kLeft:
+      return "left";
   }
   return "failed";
 }
@@ -92,7 +110,7 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
 }
 
 struct Totals {
-  int64_t folders = 0, converted = 0, refused = 0, failed = 0, unconfirmed = 0;
+  int64_t folders = 0, converted = 0, refused = 0, failed = 0, unconfirmed = 0, kept = 0;
   int64_t old_files = 0, records_in = 0, new_files = 0, lines_out = 0;
   int64_t soils_registered = 0, names_added = 0;
 };
@@ -117,6 +135,26 @@ void RunReport::SetRun(Context& ctx, const std::string& source, const std::strin
 void RunReport::AddFolder(Context& ctx, const FolderOutcome& folder) {
   folders_.push_back(
       {folder, HostOf(ctx, folder.folder.source), HostOf(ctx, folder.folder.destination)});
+}
+
+void RunReport::SetArchive(Context& ctx, const BatchResult& result) {
+  whole_ = result.whole;
+  if (!whole_) return;
+  entries_.clear();
+  for (const EntryOutcome& e : result.entries) {
+    entries_.push_back({e, HostOf(ctx, e.entry.source)});
+  }
+  counts_ = {{"entries", result.Total()},
+             {"converted", result.converted},
+             {"refused", result.refused_count},
+             {"failed", result.failed},
+             {"kept", result.kept},
+             {"left", result.left},
+             {"copied", result.copied},
+             {"already_new", result.already_new},
+             {"copy_failed", result.copy_failed},
+             {"skipped", result.skipped},
+             {"entries_left", result.entries_left}};
 }
 
 std::string RunReport::Json(std::optional<int> exit_status) const {
@@ -145,6 +183,7 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
         o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
     ++(done                                 ? totals.converted
        : o.status == FolderStatus::kRefused ? totals.refused
+       : o.status == FolderStatus::kKept    ? totals.kept
                                             : totals.failed);
     if (o.status == FolderStatus::kUnconfirmed) ++totals.unconfirmed;
     ::ver4::Json folder = ::ver4::Json::object();
@@ -201,13 +240,35 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     folders.push_back(folder);
   }
   doc["folders"] = folders;
-  doc["totals"] = {
-      {"folders", totals.folders},         {"converted", totals.converted},
-      {"refused", totals.refused},         {"failed", totals.failed},
-      {"unconfirmed", totals.unconfirmed}, {"old_files", totals.old_files},
-      {"records_in", totals.records_in},   {"new_files", totals.new_files},
-      {"lines_out", totals.lines_out},     {"soils_registered", totals.soils_registered},
-      {"names_added", totals.names_added}};
+  doc["totals"] = {{"folders", totals.folders},
+                   {"converted", totals.converted},
+                   {"refused", totals.refused},
+                   {"failed", totals.failed},
+                   {"unconfirmed", totals.unconfirmed},
+                   {"kept", totals.kept},
+                   {"old_files", totals.old_files},
+                   {"records_in", totals.records_in},
+                   {"new_files", totals.new_files},
+                   {"lines_out", totals.lines_out},
+                   {"soils_registered", totals.soils_registered},
+                   {"names_added", totals.names_added}};
+  if (whole_) {
+    // Each entry that is not a borehole folder (those are the folders above);
+    // the counts of every entry below the source root add up to "entries".
+    ::ver4::Json entries = ::ver4::Json::array();
+    for (const Entry& e : entries_) {
+      const EntryOutcome& o = e.outcome;
+      entries.push_back({{"path", Text(o.entry.relative)},
+                         {"source", Place(o.entry.source, e.source_host)},
+                         {"kind", o.entry.folder ? "folder" : "file"},
+                         {"status", FateName(o.fate)},
+                         {"messages", Texts(o.messages)}});
+    }
+    doc["entries"] = entries;
+    ::ver4::Json counts = ::ver4::Json::object();
+    for (const auto& [name, count] : counts_) counts[name] = count;
+    doc["counts"] = counts;
+  }
   doc["exit_status"] = exit_status ? ::ver4::Json(*exit_status) : ::ver4::Json();
   return doc.dump(2, ' ', false, ::ver4::Json::error_handler_t::replace) + "\n";
 }

@@ -32,6 +32,10 @@ class RunReport {
   void SetRun(Context& ctx, const std::string& source, const std::string& destination);
   // One folder, in the order converted.
   void AddFolder(Context& ctx, const FolderOutcome& folder);
+  // The account of a whole copy of an archive: every entry that is not a
+  // borehole folder with what became of it, and the counts of every entry
+  // below the source root (which add up to their total).
+  void SetArchive(Context& ctx, const BatchResult& result);
   // A run that was refused as a whole (a batch without folders ...).
   void SetRefused(const std::string& text) { refused_ = text; }
   // A dry run: the header says so; the rest tells what the real run would do.
@@ -58,6 +62,15 @@ class RunReport {
   bool dry_run_ = false;
   bool interrupted_ = false;
   std::vector<Folder> folders_;
+  struct Entry {
+    EntryOutcome outcome;
+    std::string source_host;
+  };
+  bool whole_ = false;
+  std::vector<Entry> entries_;
+  // converted, refused, failed, left (folders); copied, already_new,
+  // copy_failed, skipped, entries_left; the total.
+  std::vector<std::pair<const char*, std::size_t>> counts_;
 };
 
 // Writes text to the host file path (UTF-8 as typed); the failure names it.

@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
+#include "run/archive_copy.h"
+#include "run/batch_record.h"
 #include "run/run_conversion.h"
 #include "run/staged_destination.h"
 #include "tables/pattern_session.h"
@@ -130,11 +132,12 @@ bool Nested(const std::string& a, const std::string& b) {
 // was before them; the later folders of the group are then prepared again.
 class BatchGroups {
  public:
-  BatchGroups(Context& ctx, UserInterface& ui, const BatchOptions& options, RunObserver* observer,
-              BatchResult& result)
+  BatchGroups(Context& ctx, BatchFrontEnd& front, const BatchOptions& options, BatchResult& result,
+              BatchRecord& record)
       : ctx_(ctx),
+        record_(record),
         options_(options),
-        front_(ui, observer),
+        front_(front),
         result_(result),
         locks_([this](const std::string& folder, const LockWait& wait) {
           front_.ShowWaiting(FolderLockWaitText(folder, wait));
@@ -479,9 +482,12 @@ class BatchGroups {
              ? result_.converted
          : outcome.status == FolderStatus::kRefused ? result_.refused_count
                                                     : result_.failed);
+      // Its destination in place: a re-run after an interruption keeps it.
+      if (outcome.status == FolderStatus::kConverted) record_.Add(ctx_, outcome.folder);
       front_.FolderEnded(slot.index, outcome);
       slot.pending.reset();
     }
+    record_.Sync(ctx_);
     group_.clear();
   }
 
@@ -533,8 +539,9 @@ class BatchGroups {
   }
 
   Context& ctx_;
+  BatchRecord& record_;
   const BatchOptions& options_;
-  BatchFrontEnd front_;
+  BatchFrontEnd& front_;
   BatchResult& result_;
   bool reload_soil_tables_ = false;
   Status tables_ = Status::Ok();  // the last reload of start-up's tables
@@ -559,6 +566,10 @@ class BatchGroups {
 };
 
 }  // namespace
+
+std::size_t BatchResult::Total() const {
+  return converted + refused_count + failed + kept + left + entries.size();
+}
 
 std::size_t GroupFoldersFor(std::size_t jobs) {
   return BatchOptions{}.group_folders * std::clamp<std::size_t>(jobs, 1, 4);
@@ -588,27 +599,76 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
   }
   std::vector<BatchFolder> folders;
   std::vector<BatchSkip> skipped;
-  if (Status found = FindBatchFolders(ctx, source, destination, folders, skipped); !found) {
+  std::vector<ArchiveEntry> entries;
+  if (Status found = FindBatchFolders(ctx, source, destination, folders, skipped,
+                                      options.whole ? &entries : nullptr);
+      !found) {
     result.refused = found;
     return result;
   }
-  if (folders.empty() && skipped.empty()) {
+  // Nothing below the root to convert, nor (in a whole copy) to copy: the
+  // root's own entry does not count.
+  const bool nothing_else = entries.size() <= 1;
+  if (folders.empty() && skipped.empty() && nothing_else) {
     result.refused = Status::Fail(Text(texts::kBatchNoFolders) + source);
     return result;
   }
 
+  // The folders that an interrupted run of this batch converted, whose
+  // source and destination are still as it left them, are kept.
+  BatchRecord record;
+  record.Load(ctx, source, destination);
+  std::vector<FolderOutcome> kept;
+  std::erase_if(folders, [&](const BatchFolder& folder) {
+    if (!record.Complete(ctx, folder)) return false;
+    kept.emplace_back().folder = folder;
+    kept.back().status = FolderStatus::kKept;
+    return true;
+  });
   if (observer != nullptr) observer->BatchStarted(folders.size());
   result.folders.resize(folders.size());  // each run keeps its outcome in place
   for (std::size_t i = 0; i < folders.size(); ++i) result.folders[i].folder = folders[i];
+  BatchFrontEnd front(ui, observer);
   {
-    BatchGroups groups(ctx, ui, options, observer, result);
+    BatchGroups groups(ctx, front, options, result, record);
     groups.Run(ui);
   }
+  result.kept = kept.size();
+  result.folders.insert(result.folders.end(), std::make_move_iterator(kept.begin()),
+                        std::make_move_iterator(kept.end()));
   DiscardPatternSession(ctx);  // the tables kept for the groups
   ResetForNextRun(ctx);
 
-  // The folders that could not take part close the list.
+  if (options.whole) {
+    // The other entries, once the borehole folders are in place: their
+    // sub-folders go into the converted folders. A batch stopped leaves them all.
+    const bool stopped = result.interrupted;
+    CopyArchiveEntries(
+        ctx, entries, destination,
+        [&] { return front.Ask(Text(texts::kCreateFolder), std::nullopt, Icon::kQuestion); },
+        stopped ? std::function<bool()>([] { return true; }) : options.stop_requested, result);
+    result.interrupted = result.interrupted || stopped;
+  }
+  // Done: a later run of the same command starts afresh.
+  if (!result.interrupted) record.Remove(ctx);
+
+  // The folders that could not take part close the list; in a whole copy,
+  // those the walk does not enter by rule are entries skipped.
   for (const BatchSkip& skip : skipped) {
+    if (options.whole && skip.by_rule) {
+      EntryOutcome& outcome = result.entries.emplace_back();
+      outcome.entry.kind = ArchiveEntry::Kind::kSkipped;
+      outcome.entry.source = skip.folder;
+      outcome.entry.relative = skip.folder.size() > source.size() + 1
+                                   ? skip.folder.substr(source.size() + 1)
+                                   : std::string();
+      outcome.entry.folder = true;
+      outcome.entry.reason = skip.text;
+      outcome.fate = EntryFate::kSkipped;
+      outcome.messages.push_back(skip.text);
+      ++result.skipped;
+      continue;
+    }
     FolderOutcome& outcome = result.folders.emplace_back();
     outcome.folder.source = skip.folder;
     outcome.status = FolderStatus::kRefused;

@@ -23,6 +23,9 @@ enum class FolderStatus {
   kConverted,
   kRefused,  // a check refused it (already converted, pre-flight ...), or it could not be walked
   kFailed,   // its run failed; its destination is as it was
+  // An earlier run of the same batch, interrupted, converted it, and its
+  // destination is complete (see BatchRecord): not converted again.
+  kKept,
   // Converted, not confirmed on disk: its destination is complete and in
   // place, but a sync after the group's commit failed.
   kUnconfirmed,
@@ -38,6 +41,20 @@ struct FolderOutcome {
   RunRecord record;
 };
 
+// What became of an entry of a whole copy that is not a borehole folder.
+enum class EntryFate {
+  kCopied,
+  kAlreadyNew,  // a folder already in the new layout, copied as it is
+  kFailed,      // its copy failed; nothing of it is in the new tree
+  kSkipped,     // not copied, by rule (a link, a special file ...), with the reason
+  kLeft,        // a stop request ended the batch before its turn
+};
+struct EntryOutcome {
+  ArchiveEntry entry;
+  EntryFate fate = EntryFate::kCopied;
+  std::vector<std::string> messages;  // code page 932
+};
+
 struct BatchResult {
   // Not ok: the batch as a whole was refused (a root path, overlapping roots,
   // no borehole folder at all) and no folder was looked at; the text says why.
@@ -46,13 +63,22 @@ struct BatchResult {
   // not take part (refused).
   std::vector<FolderOutcome> folders;
   // converted counts the folders converted, unconfirmed those of them that
-  // are kUnconfirmed.
-  std::size_t converted = 0, refused_count = 0, failed = 0, unconfirmed = 0;
+  // are kUnconfirmed; kept the folders an interrupted run converted.
+  std::size_t converted = 0, refused_count = 0, failed = 0, unconfirmed = 0, kept = 0;
   // A stop request ended the batch before every folder found had its run:
   // folders holds those that had (a prefix of the order), left counts the
   // others, whose destinations are as they were.
   bool interrupted = false;
   std::size_t left = 0;
+  // A whole copy: every other entry below the source root, in the walk's
+  // order (the root itself, when it is no borehole folder, is not one of
+  // them: its files are). The by-rule skips of the walk (a link to a folder,
+  // a mount point) are entries here, skipped, rather than refused folders.
+  bool whole = false;
+  std::vector<EntryOutcome> entries;
+  std::size_t copied = 0, already_new = 0, copy_failed = 0, skipped = 0, entries_left = 0;
+  // Every entry below the source root: folders plus entries (the root aside).
+  std::size_t Total() const;
 };
 
 // Converts the archive below source_root into destination_root (path box
@@ -97,6 +123,10 @@ struct BatchOptions {
   bool facts = true;
   std::size_t jobs = 1;
   std::function<bool()> stop_requested;
+  // A whole copy of the archive: every other file and folder copied as it is
+  // (see CopyArchiveEntries), after the borehole folders are converted. Off:
+  // the borehole folders alone.
+  bool whole = false;
 };
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,

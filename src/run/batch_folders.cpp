@@ -42,6 +42,7 @@ struct Walk {
   const std::string& destination_root;
   std::vector<BatchFolder>& folders;
   std::vector<BatchSkip>& skipped;
+  std::vector<ArchiveEntry>* entries;            // a whole copy: every other entry
   std::string source_canonical;                  // the source root, every link resolved
   std::string destination_canonical;             // the destination root, the same
   uint64_t device = 0;                           // the file system of the source root
@@ -88,7 +89,46 @@ std::optional<std::u8string_view> WhyNotWalked(Walk& walk, const std::string& ho
   return std::nullopt;
 }
 
-void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
+// Lists the files of folder (host path host), the folder entry at index
+// holder, into the walk's entries in byte order of their names: a plain file
+// to be copied, anything else a skip with its reason. A symbolic link is never
+// followed (what it points at may lie outside the archive), and a name that
+// begins with a dot is the system's own (staging folders, journals) and is
+// not carried over.
+Status ListFiles(Walk& walk, const std::string& folder, const std::string& host,
+                 const std::string& relative, std::size_t holder) {
+  std::vector<FolderEntry> all;
+  if (Status listed = ListFolder(walk.files, folder, all); !listed) return listed;
+  std::sort(all.begin(), all.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (FolderEntry& file : all) {
+    if (file.kind == EntryKind::kFolder) continue;  // the sub-folders are walked
+    ArchiveEntry e;
+    e.kind = ArchiveEntry::Kind::kFile;
+    e.source = folder + "\\" + file.name;
+    e.relative = relative.empty() ? file.name : relative + "\\" + file.name;
+    e.holder = holder;
+    HostStat st;
+    const int looked =
+        host.empty() ? -1 : walk.files.Fs->Stat(JoinHostPath(host, file.host_name), false, st);
+    if (looked == 0 && st.link) {
+      e.kind = ArchiveEntry::Kind::kSkipped;
+      e.reason = Cp932Text(texts::kArchiveLinkSkipped) + e.source;
+    } else if (looked == 0 && st.kind != EntryKind::kFile) {
+      e.kind = ArchiveEntry::Kind::kSkipped;
+      e.reason = Cp932Text(texts::kArchiveNotPlainFile) + e.source;
+    } else if (file.host_name.starts_with('.')) {
+      e.kind = ArchiveEntry::Kind::kSkipped;
+      e.reason = Cp932Text(texts::kArchiveHiddenFile) + e.source;
+    }
+    // A file that cannot be looked at is left to its copy, which tells why.
+    e.entry = std::move(file);
+    walk.entries->push_back(std::move(e));
+  }
+  return Status::Ok();
+}
+
+void Visit(Walk& walk, const std::string& folder, const std::string& relative, std::size_t holder) {
   std::pair<uint64_t, uint64_t> id;
   if (IdentityOf(walk.files, folder, id) && !walk.seen.insert(id).second) return;
   bool holds = false;
@@ -96,6 +136,40 @@ void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
     // A folder that cannot be looked at is not taken for one without data.
     walk.skipped.push_back({folder, looked.text});
     return;
+  }
+  const ResolvedPath here = ResolvePath(walk.files, folder);
+  std::size_t self = ArchiveEntry::kNone;
+  if (walk.entries != nullptr) {
+    // A whole copy: a folder already in the new layout is copied as it is,
+    // and every folder that is no borehole folder brings its files.
+    bool already_new = false;
+    if (holds) {
+      int64_t length = -1;
+      if (Status looked = MeasureFile(walk.files, folder + "\\X1.txt", length); !looked) {
+        walk.skipped.push_back({folder, looked.text});
+        return;
+      }
+      already_new = length > 0;
+    }
+    if (!holds || already_new) {
+      holds = false;
+      self = walk.entries->size();
+      ArchiveEntry e;
+      e.kind = already_new ? ArchiveEntry::Kind::kAlreadyNew : ArchiveEntry::Kind::kFolder;
+      e.source = folder;
+      e.relative = relative;
+      e.holder = holder;
+      e.folder = true;
+      walk.entries->push_back(std::move(e));
+      if (Status listed = ListFiles(walk, folder,
+                                    here.problem == PathProblem::kNone ? here.host : std::string(),
+                                    relative, self);
+          !listed) {
+        walk.entries->resize(self);
+        walk.skipped.push_back({folder, listed.text});
+        return;
+      }
+    }
   }
   if (holds) {
     walk.folders.push_back(
@@ -107,7 +181,6 @@ void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
     walk.skipped.push_back({folder, listed.text});
     return;
   }
-  const ResolvedPath here = ResolvePath(walk.files, folder);
   std::vector<const FolderEntry*> order;
   for (const FolderEntry& sub : subs) {
     const std::string shown = folder + "\\" + sub.name;
@@ -116,7 +189,7 @@ void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
     } else if (here.problem != PathProblem::kNone) {
       order.push_back(&sub);
     } else if (const auto why = WhyNotWalked(walk, JoinHostPath(here.host, sub.host_name))) {
-      walk.skipped.push_back({shown, Cp932Text(*why) + shown});
+      walk.skipped.push_back({shown, Cp932Text(*why) + shown, true});
     } else {
       order.push_back(&sub);
     }
@@ -126,7 +199,7 @@ void Visit(Walk& walk, const std::string& folder, const std::string& relative) {
             [](const FolderEntry* a, const FolderEntry* b) { return a->name < b->name; });
   for (const FolderEntry* sub : order) {
     Visit(walk, folder + "\\" + sub->name,
-          relative.empty() ? sub->name : relative + "\\" + sub->name);
+          relative.empty() ? sub->name : relative + "\\" + sub->name, self);
   }
 }
 
@@ -149,9 +222,10 @@ bool AtOrInside(FileServices& files, const std::string& inner, const std::string
 
 Status FindBatchFolders(FileServices& files, const std::string& source_root,
                         const std::string& destination_root, std::vector<BatchFolder>& folders,
-                        std::vector<BatchSkip>& skipped) {
+                        std::vector<BatchSkip>& skipped, std::vector<ArchiveEntry>* entries) {
   folders.clear();
   skipped.clear();
+  if (entries != nullptr) entries->clear();
   // Apart by the levels of their paths, and by where their links lead (a
   // destination root that is a link into the source root, or the reverse).
   const std::optional<std::string> source_canonical = CanonicalOf(files, source_root);
@@ -166,7 +240,7 @@ Status FindBatchFolders(FileServices& files, const std::string& source_root,
   }
   std::vector<FolderEntry> probe;
   if (Status listed = ListFolder(files, source_root, probe); !listed) return listed;
-  Walk walk{files, destination_root, folders, skipped, {}, {}, 0, {}};
+  Walk walk{files, destination_root, folders, skipped, entries, {}, {}, 0, {}};
   const ResolvedPath root = ResolvePath(files, source_root);
   HostStat st;
   if (root.problem != PathProblem::kNone || !source_canonical ||
@@ -176,7 +250,7 @@ Status FindBatchFolders(FileServices& files, const std::string& source_root,
   walk.source_canonical = *source_canonical;
   walk.destination_canonical = destination_canonical.value_or(std::string());
   walk.device = st.dev;
-  Visit(walk, source_root, "");
+  Visit(walk, source_root, "", ArchiveEntry::kNone);
   return Status::Ok();
 }
 

@@ -16,6 +16,7 @@
 #include "e2e/fixture_tree.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"
+#include "support/as_user.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
 
@@ -108,7 +109,10 @@ std::string DrivePath(const std::string& below) {
 
 CliResult Batch(const Workspace& ws, std::vector<std::string> extra = {},
                 const std::string& source = "old", const std::string& destination = "new") {
-  std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch", "--yes"};
+  // The borehole folders alone, as each separate convert leaves them (the
+  // whole copy of the archive is the archive tests' own).
+  std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch", "--yes",
+                                   "--only-boreholes"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(DrivePath(source));
   args.push_back(DrivePath(destination));
@@ -526,5 +530,341 @@ TEST(BatchTest, NamesWithControlCharactersAreShownEscaped) {
   }
 }
 
+// ---- The whole copy of an archive.
+
+// An archive with every kind of entry: borehole folders (one already in the
+// new layout), files and folders at each level, inside the borehole folders'
+// sub-folders too, an empty folder, a hidden file, links to a file and to a
+// folder, and (when the test can act as another user) a file its user cannot read.
+struct WholeArchive {
+  // What each entry below old/ should come to ("converted", "copied", ...).
+  std::map<std::string, std::string> fates;
+  bool unreadable = false;
+};
+
+WholeArchive LayOutWholeArchive(const Workspace& ws, bool unreadable) {
+  LayOutArchive(
+      ws,
+      {{"A/B-1", Kind::kPlain}, {"A/B-2", Kind::kConverted}, {"B/deeper/B-3", Kind::kOtherSoils}});
+  ws.Put("old/readme.txt", "root file\r\n");
+  ws.Put("old/A/report.txt", "site report\r\n");
+  std::filesystem::permissions(ws.Path("old/A/report.txt"), std::filesystem::perms(0640));
+  ws.Put("old/A/B-1/photos/p1.jpg", std::string("\xff\xd8\xff\x00photo", 9));
+  ws.Put("old/A/B-1/photos/deep/p2.jpg", "second photo");
+  ws.Put("old/A/B-2/notes/n.txt", "notes of a converted folder");
+  ws.MakeFolder("old/A/empty");
+  std::filesystem::permissions(ws.Path("old/A/empty"), std::filesystem::perms(0750));
+  ws.Put("old/B/memo.txt", "memo");
+  ws.Put("old/B/.hidden", "hidden");
+  std::filesystem::create_symlink("memo.txt", ws.Path("old/B/link.txt"));
+  std::filesystem::create_directory_symlink("A", ws.Path("old/C"));
+  WholeArchive archive;
+  archive.fates = {
+      {"readme.txt", "copied"},
+      {"A", "copied"},
+      {"A/report.txt", "copied"},
+      {"A/B-1", "converted"},
+      {"A/B-1/photos", "copied"},
+      {"A/B-1/photos/p1.jpg", "copied"},
+      {"A/B-1/photos/deep", "copied"},
+      {"A/B-1/photos/deep/p2.jpg", "copied"},
+      {"A/B-2", "already_new"},
+      {"A/B-2/notes", "copied"},
+      {"A/B-2/notes/n.txt", "copied"},
+      {"A/empty", "copied"},
+      {"B", "copied"},
+      {"B/.hidden", "skipped"},
+      {"B/link.txt", "skipped"},
+      {"B/memo.txt", "copied"},
+      {"B/deeper", "copied"},
+      {"B/deeper/B-3", "converted"},
+      {"C", "skipped"},
+  };
+  // The files of an already converted folder are copied as its own entries.
+  for (const auto& [name, bytes] : ws.Snapshot("old/A/B-2")) {
+    if (name.find('/') == std::string::npos) archive.fates["A/B-2/" + name] = "copied";
+  }
+  if (unreadable) {
+    ws.Put("old/B/secret.txt", "nobody reads this");
+    std::filesystem::permissions(ws.Path("old/B/secret.txt"), std::filesystem::perms::none);
+    archive.fates["B/secret.txt"] = "failed";
+    archive.unreadable = true;
+  }
+  return archive;
+}
+
+// Every entry below old/, not following links, but the files of the folders
+// converted (their conversion's): what the batch's counts must add up to.
+std::size_t EntriesBelow(const Workspace& ws, const std::vector<std::string>& converted) {
+  std::size_t n = 0;
+  for (const auto& [name, bytes] : ws.Snapshot("old")) {
+    const std::string path =
+        name.ends_with('/') || name.ends_with('@') ? name.substr(0, name.size() - 1) : name;
+    const std::size_t cut = path.rfind('/');
+    const std::string holder = cut == std::string::npos ? "" : path.substr(0, cut);
+    const bool file = !name.ends_with('/') && !name.ends_with('@');
+    if (file && std::find(converted.begin(), converted.end(), holder) != converted.end()) continue;
+    ++n;
+  }
+  return n;
+}
+
+std::string ShownPath(const std::string& relative) {
+  std::string out;
+  for (char c : relative) out += c == '\\' ? '/' : c;
+  return out;
+}
+
+TEST(WholeArchiveTest, EveryEntryComesOverAndIsAccountedFor) {
+  const bool as_member = testing::CanActAsOtherUsers();
+  Workspace ws, only;
+  const WholeArchive archive = LayOutWholeArchive(ws, as_member);
+  LayOutWholeArchive(only, false);
+  const std::size_t total = EntriesBelow(ws, {"A/B-1", "B/deeper/B-3"});
+  const Tree old_tree = ws.Snapshot("old");
+
+  const std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch",
+                                         "--yes",        "--report",     ws.Path("report.json"),
+                                         "D:\\old",      "D:\\new"};
+  CliResult r;
+  if (as_member) {
+    // The file of mode 000 is unreadable to its owner only when the owner is
+    // not the super-user.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(ws.Root())) {
+      ::lchown(e.path().c_str(), testing::MemberA().uid, testing::MemberA().gid);
+    }
+    ::lchown(ws.Root().c_str(), testing::MemberA().uid, testing::MemberA().gid);
+    r.status = testing::RunAs(testing::MemberA(), [&] {
+      const CliResult member = RunCli(args, ws.Path("home"));
+      ws.Put("home/out.txt", member.out);
+      ws.Put("home/err.txt", member.err);
+      return member.status;
+    });
+    r.out = ws.Get("home/out.txt");
+    r.err = ws.Get("home/err.txt");
+  } else {
+    r = RunCli(args, ws.Path("home"));
+  }
+  // A copy failed (the unreadable file) or, as root, entries were skipped by rule.
+  EXPECT_EQ(r.status, archive.unreadable ? 3 : 1) << r.err;
+
+  // The tree: the borehole folders as the batch of them alone converts them,
+  // every other entry as it was; nothing of what was skipped or failed.
+  const CliResult borehole_only = RunCli({"--system-dir", only.Path("sys"), "batch", "--yes",
+                                          "--only-boreholes", "D:\\old", "D:\\new"},
+                                         only.Path("home"));
+  EXPECT_EQ(borehole_only.status, 1) << borehole_only.err;  // A/B-2 refused
+  Tree expected = only.Snapshot("new");
+  for (const auto& [path, fate] : archive.fates) {
+    if (fate != "copied" && fate != "already_new") continue;
+    if (old_tree.contains(path + "/")) {
+      expected[path + "/"] = "";
+      if (fate == "already_new") {
+        for (const auto& [name, bytes] : old_tree) {
+          if (name.starts_with(path + "/") && name.find('/', path.size() + 1) == std::string::npos)
+            expected[name] = bytes;
+        }
+      }
+    } else {
+      expected[path] = old_tree.at(path);
+    }
+  }
+  EXPECT_EQ(Differences(expected, ws.Snapshot("new")), "");
+  // Modes kept: of a file, and of a folder.
+  EXPECT_EQ(std::filesystem::status(ws.Path("new/A/report.txt")).permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_EQ(std::filesystem::status(ws.Path("new/A/empty")).permissions(),
+            std::filesystem::perms(0750));
+
+  // The report: every entry, once, with what became of it; counts adding up.
+  const nlohmann::json report = nlohmann::json::parse(ws.Get("report.json"));
+  std::map<std::string, std::string> told;
+  for (const auto& folder : report["folders"]) {
+    const std::string source = folder["source"]["path"];
+    told[ShownPath(source.substr(std::string("D:\\old\\").size()))] = folder["status"];
+  }
+  for (const auto& entry : report["entries"]) {
+    const std::string path = ShownPath(entry["path"]);
+    EXPECT_FALSE(told.contains(path)) << path << " told twice";
+    told[path] = entry["status"];
+    if (entry["status"] == "skipped" || entry["status"] == "failed") {
+      EXPECT_FALSE(entry["messages"].empty()) << path << ": no reason";
+    }
+  }
+  EXPECT_EQ(told, archive.fates);
+  const nlohmann::json& counts = report["counts"];
+  EXPECT_EQ(counts["entries"], total);
+  std::size_t sum = 0;
+  for (const char* name : {"converted", "refused", "failed", "left", "copied", "already_new",
+                           "copy_failed", "skipped", "entries_left"}) {
+    sum += counts[name].get<std::size_t>();
+  }
+  EXPECT_EQ(sum, total);
+  // The summary line gives the same counts.
+  const auto count = [&](const char* fate) {
+    return std::to_string(std::count_if(archive.fates.begin(), archive.fates.end(),
+                                        [&](const auto& e) { return e.second == fate; }));
+  };
+  EXPECT_EQ(r.out, U(texts::kBatchConverted) + count("converted") + U(texts::kBatchRefused) + "0" +
+                       U(texts::kBatchFailed) + "0" + U(texts::kBatchKept) + "0" +
+                       U(texts::kArchiveCopied) + count("copied") + U(texts::kArchiveAlreadyNew) +
+                       count("already_new") + U(texts::kArchiveCopyFailed) + count("failed") +
+                       U(texts::kArchiveSkipped) + count("skipped") + U(texts::kArchiveTotal) +
+                       std::to_string(total) + U(texts::kArchiveTotalEnd) + "\n");
+  // No staging folder is left anywhere.
+  for (const auto& [name, bytes] : ws.Snapshot("new")) {
+    EXPECT_EQ(name.find("ver4conv"), std::string::npos) << name;
+  }
+}
+
+// ---- The index of an archive's boreholes.
+
+// A CSV document's records (RFC 4180: quoted fields may hold commas, quotes
+// doubled, CR LF between records).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = any = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+      any = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      any = false;
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty() || any) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// Line n (from 1) of a title sheet, trimmed, in UTF-8.
+std::string SheetLine(const std::string& bytes, std::size_t n) {
+  const std::vector<std::string> lines = TableLines(bytes);
+  if (n > lines.size()) return "";
+  std::string line = lines[n - 1];
+  line.erase(0, line.find_first_not_of(' '));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return Cp932ToUtf8Lossy(line);
+}
+
+TEST(ArchiveIndexTest, RowsAgreeWithTheTitleSheetsInCsvAndGeoJson) {
+  Workspace ws;
+  LayOutArchive(ws, {{"A/B-1", Kind::kWithTitles},
+                     {"A/B-2", Kind::kPlain},
+                     {"B/B-3", Kind::kConverted},
+                     {"B/B-4", Kind::kRepeatedDepth}});
+  // The same site, a comma in its survey name (quoted in the CSV).
+  std::string titl1 = ws.Get("old/A/B-1/titl1.txt");
+  ws.Put("old/A/B-1/titl1.txt", "\"X,Y\"" + titl1.substr(titl1.find(',')));
+  const auto run = [&](const std::string& index) {
+    return RunCli({"--system-dir", ws.Path("sys"), "batch", "--yes", "--index", ws.Path(index),
+                   "D:\\old", "D:\\new"},
+                  ws.Path("home"));
+  };
+  const CliResult csv_run = run("index.csv");
+  EXPECT_EQ(csv_run.status, 1) << csv_run.err;  // B/B-4 refused by its pre-flight
+  const std::string csv = ws.Get("index.csv");
+  ASSERT_TRUE(csv.starts_with("\xef\xbb\xbf")) << csv;
+  const auto rows = ParseCsv(csv.substr(3));
+  ASSERT_EQ(rows.size(), 5u) << csv;
+  const std::vector<std::string>& header = rows[0];
+  for (const auto& row : rows) EXPECT_EQ(row.size(), header.size()) << csv;
+  const auto column = [&](std::size_t r, const std::string& name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(at, header.end()) << name;
+    return at == header.end() ? std::string() : rows[r][at - header.begin()];
+  };
+  const std::vector<std::pair<std::string, std::string>> statuses = {{"A/B-1", "converted"},
+                                                                     {"A/B-2", "converted"},
+                                                                     {"B/B-3", "already_new"},
+                                                                     {"B/B-4", "refused"}};
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(column(r, "path"), statuses[r - 1].first);
+    EXPECT_EQ(column(r, "status"), statuses[r - 1].second);
+  }
+  // Against the title sheets and the data files of the new tree.
+  const std::string t1 = ws.Get("new/A/B-1/titl01.txt");
+  const std::string t2 = ws.Get("new/A/B-1/titl02.txt");
+  const std::vector<std::pair<std::string, std::string>> from_sheets = {
+      {"survey", SheetLine(t1, 1)},
+      {"location", SheetLine(t1, 2)},
+      {"borehole", SheetLine(t1, 3)},
+      {"start_year", SheetLine(t1, 4)},
+      {"start_month", SheetLine(t1, 5)},
+      {"start_day", SheetLine(t1, 6)},
+      {"end_year", SheetLine(t1, 7)},
+      {"end_month", SheetLine(t1, 8)},
+      {"end_day", SheetLine(t1, 9)},
+      {"latitude_degrees", SheetLine(t1, 11)},
+      {"latitude_minutes", SheetLine(t1, 12)},
+      {"latitude_seconds", SheetLine(t1, 13)},
+      {"longitude_degrees", SheetLine(t1, 14)},
+      {"longitude_minutes", SheetLine(t1, 15)},
+      {"longitude_seconds", SheetLine(t1, 16)},
+      {"elevation", SheetLine(t2, 1)},
+      {"mesh_code", SheetLine(t2, 40)},
+  };
+  for (const auto& [name, value] : from_sheets) EXPECT_EQ(column(1, name), value) << name;
+  EXPECT_TRUE(column(1, "survey").starts_with("X,Y")) << column(1, "survey");
+  EXPECT_EQ(column(1, "latitude_degrees"), "35");
+  EXPECT_EQ(column(1, "layers"), std::to_string(RecordLines(ws.Get("new/A/B-1/X1.txt"))));
+  EXPECT_EQ(column(1, "n_values"), std::to_string(RecordLines(ws.Get("new/A/B-1/X5.txt"))));
+  EXPECT_FALSE(column(1, "total_depth").empty());
+  // A folder without title files has no coordinates; one refused, no sheets at all.
+  EXPECT_EQ(column(2, "latitude_degrees"), "");
+  EXPECT_EQ(column(4, "layers"), "");
+
+  // GeoJSON: the same members, a point where there are coordinates.
+  ws.Remove("new");
+  const CliResult geo_run = run("index.geojson");
+  EXPECT_EQ(geo_run.status, 1) << geo_run.err;
+  const nlohmann::json geo = nlohmann::json::parse(ws.Get("index.geojson"));
+  EXPECT_EQ(geo["type"], "FeatureCollection");
+  ASSERT_EQ(geo["features"].size(), rows.size() - 1);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const nlohmann::json& feature = geo["features"][r - 1];
+    EXPECT_EQ(feature["type"], "Feature");
+    for (std::size_t c = 0; c < header.size(); ++c) {
+      const nlohmann::json& member = feature["properties"][header[c]];
+      EXPECT_EQ(member.is_null()     ? ""
+                : member.is_string() ? member.get<std::string>()
+                                     : member.dump(),
+                rows[r][c])
+          << header[c];
+    }
+  }
+  const nlohmann::json& point = geo["features"][0]["geometry"];
+  ASSERT_EQ(point["type"], "Point");
+  EXPECT_NEAR(point["coordinates"][0].get<double>(), 139 + 42 / 60.0 + 30.2 / 3600, 1e-9);
+  EXPECT_NEAR(point["coordinates"][1].get<double>(), 35 + 7 / 60.0 + 22.5 / 3600, 1e-9);
+  for (std::size_t f = 1; f < geo["features"].size(); ++f) {
+    EXPECT_TRUE(geo["features"][f]["geometry"].is_null()) << f;
+  }
+
+  // A name that is neither is refused before anything is looked at.
+  const CliResult bad = run("index.txt");
+  EXPECT_EQ(bad.status, 64) << bad.err;
+  EXPECT_FALSE(ws.Exists("index.txt"));
+}
 }  // namespace
 }  // namespace ver4

@@ -182,8 +182,8 @@ TEST(DryRunBatchTest, ChangesNothingAndReportsWhatTheRealBatchDoes) {
   std::filesystem::permissions(ws.Path("new/G2/deeper/B-4/X1.txt"),
                                std::filesystem::perms::owner_read);
   auto batch = [&](bool dry_run, const std::string& report) {
-    std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "batch",
-                                     "--yes",        "--report",     report};
+    std::vector<std::string> args = {"--system-dir",     ws.Path("sys"), "batch", "--yes",
+                                     "--only-boreholes", "--report",     report};
     if (dry_run) args.push_back("--dry-run");
     args.insert(args.end(), {"D:\\old", "D:\\new"});
     return RunCli(args, outside.Path("home"));

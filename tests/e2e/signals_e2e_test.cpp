@@ -271,7 +271,7 @@ TEST(SignalsTest, BatchStoppedInTheMiddleOfAGroupFinishesItReportsAndTheRerunCom
     const Tree before = AfterRunAnsweredNo(ws);
     // An earlier batch's report in the place of this one's.
     ws.Put("report.json", R"({"report": "ver4conv run report", "exit_status": 0})");
-    Child batch(ws, BatchArgs(ws, {"--report", ws.Path("report.json")}));
+    Child batch(ws, BatchArgs(ws, {"--only-boreholes", "--report", ws.Path("report.json")}));
     ASSERT_TRUE(batch.WaitForError(kQuestion)) << batch.Err();
     // The folders before the one that asks are staged, nothing is in place.
     EXPECT_FALSE(StagingLeft(ws).empty());
@@ -309,6 +309,99 @@ TEST(SignalsTest, BatchStoppedInTheMiddleOfAGroupFinishesItReportsAndTheRerunCom
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Differences(Outcome(ws), undisturbed), "");
     EXPECT_FALSE(nlohmann::json::parse(ws.Get("report.json")).contains("interrupted"));
+  }
+}
+
+// The archive of LayOutArchive with the destinations of its first `made`
+// folders there (empty): the batch asks its question at folder `made`, with
+// the folders before it staged: at the start of the group (0), in its middle
+// (3), at its last folder (4).
+void LayOutAskingAt(const Workspace& ws, int made) {
+  LayOutArchive(ws);
+  std::filesystem::remove_all(ws.Path("new"));
+  const char* folders[] = {"A/B-1", "A/B-2", "A/B-3", "Z/B-1", "Z/B-2"};
+  for (int i = 0; i < made; ++i) ws.MakeFolder(std::string("new/") + folders[i]);
+}
+
+std::string RecordName() {
+  return "new/.ver4conv-batch";
+}
+
+// A batch stopped while a question waits, at the start, in the middle and at
+// the end of its group, then run again: the folders converted before the
+// stop are kept (their record verified), the others converted, and the
+// result is byte for byte that of a batch never stopped (the pattern-data
+// folder too). A destination changed since, and a record that is not the
+// batch's own, keep nothing that they should not.
+TEST(SignalsTest, ReRunAfterAStopKeepsTheCompleteFoldersAndGivesTheUndisturbedBytes) {
+  NEED_PSEUDO_TERMINAL();
+  enum class Meddle { kNone, kDestinationChanged, kRecordALink };
+  struct Case {
+    const char* name;
+    int made;
+    Meddle meddle;
+    int kept;  // folders the re-run keeps
+  };
+  const Case cases[] = {
+      {"start of the group", 0, Meddle::kNone, 0},
+      {"middle of the group", 3, Meddle::kNone, 3},
+      {"last folder of the group", 4, Meddle::kNone, 4},
+      {"a destination changed since", 3, Meddle::kDestinationChanged, 2},
+      {"the record a link", 3, Meddle::kRecordALink, 0},
+  };
+  std::map<int, Tree> undisturbed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!undisturbed.contains(c.made)) {
+      Workspace clean;
+      LayOutAskingAt(clean, c.made);
+      const testing::CliResult r = RunCli(BatchArgs(clean, {"--yes"}), clean.Path("home"));
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(clean.Exists(RecordName()));  // an uninterrupted batch leaves none
+      undisturbed[c.made] = Outcome(clean);
+    }
+    Workspace ws;
+    LayOutAskingAt(ws, c.made);
+    Child batch(ws, BatchArgs(ws, {}));
+    ASSERT_TRUE(batch.WaitForError(kQuestion)) << batch.Err();
+    batch.Signal(SIGINT);
+    ASSERT_EQ(batch.Wait(), 130) << batch.Err();
+    EXPECT_TRUE(batch.Out().starts_with(U(texts::kBatchConverted) + std::to_string(c.made)))
+        << batch.Out();
+    EXPECT_EQ(ws.Exists(RecordName()), c.made > 0);
+
+    switch (c.meddle) {
+      case Meddle::kNone:
+        break;
+      case Meddle::kDestinationChanged:
+        ws.Put("new/A/B-2/X1.txt", ws.Get("new/A/B-2/X1.txt") + "1,9.00,0001,x\r\n");
+        break;
+      case Meddle::kRecordALink:
+        ws.Put("elsewhere.txt", ws.Get(RecordName()));
+        ws.Remove(RecordName());
+        std::filesystem::create_symlink(ws.Path("elsewhere.txt"), ws.Path(RecordName()));
+        break;
+    }
+    const testing::CliResult again =
+        RunCli(BatchArgs(ws, {"--yes", "--report", ws.Path("report.json")}), ws.Path("home"));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(
+        again.out.find(U(texts::kBatchKept) + std::to_string(c.kept) + U(texts::kArchiveCopied)),
+        std::string::npos)
+        << again.out;
+    const nlohmann::json report = nlohmann::json::parse(ws.Get("report.json"));
+    int kept = 0;
+    for (const auto& folder : report["folders"]) kept += folder["status"] == "kept";
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(report["totals"]["kept"], c.kept);
+    Tree outcome = Outcome(ws);
+    if (c.meddle == Meddle::kRecordALink) {
+      // A link is not the batch's: it stays, and what it points at too.
+      EXPECT_EQ(std::erase_if(outcome, [](const auto& e) { return e.first.ends_with("@"); }), 1u);
+      EXPECT_EQ(std::filesystem::read_symlink(ws.Path(RecordName())), ws.Path("elsewhere.txt"));
+      EXPECT_EQ(ws.Get("elsewhere.txt").substr(0, 23), "ver4conv batch record 1");
+    }
+    EXPECT_EQ(Differences(outcome, undisturbed[c.made]), "");
   }
 }
 

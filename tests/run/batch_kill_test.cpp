@@ -55,7 +55,9 @@ bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
   options.group_folders = kGroup;
   options.group_time = std::chrono::hours(1);  // groups by their count alone
   const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
-  return result.refused && result.converted == static_cast<std::size_t>(kFolders);
+  // A re-run after a kill keeps the folders whose destination the record
+  // shows complete, and converts the others.
+  return result.refused && result.converted + result.kept == static_cast<std::size_t>(kFolders);
 }
 
 // The same in a child process killed just before its kill_at-th change of the

@@ -113,8 +113,12 @@ TEST(BatchStopTest, StoppedAtEachQuestionConvertsAPrefixAndTheRerunCompletes) {
         EXPECT_EQ(testing::PatternFolderOf(ws), pattern_before);
       }
 
+      // The re-run keeps the folders the stopped batch converted (a batch
+      // that ended uninterrupted left no record: its re-run converts all).
       const BatchResult again = Batch(ws, jobs, 0);
-      EXPECT_EQ(again.converted, static_cast<std::size_t>(kFolders));
+      const std::size_t kept_again = stopped.interrupted ? kept : 0;
+      EXPECT_EQ(again.kept, kept_again);
+      EXPECT_EQ(again.converted, kFolders - kept_again);
       EXPECT_EQ(testing::PatternFolderOf(ws), pattern_after);
       EXPECT_EQ(ws.Snapshot("c/NEW"), destination_after);
     }

@@ -106,13 +106,17 @@ struct SweepFigures {
 };
 
 // What a workspace holds that the comparison looks at: everything but the lock
-// files, whose bytes say only who held them last.
-inline Tree Comparable(const Workspace& ws) {
+// files, whose bytes say only who held them last, and the record of a batch
+// that could not remove it once the disk failed (its bookkeeping for a re-run,
+// which verifies every folder against the disk before it keeps one; the
+// re-run that completes removes it, and the re-runs are compared whole).
+inline Tree Comparable(const Workspace& ws, bool whole = false) {
   Tree tree = ws.Snapshot("");
   for (auto it = tree.begin(); it != tree.end();) {
     const std::string& name = it->first;
     const bool lock = name == "PATTERN.LCK" || name.ends_with("/PATTERN.LCK");
-    it = lock ? tree.erase(it) : std::next(it);
+    const bool record = !whole && name.ends_with("/.ver4conv-batch");
+    it = lock || record ? tree.erase(it) : std::next(it);
   }
   return tree;
 }
@@ -187,7 +191,7 @@ class FaultSweep {
       }
     }
     (void)work_.run(ws, SweepDiskFs());
-    return re_run_expected_.emplace(converted, Comparable(ws)).first->second;
+    return re_run_expected_.emplace(converted, Comparable(ws, /*whole=*/true)).first->second;
   }
 
   // Calls of the undisturbed work.
@@ -313,7 +317,7 @@ class FaultSweep {
       // The same work again, on a sound disk.
       work_.recover(ws);
       (void)work_.run(ws, SweepDiskFs());
-      const Tree again = Comparable(ws);
+      const Tree again = Comparable(ws, /*whole=*/true);
       // Registrations found are not added again: a folder that registered
       // had its turn at the tables before the rest.
       const Tree& wanted = ReRunExpected(outcome.converted | registered);

@@ -65,7 +65,9 @@ bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
   const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
   // A success is one the disk confirmed: a folder converted but not confirmed
   // (its last folder sync failed) may be lost by the power loss that follows.
-  return result.refused && result.converted == static_cast<std::size_t>(kFolders) &&
+  // A re-run after a cut keeps the folders whose destination the batch's record
+  // shows complete on disk, and converts the others.
+  return result.refused && result.converted + result.kept == static_cast<std::size_t>(kFolders) &&
          result.unconfirmed == 0;
 }
 
