@@ -12,11 +12,11 @@
 
 #include "app/startup.h"
 #include "context.h"
-#include "platform/forwarding_host_fs.h"
 #include "run/batch.h"
 #include "run/committed_states.h"
 #include "run/registration_workspace.h"
 #include "support/faulty_host_fs.h"
+#include "support/forwarding_host_fs.h"
 #include "support/killed_run.h"
 #include "support/recording_ui.h"
 #include "tables/pattern_folder.h"
@@ -33,14 +33,7 @@ using Tree = std::map<std::string, std::string>;
 constexpr int kFolders = 3;  // a group of two, then a group of one
 constexpr std::size_t kGroup = 2;
 
-// A kill is no power cut: what reaches the disk does not depend on the
-// syncs, which only make each of the hundreds of batches slow.
-class WithoutSyncs : public ForwardingHostFs {
- public:
-  [[nodiscard]] int Sync(int) override { return 0; }
-  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
-  [[nodiscard]] int SyncFileSystem(const std::string&) override { return 0; }
-};
+using testing::WithoutSyncs;
 
 // Start-up and the batch of C:\OLD into C:\NEW through fs, in groups of kGroup.
 bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {

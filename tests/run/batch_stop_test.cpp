@@ -15,9 +15,9 @@
 
 #include "app/startup.h"
 #include "context.h"
-#include "platform/forwarding_host_fs.h"
 #include "run/batch.h"
 #include "run/registration_workspace.h"
+#include "support/forwarding_host_fs.h"
 #include "support/recording_ui.h"
 #include "tables/pattern_folder.h"
 
@@ -31,13 +31,7 @@ using Tree = std::map<std::string, std::string>;
 constexpr int kFolders = 3;  // a group of two, then a group of one
 constexpr std::size_t kGroup = 2;
 
-// Syncs only make each of the many batches slow.
-class WithoutSyncs : public ForwardingHostFs {
- public:
-  [[nodiscard]] int Sync(int) override { return 0; }
-  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
-  [[nodiscard]] int SyncFileSystem(const std::string&) override { return 0; }
-};
+using testing::WithoutSyncs;
 
 // Start-up and the batch of C:\OLD into C:\NEW, in groups of kGroup; the stop
 // is asked for from the stop_at-th question on (0: never). asked receives the

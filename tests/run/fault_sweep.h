@@ -27,25 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/forwarding_host_fs.h"
 #include "support/faulty_host_fs.h"
+#include "support/forwarding_host_fs.h"
 #include "support/workspace.h"
 
 namespace ver4::testing {
 
-// The real file system without its syncs: nothing here is a power cut, and
-// waiting for the disk would only make the sweeps slow. The syncs still pass
-// through the faulty file system above it, and fail there.
-class SweepDisk : public ForwardingHostFs {
- public:
-  int Sync(int) override { return 0; }
-  int SyncFolder(const std::string&) override { return 0; }
-  int SyncFileSystem(const std::string&) override { return 0; }
-};
-
 inline HostFs& SweepDiskFs() {
-  static SweepDisk disk;
-  return disk;
+  return DiskWithoutSyncs();
 }
 
 // One piece of work swept: how its workspace is laid out, the work itself

@@ -23,18 +23,8 @@ using testing::RunFixture;
 using Tree = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
 
-// The real file system without its syncs: a simulated kill loses nothing that
-// was written, so waiting for the disk would only make the sweeps slow. The
-// syncs still pass through the faulty file system above, and count there.
-class UnsyncedFs : public testing::ForwardingHostFs {
- public:
-  [[nodiscard]] int Sync(int) override { return 0; }
-  [[nodiscard]] int SyncFolder(const std::string&) override { return 0; }
-};
-
 HostFs& Unsynced() {
-  static UnsyncedFs fs;
-  return fs;
+  return testing::DiskWithoutSyncs();
 }
 
 mode_t ModeOf(const std::string& path) {
