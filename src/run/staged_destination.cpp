@@ -909,6 +909,16 @@ Status StagedDestination::Begin(FileServices& ctx, const std::string& destinatio
   std::vector<FolderEntry> files;
   if (Status listed = ListPlainFiles(ctx, destination, files); !listed) return listed;
   for (const FolderEntry& file : files) {
+    // A symbolic link among them is not seeded: the converters would read
+    // through it whatever it points at (another member's file, or any file
+    // at all for the super-user). It stays in the destination as it is, and a
+    // file the run writes under its name replaces the link itself.
+    HostStat own;
+    const int examined = fs.Stat(JoinHostPath(destination_host_, file.host_name), false, own);
+    if ((examined == 0 && own.link) || examined == -ENOENT) continue;  // or gone meanwhile
+    if (examined != 0) {
+      return Failure(texts::kCannotRead, destination_ + "\\" + file.name, examined);
+    }
     Seed seed;
     seed.host_name = file.host_name;
     const std::string to = JoinHostPath(staging_host_, file.host_name);

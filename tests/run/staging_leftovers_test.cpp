@@ -552,6 +552,26 @@ TEST(StagingSeeds, AnotherMembersFileWhereLinksAreProtected) {
   EXPECT_FALSE(f.ws.Exists(kStaging));
 }
 
+// A symbolic link that another member planted in a shared destination under
+// the name of an old data file is never read through: it is not seeded, so no
+// converter turns what it points at into a new file of the destination; it
+// stays as it was.
+TEST(StagingSeeds, ALinkInTheDestinationIsNotReadThrough) {
+  RunFixture f;
+  f.ws.Put("elsewhere/secret.txt", "1,  1.15,50,1,50,0,0,0,0,0\r\n");
+  std::filesystem::create_symlink(f.ws.Path("elsewhere/secret.txt"), f.ws.Path("c/NEW/N5.TXT"));
+  const Tree outside = f.ws.Snapshot("elsewhere");
+
+  f.ui.SetTexts("C:\\OLD\\B-1", "C:\\NEW");
+  f.ui.AnswerWith(Answer::kYes);
+  EXPECT_EQ(RunConversion(f.ctx, f.ui), RunOutcome::kCompleted);
+  EXPECT_NE(f.ws.Get("c/NEW/X1.txt"), "");
+  EXPECT_FALSE(f.ws.Exists("c/NEW/X5.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(f.ws.Path("c/NEW/N5.TXT")));
+  EXPECT_EQ(f.ws.Snapshot("elsewhere"), outside);
+  EXPECT_FALSE(f.ws.Exists(kStaging));
+}
+
 // A setgid destination whose group is not that of the folder beside it: the
 // files moved in have the destination's group, beside it (a member of the
 // group) or, for a user who cannot give that group, staged inside it.
