@@ -30,16 +30,9 @@ constexpr std::string_view kTableNames[] = {
     kTitleCodeTableNames[2],
 };
 
-// The tables, and the files of a commit itself, whose temporary files a killed
-// commit may leave.
-constexpr std::string_view kCommittedNames[] = {
-    kKsControlName,
-    kKsDataName,
-    kKishituName,
-    kXKishituName,
-    kTitleCodeTableNames[0],
-    kTitleCodeTableNames[1],
-    kTitleCodeTableNames[2],
+// The files of a commit itself, whose temporary files a killed commit may
+// leave as it may leave those of the tables.
+constexpr std::string_view kCommitFileNames[] = {
     kCommitMarkerName,
     kKsControlNewName,
     kKsDataNewName,
@@ -479,7 +472,7 @@ Status RemoveTemporaryFiles(FileServices& ctx, const Folder& f) {
   if (fs.List(f.host, entries) != 0) return Status::Ok();
   for (const HostEntry& entry : entries) {
     const std::string_view of = TempFileOf(entry.name);
-    if (of.empty() || !IsOneOf(of, kCommittedNames)) continue;
+    if (of.empty() || !(IsOneOf(of, kTableNames) || IsOneOf(of, kCommitFileNames))) continue;
     if (Status st = RemoveIfOurs(ctx, f, JoinHostPath(f.host, entry.name), In(f.path, entry.name));
         !st) {
       return st;
