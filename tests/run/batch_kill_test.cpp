@@ -14,6 +14,7 @@
 #include "context.h"
 #include "run/batch.h"
 #include "run/committed_states.h"
+#include "run/registration_runs.h"
 #include "run/registration_workspace.h"
 #include "support/faulty_host_fs.h"
 #include "support/forwarding_host_fs.h"
@@ -37,20 +38,7 @@ using testing::WithoutSyncs;
 
 // Start-up and the batch of C:\OLD into C:\NEW through fs, in groups of kGroup.
 bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
-  Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
-  RecordingUi ui;
-  ui.AnswerWith(Answer::kYes);
-  if (!RunStartUp(ctx, ui)) return false;
-  BatchOptions options;
-  options.group_folders = kGroup;
-  options.group_time = std::chrono::hours(1);  // groups by their count alone
-  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
-  // A re-run after a kill keeps the folders whose destination the record
-  // shows complete, and converts the others.
-  return result.refused && result.converted + result.kept == static_cast<std::size_t>(kFolders);
+  return testing::BatchAllFolders(ws, fs, kFolders, kGroup, observer);
 }
 
 // The same in a child process killed just before its kill_at-th change of the

@@ -20,6 +20,7 @@
 #include "platform/cp932.h"
 #include "run/batch.h"
 #include "run/committed_states.h"
+#include "run/registration_runs.h"
 #include "run/registration_workspace.h"
 #include "run/run_conversion.h"
 #include "run/staged_destination.h"
@@ -36,15 +37,8 @@ using testing::RecordingUi;
 using testing::Tree;
 using testing::Workspace;
 
-// Start-up and the conversion of C:\OLD\B-0 into C:\NEW\B-0 through fs.
 bool Convert(const Workspace& ws, HostFs& fs) {
-  Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
-  RecordingUi ui("C:\\OLD\\B-0", "C:\\NEW\\B-0");
-  ui.AnswerWith(Answer::kYes);
-  return RunStartUp(ctx, ui) && RunConversion(ctx, ui) == RunOutcome::kCompleted;
+  return testing::ConvertFirstFolder(ws, fs);
 }
 
 constexpr int kFolders = 3;  // a group of two, then a group of one
@@ -52,23 +46,7 @@ constexpr std::size_t kGroup = 2;
 
 // Start-up and the batch of C:\OLD into C:\NEW through fs, in groups of kGroup.
 bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
-  Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
-  RecordingUi ui;
-  ui.AnswerWith(Answer::kYes);
-  if (!RunStartUp(ctx, ui)) return false;
-  BatchOptions options;
-  options.group_folders = kGroup;
-  options.group_time = std::chrono::hours(1);  // groups by their count alone
-  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
-  // A success is one the disk confirmed: a folder converted but not confirmed
-  // (its last folder sync failed) may be lost by the power loss that follows.
-  // A re-run after a cut keeps the folders whose destination the batch's record
-  // shows complete on disk, and converts the others.
-  return result.refused && result.converted + result.kept == static_cast<std::size_t>(kFolders) &&
-         result.unconfirmed == 0;
+  return testing::BatchAllFolders(ws, fs, kFolders, kGroup, observer);
 }
 
 // What the next holder of the pattern-data folder's lock and the next run into

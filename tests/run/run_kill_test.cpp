@@ -11,6 +11,7 @@
 
 #include "app/startup.h"
 #include "context.h"
+#include "run/registration_runs.h"
 #include "run/registration_workspace.h"
 #include "run/run_conversion.h"
 #include "support/faulty_host_fs.h"
@@ -26,15 +27,8 @@ using testing::RecordingUi;
 using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
 
-// Start-up and the conversion of C:\OLD\B-0 into C:\NEW\B-0 through fs.
 bool Convert(const Workspace& ws, HostFs& fs) {
-  Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
-  RecordingUi ui("C:\\OLD\\B-0", "C:\\NEW\\B-0");
-  ui.AnswerWith(Answer::kYes);
-  return RunStartUp(ctx, ui) && RunConversion(ctx, ui) == RunOutcome::kCompleted;
+  return testing::ConvertFirstFolder(ws, fs);
 }
 
 // The same in a child process killed just before its kill_at-th change of the
