@@ -20,7 +20,7 @@ namespace {
 // cannot be read.
 std::vector<std::string> LinesOf(Context& ctx, const std::string& path, bool& read) {
   std::string bytes;
-  read = static_cast<bool>(ReadWholeFile(ctx, path, bytes));
+  read = static_cast<bool>(ReadWholeFile(ctx.Process.Files, path, bytes));
   std::vector<std::string> lines;
   if (!read) return lines;
   std::size_t from = 0;

@@ -2,7 +2,7 @@
 // The facts of a conversion that a run report records: each old file
 // converted and into which new files, each soil description registered in the
 // pattern-data folder and each name added to a title code table. The
-// converters tell them, as they happen, to the facts sink that the context
+// converters tell them, as they happen, to the facts sink that the run state
 // carries (none: nothing is gathered and nothing costs).
 //
 // Every text is code page 932, as read and written.

@@ -1,7 +1,7 @@
 #pragma once
 // File services over drive-letter paths (code page 932 text such as
 // C:\DATA\B-1\N1A.TXT), resolved on the host through the drive map of the
-// context and its HostFs.
+// file services and their HostFs.
 //
 // Resolution of a path: the drive letter (or the current drive when the path
 // begins with "\") gives the host root; an unmapped letter is "no such drive",

@@ -70,7 +70,7 @@ std::vector<std::string> DestinationLevels(const std::string& d) {
 // but a folder or nothing, problem receives the message naming the level.
 enum class LevelKind { kMissing, kFolder, kUnusable };
 
-LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& problem) {
+LevelKind KindOfLevel(FileServices& ctx, const std::string& level, std::string& problem) {
   ResolvedPath resolved = ResolvePath(ctx, level);
   if (resolved.problem == PathProblem::kNone) {
     if (resolved.kind == EntryKind::kFolder) return LevelKind::kFolder;
@@ -89,7 +89,8 @@ LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& probl
 // it is missing, and what stands there. Nothing is opened for writing, so a
 // read-only source folder answers the same as a writable one. Fails when the
 // file cannot be examined.
-Status LengthInSource(Context& ctx, const std::string& path, int64_t& length, EntryKind& kind) {
+Status LengthInSource(FileServices& ctx, const std::string& path, int64_t& length,
+                      EntryKind& kind) {
   Status measured = MeasureFile(ctx, path, length, &kind);
   if (length < 0) length = 0;
   return measured;
@@ -128,7 +129,7 @@ FolderLockWaiter FolderLockWaitShown(UserInterface& ui) {
   };
 }
 
-bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
+bool CheckFolderPath(FileServices& ctx, UserInterface& ui, std::string& path) {
   path = Trim(path);
   if (path.size() < 2 || path[1] != ':') {
     ui.ShowMessageBox(Text(texts::kDriveName), std::nullopt, Buttons::kOk, Icon::kInformation);
@@ -146,7 +147,7 @@ bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   return true;
 }
 
-std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& pattern) {
+std::vector<std::string> ListFolderFiles(FileServices& ctx, const std::string& pattern) {
   std::string folder = pattern;
   if (folder.ends_with("*.*")) folder.resize(folder.size() - 3);
   std::vector<FolderEntry> entries;
@@ -160,35 +161,37 @@ std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& patter
 
 namespace {
 
-// The facts sink of the context for the span of a run.
+// The facts sink of the run state for the span of a run.
 class FactsOfRun {
  public:
-  FactsOfRun(Context& ctx, RunFacts* facts) : ctx_(ctx), outer_(ctx.Facts) { ctx.Facts = facts; }
-  ~FactsOfRun() { ctx_.Facts = outer_; }
+  FactsOfRun(RunState& run, RunFacts* facts) : run_(run), outer_(run.Facts) { run.Facts = facts; }
+  ~FactsOfRun() { run_.Facts = outer_; }
   FactsOfRun(const FactsOfRun&) = delete;
   FactsOfRun& operator=(const FactsOfRun&) = delete;
 
  private:
-  Context& ctx_;
+  RunState& run_;
   RunFacts* outer_;
 };
 
 }  // namespace
 
-ConversionRun::ConversionRun(Context& ctx, UserInterface& ui, RunObserver* observer)
-    : ctx_(ctx), ui_(ui), observer_(observer) {}
+ConversionRun::ConversionRun(ProcessState& process, RunState& run, UserInterface& ui,
+                             RunObserver* observer)
+    : process_(process), run_(run), files_(process.Files), ui_(ui), observer_(observer) {}
 
 ConversionRun::~ConversionRun() = default;
 
 RunOutcome ConversionRun::Failed(const std::string& text) {
   if (options_.group_session) {
-    ctx_.Session.Rollback();  // the group's session keeps what the other runs registered
+    // The group's session keeps what the other runs registered.
+    if (options_.session != nullptr && in_session_) options_.session->Rollback();
   } else {
-    DiscardPatternSession(ctx_);  // nothing of a failed run reaches the pattern-data folder
+    own_session_.Discard();  // nothing of a failed run reaches the pattern-data folder
   }
-  staged_->Discard(ctx_);
-  if (!options_.keep_created_levels) RemoveCreatedLevels(ctx_, created_);
-  ctx_.TargetFolder = target_;
+  staged_->Discard(files_);
+  if (!options_.keep_created_levels) RemoveCreatedLevels(files_, created_);
+  run_.TargetFolder = target_;
   return Fail(ui_, staged_->Shown(text));
 }
 
@@ -200,26 +203,28 @@ RunOutcome ConversionRun::Prepare(const Options& options) {
   }
   const RunOutcome prepared = PrepareSteps();
   // A run of its own that ends here gives up the pattern-data folder's lock.
-  if (prepared != RunOutcome::kCompleted && !options_.group_session) DiscardPatternSession(ctx_);
+  if (prepared != RunOutcome::kCompleted && !options_.group_session) own_session_.Discard();
   return prepared;
 }
 
 bool ConversionRun::PatternLockFilePresent() {
-  ForgetRunListings(ctx_);  // another process may have made it since
-  const ResolvedPath r = ResolvePath(ctx_, ctx_.PatternFolder + std::string(kLockFileName));
+  ForgetRunListings(files_);  // another process may have made it since
+  const ResolvedPath r =
+      ResolvePath(files_, process_.Patterns.PatternFolder + std::string(kLockFileName));
   return r.problem == PathProblem::kNone && r.kind != EntryKind::kMissing;
 }
 
 Status ConversionRun::LockPatternFolder() {
-  if (options_.group_session || ctx_.Session.Active()) return Status::Ok();
-  return BeginPatternSession(ctx_, LockWaitShown(ui_, ctx_.PatternFolder));
+  if (options_.group_session || own_session_.Active()) return Status::Ok();
+  return BeginPatternSession(files_, process_.Patterns, own_session_,
+                             LockWaitShown(ui_, process_.Patterns.PatternFolder));
 }
 
 RunOutcome ConversionRun::PrepareSteps() {
-  Context& ctx = ctx_;
+  FileServices& ctx = files_;
   UserInterface& ui = ui_;
   RunListings listings(ctx);  // each folder listed once for the span of the phase
-  const FactsOfRun facts(ctx, options_.tell_facts ? observer_ : nullptr);
+  const FactsOfRun facts(run_, options_.tell_facts ? observer_ : nullptr);
 
   // ---- Checks: the path refusals, then the pre-flight. Nothing is written
   // before they pass but the two effects of steps 4 and 5 on the source.
@@ -280,13 +285,13 @@ RunOutcome ConversionRun::PrepareSteps() {
 
   // Pre-flight: whatever would make the run fail once it writes.
   PreflightResult& preflight = preflight_;
-  Status checked = RunPreflight(ctx, s, d, preflight);
+  Status checked = RunPreflight(process_, s, d, preflight);
   if (!checked && !options_.group_session && PatternLockFilePresent()) {
     // Another run may have been half-way through its commit of the tables:
     // the checks again under the lock, which completes a commit left marked.
     // (A pattern-data folder without its lock file has had no commit under
     // way; a group reads under the lock it holds for all its runs.)
-    if (LockPatternFolder()) checked = RunPreflight(ctx, s, d, preflight);
+    if (LockPatternFolder()) checked = RunPreflight(process_, s, d, preflight);
   }
   if (!checked) return Refuse(ui, checked.text, s);
 
@@ -304,7 +309,7 @@ RunOutcome ConversionRun::PrepareSteps() {
   ui.SetMessageLine(Text(texts::kConverting));
   ui.ProcessPendingEvents();
   ui.SetBusyCursor(true);
-  ctx.MessageShown = 1;
+  run_.MessageShown = 1;
 
   // ---- Staging: the copy and the converters work in a staging folder
   // beside the destination's own files.
@@ -341,12 +346,14 @@ RunOutcome ConversionRun::PrepareSteps() {
   // ---- Convert: 9 and 10, the converters work on the staged copy, and every
   // table of the pattern-data folder that they change reaches it in one commit
   // at the end.
-  ctx.TargetFolder = staged.Folder();
+  run_.TargetFolder = staged.Folder();
   if (std::optional<RunOutcome> end =
           InTurn(Options::Ordered::kPatternData, [&] { return PatternDataSteps(); })) {
     return *end;
   }
-  if (Status converted = ConvertDataFiles(ctx, ctx.TargetFolder, DataSteps::kAfterLayers);
+  // The later steps read nothing that the registrations change: no session.
+  const StepParts later{ctx, run_.Records, process_.Patterns, nullptr, run_.Facts};
+  if (Status converted = ConvertDataFiles(later, run_.TargetFolder, DataSteps::kAfterLayers);
       !converted) {
     return failed(converted.text);
   }
@@ -356,14 +363,14 @@ RunOutcome ConversionRun::PrepareSteps() {
   if (Status prepared = staged.Prepare(ctx, options_.sync_files); !prepared) {
     return failed(prepared.text);
   }
-  ctx.TargetFolder = target_;
+  run_.TargetFolder = target_;
   prepared_ = true;
   return RunOutcome::kCompleted;
 }
 
 std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
   // Levels that the runs before this one created are looked at afresh.
-  if (options_.in_turn) ForgetRunListings(ctx_);
+  if (options_.in_turn) ForgetRunListings(files_);
   // 6: the destination folders, created after one question. The destination
   // itself is made by the swap at the end, so that a failed run leaves it
   // missing.
@@ -371,7 +378,7 @@ std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
   bool missing = false;
   std::string problem;
   for (const std::string& level : levels) {
-    LevelKind kind = KindOfLevel(ctx_, level, problem);
+    LevelKind kind = KindOfLevel(files_, level, problem);
     if (kind == LevelKind::kUnusable) return Fail(ui_, problem);
     if (kind == LevelKind::kMissing) {
       missing = true;
@@ -380,7 +387,7 @@ std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
   }
   if (missing) {
     // No lock of the pattern-data folder is held while a person answers.
-    if (!options_.group_session) DiscardPatternSession(ctx_);
+    if (!options_.group_session) own_session_.Discard();
     Answer answer = ui_.ShowMessageBox(Text(texts::kCreateFolder), std::nullopt, Buttons::kYesNo,
                                        Icon::kQuestion);
     if (answer != Answer::kYes) {
@@ -389,14 +396,14 @@ std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
     }
     levels.pop_back();
     for (const std::string& level : levels) {
-      LevelKind kind = KindOfLevel(ctx_, level, problem);
+      LevelKind kind = KindOfLevel(files_, level, problem);
       if (kind == LevelKind::kFolder) continue;
       if (kind == LevelKind::kUnusable) {
-        RemoveCreatedLevels(ctx_, created_);
+        RemoveCreatedLevels(files_, created_);
         return Fail(ui_, problem);
       }
-      if (!CreateFolder(ctx_, level)) {
-        RemoveCreatedLevels(ctx_, created_);
+      if (!CreateFolder(files_, level)) {
+        RemoveCreatedLevels(files_, created_);
         return Fail(ui_, Text(texts::kCannotCreateFolder) + level);
       }
       created_.push_back(level);
@@ -407,27 +414,38 @@ std::optional<RunOutcome> ConversionRun::Levels(const std::string& d) {
 }
 
 std::optional<RunOutcome> ConversionRun::PatternDataSteps() {
-  Context& ctx = ctx_;
+  FileServices& files = files_;
   int16_t title_counter = 0;
   Status converted = Status::Ok();
+  PatternSession* session = &own_session_;
   if (options_.group_session) {
+    session = options_.session;
     if (options_.begin_session) converted = options_.begin_session();
     // What this run changes in the group's session, a failure takes back. The
     // point is set once the session is under way: the first run of a group
     // begins it, and beginning a session starts it afresh.
-    if (converted) ctx.Session.Checkpoint();
+    if (converted && session != nullptr) session->Checkpoint();
   } else {
     converted = LockPatternFolder();  // held since before the destination's lock
   }
+  // The group's session is this run's only for the span of these steps.
+  in_session_ = true;
+  const Settings& settings = process_.Patterns;
   if (converted) {
-    converted = TellConvertedFiles(ctx, [&] {
-      Status titles = ReadOldTitleSheets(ctx, title_counter);
-      return titles ? WriteTitleSheets(ctx) : titles;
+    converted = TellConvertedFiles(files, run_.Facts, [&] {
+      Status titles = ReadOldTitleSheets(files, run_.Records, settings, session, run_.TargetFolder,
+                                         run_.Titles, title_counter);
+      return titles ? WriteTitleSheets(files, settings, session, run_.Facts, run_.TargetFolder,
+                                       run_.Titles)
+                    : titles;
     });
   }
-  if (converted) converted = ConvertDataFiles(ctx, ctx.TargetFolder, DataSteps::kLayers);
-  if (!converted) return Failed(converted.text);
-  return std::nullopt;
+  const StepParts layers{files, run_.Records, process_.Patterns, session, run_.Facts};
+  if (converted) converted = ConvertDataFiles(layers, run_.TargetFolder, DataSteps::kLayers);
+  std::optional<RunOutcome> end;
+  if (!converted) end = Failed(converted.text);
+  in_session_ = false;
+  return end;
 }
 
 std::optional<RunOutcome> ConversionRun::InTurn(Options::Ordered part, const Options::Part& run) {
@@ -443,12 +461,12 @@ RunOutcome ConversionRun::Abandon(const std::string& text) {
 RunOutcome ConversionRun::Finish(bool registered, const std::string& not_durable) {
   if (!prepared_) return RunOutcome::kFailed;
   prepared_ = false;
-  RunListings listings(ctx_);
+  RunListings listings(files_);
   // ---- Swap: the staged result becomes the destination's. The pattern-data
   // folder is committed: from here on the run rolls forward, and only a
   // failure that leaves the destination as it was is a failure.
-  const StagedDestination::SwapStatus swapped = staged_->Commit(ctx_);
-  ctx_.TargetFolder = target_;
+  const StagedDestination::SwapStatus swapped = staged_->Commit(files_);
+  run_.TargetFolder = target_;
   if (!swapped && !swapped.in_place) {
     if (!registered || swapped.committed) return Failed(swapped.text);
     return Failed(Text(texts::kRegistrationsKept) + swapped.text);
@@ -478,8 +496,9 @@ const std::string& ConversionRun::StagingHost() const {
   return staged_ ? staged_->HostFolder() : kNone;
 }
 
-RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer) {
-  ConversionRun run(ctx, ui, observer);
+RunOutcome RunConversion(ProcessState& process, RunState& state, UserInterface& ui,
+                         RunObserver* observer) {
+  ConversionRun run(process, state, ui, observer);
   const RunOutcome prepared = run.Prepare({});
   if (prepared != RunOutcome::kCompleted) return prepared;
   // ---- The pattern-folder session commits here: after Prepare, so that a run
@@ -487,8 +506,8 @@ RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer)
   // the swap, so that the destination never shows codes the tables lack.
   // A commit that fails once it is decided leaves the registrations for the
   // next holder of the lock to complete, and the destination as it was.
-  const bool registered = ctx.Session.Changed();
-  const CommitStatus committed = CommitPatternSession(ctx);
+  const bool registered = run.Session().Changed();
+  const CommitStatus committed = run.Session().Commit(process.Files);
   if (!committed) {
     return run.Abandon(committed.decided ? Text(texts::kRegistrationsKept) + committed.text
                                          : committed.text);

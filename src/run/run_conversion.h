@@ -16,10 +16,13 @@
 #include "run/run_observer.h"
 #include "run/staged_destination.h"
 #include "run/user_interface.h"
+#include "tables/pattern_session.h"
 
 namespace ver4 {
 
-struct Context;
+struct ProcessState;
+struct RunState;
+struct FileServices;
 
 enum class RunOutcome {
   kCompleted,  // "変換が正常に終了しました。" is on the message line
@@ -31,9 +34,13 @@ enum class RunOutcome {
   kUnconfirmed,
 };
 
-// observer, when given, hears the warnings of a completed run and the facts of
-// its conversion.
-RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer = nullptr);
+// Converts the folders of the two path boxes of ui with the file services and
+// the tables of process; run is the state of this folder's run (the record
+// file, the title grid, the destination, the message state). observer, when
+// given, hears the warnings of a completed run and the facts of its
+// conversion.
+RunOutcome RunConversion(ProcessState& process, RunState& run, UserInterface& ui,
+                         RunObserver* observer = nullptr);
 
 // The run in its phases, for a batch that commits the pattern-data folder
 // once for a group of runs: Prepare does everything up to the commit (the
@@ -49,6 +56,9 @@ class ConversionRun {
     // commits it, and a failure rolls back only what the run changed there.
     bool group_session = false;
     std::function<Status()> begin_session;
+    // The group's session, which the run works in for its part at the
+    // pattern-data folder (see in_turn) and only then.
+    PatternSession* session = nullptr;
     // The lock of the folder that holds the destination is taken through
     // these (see FolderLocks), so that runs of one group can share it. The
     // group holds the lock of the pattern-data folder whenever it takes one
@@ -77,7 +87,7 @@ class ConversionRun {
     bool keep_created_levels = false;
   };
 
-  ConversionRun(Context& ctx, UserInterface& ui, RunObserver* observer);
+  ConversionRun(ProcessState& process, RunState& run, UserInterface& ui, RunObserver* observer);
   ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
   ConversionRun& operator=(const ConversionRun&) = delete;
@@ -99,6 +109,9 @@ class ConversionRun {
   const std::string& StagingHost() const;
   // The levels above the destination that the run created, outermost first.
   const std::vector<std::string>& CreatedLevels() const { return created_; }
+  // The session of a run of its own, to be committed between Prepare and
+  // Finish.
+  PatternSession& Session() { return own_session_; }
 
  private:
   RunOutcome Failed(const std::string& text);
@@ -109,7 +122,9 @@ class ConversionRun {
   std::optional<RunOutcome> PatternDataSteps();
   std::optional<RunOutcome> InTurn(Options::Ordered part, const Options::Part& run);
 
-  Context& ctx_;
+  ProcessState& process_;
+  RunState& run_;
+  FileServices& files_;
   UserInterface& ui_;
   RunObserver* observer_;
   Options options_;
@@ -119,6 +134,8 @@ class ConversionRun {
   std::string target_;
   PreflightResult preflight_;
   bool prepared_ = false;
+  PatternSession own_session_;  // a run of its own
+  bool in_session_ = false;     // in the steps at the pattern-data folder
 };
 
 // Tells ui of a wait for the lock of the pattern-data folder, while it lasts.
@@ -130,10 +147,10 @@ FolderLockWaiter FolderLockWaitShown(UserInterface& ui);
 
 // Tests path and rewrites it in place into its normalized form (ending with
 // "\"). May show the drive-name message box before it returns false.
-bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path);
+bool CheckFolderPath(FileServices& files, UserInterface& ui, std::string& path);
 
 // Names of the plain files that one search for pattern (a normalized folder
 // path followed by "*.*") lists, each trimmed of blanks, in listing order.
-std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& pattern);
+std::vector<std::string> ListFolderFiles(FileServices& files, const std::string& pattern);
 
 }  // namespace ver4

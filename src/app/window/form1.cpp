@@ -164,15 +164,15 @@ Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*t
   std::error_code error;
   const std::filesystem::path cwd = std::filesystem::current_path(error);
   if (!error) {
-    if (std::optional<std::string> here = ctx_.Drives.ToDrivePath(cwd.string())) {
+    if (std::optional<std::string> here = ctx_.Process.Files.Drives.ToDrivePath(cwd.string())) {
       start_folder_ = *here;
     }
   }
   if (start_folder_.empty()) {
     // No mapped drive holds the current folder: the first drive that is ready.
-    for (const auto& [letter, host_dir] : ctx_.Drives.Drives()) {
+    for (const auto& [letter, host_dir] : ctx_.Process.Files.Drives.Drives()) {
       const std::string root = std::string(1, letter) + ":\\";
-      if (FolderExists(ctx_, root)) {
+      if (FolderExists(ctx_.Process.Files, root)) {
         start_folder_ = root;
         break;
       }
@@ -234,9 +234,9 @@ std::string Form1::DestinationPath() const {
 }
 
 void Form1::BackgroundMouseMove() {
-  if (ctx_.MessageShown != 1) return;
+  if (ctx_.Run.MessageShown != 1) return;
   label3_->clear();
-  ctx_.MessageShown = 0;
+  ctx_.Run.MessageShown = 0;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -251,7 +251,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::Execute() {
   if (running_) return;
   running_ = true;
-  const RunOutcome outcome = RunConversion(ctx_, ui_);
+  const RunOutcome outcome = RunConversion(ctx_.Process, ctx_.Run, ui_);
   ui_.SetBusyCursor(false);
   if (outcome == RunOutcome::kFailed) label3_->clear();
   running_ = false;
@@ -265,7 +265,8 @@ void Form1::Execute() {
   // folder; it comes once the input of the run has been dropped, so that a
   // click made under the hourglass cannot answer it.
   if (outcome == RunOutcome::kCompleted && ui_.ShowCompletionBox(Cp932Text(texts::kCompleted))) {
-    OpenBoreholeLog(ctx_, ui_, ctx_.TargetFolder, ctx_.PatternFolder, this);
+    OpenBoreholeLog(ctx_.Process.Files, ui_, ctx_.Run.TargetFolder,
+                    ctx_.Process.Patterns.PatternFolder, this);
   }
 }
 

@@ -103,12 +103,12 @@ namespace {
 // order (stably). A file that holds one depth twice cannot be placed in one
 // row per depth: the merge then fails before it writes anything, naming the
 // file and the depth, and the old files with content are kept.
-Status MergeDepthRows(Context& ctx, const std::string& folder,
+Status MergeDepthRows(FileServices& services, RecordFiles& record_files, const std::string& folder,
                       const std::vector<DepthTableFile>& files, std::string_view new_name) {
   std::vector<WholeOldFile> old;
   for (const DepthTableFile& file : files) old.push_back({InFolder(folder, file.name)});
   bool any_content = false;
-  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+  if (Status measured = MeasureOldFiles(services, old, any_content); !measured || !any_content) {
     return measured;
   }
 
@@ -118,12 +118,12 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
   std::vector<float> depths;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!old[i].HasContent()) {
-      if (Status deleted = DeleteFile(ctx, old[i].path); !deleted) return deleted;
+      if (Status deleted = DeleteFile(services, old[i].path); !deleted) return deleted;
       continue;
     }
     merge[i].present = true;
     std::vector<Record> records;
-    if (Status read = ReadWholeRecords(ctx, old[i].path, 6, records); !read) return read;
+    if (Status read = ReadWholeRecords(services, old[i].path, 6, records); !read) return read;
     for (const Record& fields : records) {
       merge[i].records.push_back(ToDepthRecord(fields));
       depths.push_back(merge[i].records.back().depth);
@@ -143,10 +143,10 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
   const std::size_t m = distinct.size();
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, new_name));
+  Status created = out.Create(services, InFolder(folder, new_name));
   if (!created) return created;
 
-  FieldBufferType& row = ctx.FieldBuffer;
+  FieldBufferType& row = record_files.FieldBuffer;
   for (std::size_t n = 0; n < m; ++n) {
     const float depth = distinct[n];
     for (MergeFile& file : merge) {
@@ -193,7 +193,7 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
   }
 
   if (Status closed = out.Close(); !closed) return closed;
-  return DeleteOldFiles(ctx, old, true);
+  return DeleteOldFiles(services, old, true);
 }
 
 // A / B cut toward zero to two decimals, every operation in single precision:
@@ -227,19 +227,19 @@ DepthFillRule ValueCAt(int position) {
 }  // namespace
 
 // Each table fills its group of four fields, the first table the first group.
-Status ConvertToL200(Context& ctx, const std::string& folder) {
+Status ConvertToL200(FileServices& services, RecordFiles& records, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("G9053");
   std::vector<DepthTableFile> files;
   for (std::size_t i = 0; i < family.old_files.size(); ++i) {
     files.push_back({family.old_files[i], GroupOfFour(4 + 4 * static_cast<int>(i))});
   }
-  return MergeDepthRows(ctx, folder, files, family.new_files[0]);
+  return MergeDepthRows(services, records, folder, files, family.new_files[0]);
 }
 
-Status ConvertToL201(Context& ctx, const std::string& folder) {
+Status ConvertToL201(FileServices& services, RecordFiles& records, const std::string& folder) {
   // The second table, G90511.txt, fills field 4 and the first, G9051.txt, field 6.
   const FamilyDescription& family = FamilyNamed("G9051");
-  return MergeDepthRows(ctx, folder,
+  return MergeDepthRows(services, records, folder,
                         {{family.old_files[0], ValueCAt(6)}, {family.old_files[1], ValueCAt(4)}},
                         family.new_files[0]);
 }

@@ -12,10 +12,12 @@
 
 namespace ver4 {
 
-struct Context;
+struct FileServices;
+struct RecordFiles;
+struct Settings;
 
 // The value of a column whose source is kComputed, before it is fitted; it
-// reads the record from ctx.FieldBuffer.
+// reads the record from the FieldBuffer of the records converted.
 using ComputedValue = std::function<std::string(const Column& column)>;
 
 // Converts family in folder (a path without a final "\") through the
@@ -26,8 +28,10 @@ using ComputedValue = std::function<std::string(const Column& column)>;
 // then the columns, each value taken from its source and fitted as the column
 // says. before_delete runs once the new file is written, before the old file
 // is deleted.
-Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
-                               const FamilyDescription& family,
+// The files are read and written through files, the records read into
+// records; the tables are those of the PatternFolder of settings.
+Status ConvertDescribedRecords(FileServices& files, RecordFiles& records, const Settings& settings,
+                               const std::string& folder, const FamilyDescription& family,
                                const ComputedValue& computed = nullptr,
                                const std::function<Status()>& before_delete = nullptr);
 

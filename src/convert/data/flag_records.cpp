@@ -71,7 +71,7 @@ std::vector<int> ItemsOfRecord(const std::string& flag_text,
 
 }  // namespace
 
-Status ConvertToX6(Context& ctx, const std::string& folder) {
+Status ConvertToX6(FileServices& files, Settings& settings, const std::string& folder) {
   // The old files in their order; the item table and the code-name table of
   // PatternFolder; the table of flag names of each old file in
   // OldPatternFolder (tables 1 and 2 of the description).
@@ -81,12 +81,13 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   std::vector<WholeOldFile> old;
   for (const char* name : family.old_files) old.push_back({InFolder(folder, name)});
   bool any_content = false;
-  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+  if (Status measured = MeasureOldFiles(files, old, any_content); !measured || !any_content) {
     return measured;
   }
 
-  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) return read;
-  if (ctx.OldPatternFolder.empty()) return Status::Ok();
+  if (Status read = ReadOldPatternFolderSetting(files, settings.OldPatternFolder); !read)
+    return read;
+  if (settings.OldPatternFolder.empty()) return Status::Ok();
 
   // The records of the files with content, in file order.
   std::array<std::vector<FlagRecord>, 2> records;
@@ -94,7 +95,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   for (int f = 0; f < 2; ++f) {
     if (!old[f].HasContent()) continue;
     std::vector<Record> read;
-    if (Status s = ReadWholeRecords(ctx, old[f].path, family.fields[f], read); !s) return s;
+    if (Status s = ReadWholeRecords(files, old[f].path, family.fields[f], read); !s) return s;
     for (Record& fields : read) {
       FlagRecord record;
       record.depth = SingleOfText(fields[3]);
@@ -109,12 +110,12 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   // before any old file is touched.
   std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
   std::vector<std::string> item_names;
-  CodeTable code_names(ctx.PatternFolder + code_table.name, code_table.row_fields,
+  CodeTable code_names(settings.PatternFolder + code_table.name, code_table.row_fields,
                        code_table.name_field);
   if (any_record) {
     std::vector<Record> items;
-    Status loaded =
-        ReadCodeTable(ctx, ctx.PatternFolder + item_table.name, item_table.row_fields, items);
+    Status loaded = ReadCodeTable(files, settings.PatternFolder + item_table.name,
+                                  item_table.row_fields, items);
     if (!loaded) return loaded;
     for (const Record& row : items) item_names.push_back(row[1]);
 
@@ -122,17 +123,17 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       if (records[f].empty()) continue;
       std::vector<Record> table;
       const TableUse& flag_table = family.tables[static_cast<std::size_t>(1 + f)];
-      loaded =
-          ReadCodeTable(ctx, ctx.OldPatternFolder + flag_table.name, flag_table.row_fields, table);
+      loaded = ReadCodeTable(files, settings.OldPatternFolder + flag_table.name,
+                             flag_table.row_fields, table);
       if (!loaded) return loaded;
       const std::array<std::string, kFlagCount> names = FlagNames(table);
       for (int k = 0; k < kFlagCount; ++k) item_of_flag[f][k] = ItemOfFlag(item_names, names[k]);
     }
 
-    if (Status s = code_names.Load(ctx); !s) return s;
+    if (Status s = code_names.Load(files); !s) return s;
   }
 
-  if (Status deleted = DeleteOldFiles(ctx, old, false); !deleted) return deleted;
+  if (Status deleted = DeleteOldFiles(files, old, false); !deleted) return deleted;
 
   // The item columns: the first 20 items found (N6.txt before G40.txt, records
   // in file order, flags from 1 to 15), in ascending item number.
@@ -164,7 +165,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   });
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, family.new_files[0]));
+  Status created = out.Create(files, InFolder(folder, family.new_files[0]));
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
@@ -198,7 +199,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     out.WriteLineEnd();
   }
   if (Status closed = out.Close(); !closed) return closed;
-  return DeleteOldFiles(ctx, old, true);
+  return DeleteOldFiles(files, old, true);
 }
 
 }  // namespace ver4

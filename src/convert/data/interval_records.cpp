@@ -38,26 +38,27 @@ std::string IntervalText(float top, float bottom) {
 
 }  // namespace
 
-Status ConvertToX7(Context& ctx, const std::string& folder) {
+Status ConvertToX7(FileServices& files, Settings& settings, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N7");
   std::vector<WholeOldFile> old = {{InFolder(folder, family.old_files[0])}};
   bool any_content = false;
-  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+  if (Status measured = MeasureOldFiles(files, old, any_content); !measured || !any_content) {
     return measured;
   }
 
-  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) return read;
-  if (ctx.OldPatternFolder.empty()) return Status::Ok();
+  if (Status read = ReadOldPatternFolderSetting(files, settings.OldPatternFolder); !read)
+    return read;
+  if (settings.OldPatternFolder.empty()) return Status::Ok();
 
   std::vector<Record> records;
-  if (Status read = ReadWholeRecords(ctx, old[0].path, family.fields[0], records); !read)
+  if (Status read = ReadWholeRecords(files, old[0].path, family.fields[0], records); !read)
     return read;
 
   // L8.txt: the name of each code, the first row of a code counting.
   const TableUse& table = family.tables[0];
-  CodeTable code_names(ctx.OldPatternFolder + table.name, table.row_fields, table.name_field);
+  CodeTable code_names(settings.OldPatternFolder + table.name, table.row_fields, table.name_field);
   if (!records.empty()) {
-    if (Status loaded = code_names.Load(ctx); !loaded) return loaded;
+    if (Status loaded = code_names.Load(files); !loaded) return loaded;
   }
 
   // The code columns: the first ten codes of L8.txt found in the file, in
@@ -75,7 +76,7 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
             [](const CodeColumn& x, const CodeColumn& y) { return x.code < y.code; });
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, family.new_files[0]));
+  Status created = out.Create(files, InFolder(folder, family.new_files[0]));
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
@@ -108,7 +109,7 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
     out.WriteLineEnd();
   }
   if (Status closed = out.Close(); !closed) return closed;
-  return DeleteOldFiles(ctx, old, true);
+  return DeleteOldFiles(files, old, true);
 }
 
 }  // namespace ver4
