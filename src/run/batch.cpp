@@ -17,6 +17,7 @@
 #include "run/archive_copy.h"
 #include "run/batch_record.h"
 #include "run/run_conversion.h"
+#include "run/run_phases.h"
 #include "run/staged_destination.h"
 #include "tables/pattern_session.h"
 #include "tables/soil_tables.h"
@@ -189,16 +190,20 @@ class BatchGroups {
   // One run of the group, between its Prepare and its Finish, with the run
   // state of its folder, fresh as a process of its own would start it.
   struct Pending {
-    Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, ProcessState& process)
+    Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, ProcessState& process,
+            bool tell_facts)
         : index(i),
           ui(outcome.folder, front, outcome),
           recorder(outcome.record),
-          run(process, state, ui, &recorder) {}
+          run(process, state, ui, &recorder, tell_facts) {}
     std::size_t index;
     FolderUserInterface ui;
     RunRecorder recorder;
     RunState state;
     ConversionRun run;
+    // The levels its run created, which the group removes once the runs that
+    // may lie in them have ended.
+    std::vector<std::string> levels;
   };
   // A folder of the group and how its preparation went.
   struct Slot {
@@ -212,7 +217,13 @@ class BatchGroups {
     // later one of the group are left.
     bool interrupted = false;
   };
-  using Ordered = ConversionRun::Options::Ordered;
+  // The two parts of a folder's run that depend on the folders before it, each
+  // run at the folder's turn, in folder order: the destination's levels (the
+  // one question, levels an earlier folder created) and the session phase
+  // (everything that reads or changes the tables of the pattern-data folder).
+  // A part returns the end of the run, or nothing when the run goes on.
+  enum class Ordered { kLevels, kPatternData };
+  using Part = std::function<std::optional<RunOutcome>()>;
   // The turn of one ordered part: the position in the round of the folder
   // whose turn it is.
   struct Turn {
@@ -297,23 +308,12 @@ class BatchGroups {
   void Prepare(ProcessState& worker, std::size_t position, Slot& slot) {
     FolderOutcome& outcome = result_.folders[slot.index];
     worker.Files.CurrentDrive = process_.Files.CurrentDrive;
-    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker);
+    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker, options_.facts);
     slot.took[0] = slot.took[1] = false;
     slot.before.reset();
     slot.interrupted = false;
-    ConversionRun::Options options;
-    options.group_session = true;
-    options.begin_session = [this, &slot] { return BeginSession(slot); };
-    options.session = &session_;
-    options.folder_locks = &locks_;
-    options.sync_files = false;
-    options.tell_facts = options_.facts;
-    options.keep_created_levels = true;
-    options.in_turn = [&](Ordered part, const ConversionRun::Options::Part& run) {
-      return InTurn(position, slot, part, run);
-    };
     if (tables_) {
-      slot.prepared = slot.pending->run.Prepare(options);
+      slot.prepared = PrepareRun(worker, position, slot);
     } else {
       // Start-up's tables could not be read again: no folder after can be
       // converted as a process of its own would convert it.
@@ -338,8 +338,50 @@ class BatchGroups {
     }
   }
 
+  // The phases of one folder's run up to the group's commit: the checks (the
+  // pre-flight reads under the group's lock), the levels at the folder's
+  // turn, the staging, the session phase in the group's session at the
+  // folder's turn, the rest on the staged copy. The staged files are synced
+  // by the group, one sync per file system, before the commit.
+  RunOutcome PrepareRun(ProcessState& worker, std::size_t position, Slot& slot) {
+    Pending& pending = *slot.pending;
+    ConversionRun& run = pending.run;
+    const ConversionRun::Preparing preparing(run);
+    if (std::optional<RunOutcome> end = run.CheckPaths()) return *end;
+    if (Status checked = run.Preflight(); !checked) return run.Refuse(checked.text);
+    std::optional<RunOutcome> end = InTurn(position, slot, Ordered::kLevels, [&] {
+      // Levels that the folders before this one created are looked at afresh.
+      ForgetRunListings(worker.Files);
+      bool missing = false;
+      std::optional<RunOutcome> found = run.FindLevels(missing);
+      return found || !missing ? found : run.CreateLevels();
+    });
+    pending.levels = run.TakeCreatedLevels();
+    if (end) return *end;
+    if (Status staged = run.Stage(locks_); !staged) {
+      return run.StagingRefused() ? run.RefuseStaging(staged.text) : run.Failed(staged.text);
+    }
+    end = InTurn(position, slot, Ordered::kPatternData, [&]() -> std::optional<RunOutcome> {
+      // What this folder changes in the group's session, a failure takes
+      // back. The point is set once the session is under way: the first
+      // folder of a group begins it, and beginning a session starts it afresh.
+      Status converted = BeginSession(slot);
+      if (converted) {
+        session_.Checkpoint();
+        converted = run.ConvertInSession(session_);
+      }
+      if (converted) return std::nullopt;
+      session_.Rollback();  // the group's session keeps what the other folders registered
+      return run.Failed(converted.text);
+    });
+    if (end) return *end;
+    if (Status converted = run.ConvertRest(); !converted) return run.Failed(converted.text);
+    if (Status ready = run.Ready(/*sync_files=*/false); !ready) return run.Failed(ready.text);
+    return RunOutcome::kCompleted;
+  }
+
   std::optional<RunOutcome> InTurn(std::size_t position, Slot& slot, Ordered part,
-                                   const ConversionRun::Options::Part& run) {
+                                   const Part& run) {
     Turn& turn = turns_[static_cast<int>(part)];
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -382,7 +424,7 @@ class BatchGroups {
                                    round_.end());
     for (auto it = again.rbegin(); it != again.rend(); ++it) {
       Slot& slot = group_[*it];
-      if (slot.prepared == RunOutcome::kCompleted) (void)slot.pending->run.Abandon("");
+      if (slot.prepared == RunOutcome::kCompleted) (void)slot.pending->run.Failed("");
       KeepCreatedLevels(slot);
       slot.pending.reset();
       slot.before.reset();
@@ -395,7 +437,7 @@ class BatchGroups {
 
   void KeepCreatedLevels(const Slot& slot) {
     if (!slot.pending) return;
-    const std::vector<std::string>& levels = slot.pending->run.CreatedLevels();
+    const std::vector<std::string>& levels = slot.pending->levels;
     created_levels_.insert(created_levels_.end(), levels.begin(), levels.end());
   }
 
@@ -444,8 +486,8 @@ class BatchGroups {
     for (Slot& slot : group_) {
       FolderOutcome& outcome = result_.folders[slot.index];
       if (slot.prepared == RunOutcome::kCompleted) {
-        const RunOutcome done = ready ? slot.pending->run.Finish(changed, not_durable)
-                                      : slot.pending->run.Abandon(ready.text);
+        const RunOutcome done = ready ? Swap(slot.pending->run, changed, not_durable)
+                                      : slot.pending->run.Failed(ready.text);
         outcome.status = done == RunOutcome::kCompleted     ? FolderStatus::kConverted
                          : done == RunOutcome::kUnconfirmed ? FolderStatus::kUnconfirmed
                                                             : FolderStatus::kFailed;
@@ -483,6 +525,15 @@ class BatchGroups {
     }
     record_.Sync(process_.Files);
     group_.clear();
+  }
+
+  // The swap of a folder prepared, after the group's commit.
+  static RunOutcome Swap(ConversionRun& run, bool registered, const std::string& not_durable) {
+    RunOutcome outcome = RunOutcome::kFailed;
+    if (Status swapped = run.Swap(registered, not_durable, outcome); !swapped) {
+      return run.Failed(swapped.text);
+    }
+    return outcome;
   }
 
   // The group's session with its lock, taken (or taken again, the tables
