@@ -259,16 +259,11 @@ int ReadOwnFile(HostFs& fs, const std::string& path, uint32_t owner, int64_t max
     why = texts::kLeftoverNotPlain;
     err = 1;
   }
-  char buffer[65536];
-  while (err == 0) {
-    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
-    if (n < 0) err = static_cast<int>(n);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (static_cast<int64_t>(out.size()) > max) {
-      why = texts::kLeftoverDamaged;
-      err = 1;
-    }
+  // One byte more than max tells a file that has grown since it was looked at.
+  if (err == 0) err = ReadAtMost(fs, fd, static_cast<std::size_t>(max) + 1, out);
+  if (err == 0 && static_cast<int64_t>(out.size()) > max) {
+    why = texts::kLeftoverDamaged;
+    err = 1;
   }
   (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/cp932.h"
+#include "platform/host_io.h"
 #include "platform/host_names.h"
 #include "platform/host_path.h"
 #include "platform/sealed_fields.h"
@@ -140,17 +141,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
     (void)fs.Close(fd);  // only read
     return NotOurs(shown, Cp932Text(opened.size > limit ? too_big : texts::kNotAPlainFile));
   }
-  if (err == 0) {
-    bytes.resize(static_cast<std::size_t>(opened.size));
-    std::size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-      const int64_t n = fs.Read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) err = static_cast<int>(n);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-  }
+  if (err == 0) err = ReadAtMost(fs, fd, static_cast<std::size_t>(opened.size), bytes);
   (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (err != 0) {
     bytes.clear();
