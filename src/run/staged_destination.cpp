@@ -963,25 +963,14 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
       }
       moves_.push_back(entry.host_name);
     }
-    // Every file that will be the destination's reaches the disk first.
-    if (!sync_files) {
-      if (keep_mode) {
-        const int fd = fs.Open(from, O_RDONLY, 0);
-        if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
-        (void)fs.CopyMode(target, fd);
-        if (const int closed = fs.Close(fd); closed != 0) {
-          return Failure(texts::kCannotWrite, shown, closed);
-        }
+    // A file written over in place keeps its mode: so does its replacement.
+    if (keep_mode) {
+      const int fd = fs.Open(from, O_RDONLY, 0);
+      if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
+      (void)fs.CopyMode(target, fd);
+      if (const int closed = fs.Close(fd); closed != 0) {
+        return Failure(texts::kCannotWrite, shown, closed);
       }
-      continue;
-    }
-    const int fd = fs.Open(from, O_RDONLY, 0);
-    if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
-    if (keep_mode) (void)fs.CopyMode(target, fd);
-    const int synced = fs.Sync(fd);
-    const int closed = fs.Close(fd);
-    if (synced != 0 || closed != 0) {
-      return Failure(texts::kCannotWrite, shown, synced != 0 ? synced : closed);
     }
   }
   for (const Seed& seed : seeds_) {
@@ -997,34 +986,23 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
     entries.moves = moves_;
     entries.removes = removes_;
     const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
-    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), O_TRUNC, sync_files);
+    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), O_TRUNC, /*sync=*/false);
         err != 0) {
       (void)fs.Remove(temp);
       return Failure(texts::kCannotWrite, destination_, err);
     }
   }
   if (!sync_files) return Status::Ok();
-  if (const int err = fs.SyncFolder(staging_host_); err != 0) {
+  // Every file that will be the destination's, the journal waiting beside
+  // them, the staging folder and the mark reach the disk before anything that
+  // names them: the journal names the mark's id; the sync of the folder that
+  // makes a missing destination's rename durable takes the mark's name with
+  // it, and a mark durable by name but not by its bytes would be left there,
+  // empty, by a loss of power before its removal, for no run to prove its
+  // own. One sync of the file system makes all of them durable together, in
+  // place of a sync of each.
+  if (const int err = fs.SyncFileSystem(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
-  }
-  // The mark reaches the disk before anything that names it or stands beside
-  // it: the journal names its id; the sync of the folder that makes a missing
-  // destination's rename durable takes the mark's name with it, and a mark
-  // durable by name but not by its bytes would be left there, empty, by a
-  // loss of power before its removal, for no run to prove its own.
-  {
-    const int fd = fs.Open(mark_host_, O_RDONLY | O_NOFOLLOW, 0);
-    if (fd < 0) return Failure(texts::kCannotWrite, destination_, fd);
-    const int synced = fs.Sync(fd);
-    const int closed = fs.Close(fd);
-    if (synced != 0 || closed != 0) {
-      return Failure(texts::kCannotWrite, destination_, synced != 0 ? synced : closed);
-    }
-  }
-  if (exists_) {
-    if (const int err = fs.SyncFolder(place_host_); err != 0) {
-      return Failure(texts::kCannotWrite, destination_, err);
-    }
   }
   return Status::Ok();
 }
