@@ -168,18 +168,6 @@ bool CheckFolderPath(FileServices& ctx, UserInterface& ui, std::string& path) {
   return true;
 }
 
-std::vector<std::string> ListFolderFiles(FileServices& ctx, const std::string& pattern) {
-  std::string folder = pattern;
-  if (folder.ends_with("*.*")) folder.resize(folder.size() - 3);
-  std::vector<FolderEntry> entries;
-  std::vector<std::string> names;
-  if (!ListPlainFiles(ctx, folder, entries)) return names;
-  for (const FolderEntry& entry : entries) {
-    if (entry.has_name) names.push_back(Trim(entry.name));
-  }
-  return names;
-}
-
 RunOutcome RunConversion(ProcessState& process, RunState& run, UserInterface& ui,
                          RunObserver* observer) {
   return SingleRun(process, run, ui, observer).Run();

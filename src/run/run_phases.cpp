@@ -84,17 +84,6 @@ LevelKind KindOfLevel(FileServices& ctx, const std::string& level, std::string& 
   return LevelKind::kUnusable;
 }
 
-// The test of steps 4 and 5: the length of a file of the source folder, 0 when
-// it is missing, and what stands there. Nothing is opened for writing, so a
-// read-only source folder answers the same as a writable one. Fails when the
-// file cannot be examined.
-Status LengthInSource(FileServices& ctx, const std::string& path, int64_t& length,
-                      EntryKind& kind) {
-  Status measured = MeasureFile(ctx, path, length, &kind);
-  if (length < 0) length = 0;
-  return measured;
-}
-
 }  // namespace
 
 ConversionRun::ConversionRun(ProcessState& process, RunState& run, UserInterface& ui,
@@ -161,13 +150,16 @@ std::optional<RunOutcome> ConversionRun::CheckPaths() {
   // 4: a non-empty N1A.txt. An empty one is deleted (a read-only folder keeps it).
   // A file of the source that cannot be examined is a failure, and nothing is
   // deleted or created because of it.
+  // The length of each of the two files, -1 when none is there, and what
+  // stands there: nothing is opened for writing, so a read-only source folder
+  // answers the same as a writable one.
   const std::string n1a = s + "N1A.txt";
   int64_t length = 0;
   EntryKind kind = EntryKind::kMissing;
-  if (Status measured = LengthInSource(ctx, n1a, length, kind); !measured) {
+  if (Status measured = MeasureFile(ctx, n1a, length, &kind); !measured) {
     return Fail(ui, measured.text);
   }
-  if (length == 0) {
+  if (length <= 0) {
     // A read-only source folder keeps its empty N1A.txt: the refusal is the same.
     if (kind == EntryKind::kFile) (void)DeleteFile(ctx, n1a);
     return ver4::Refuse(ui, Text(texts::kNoData), s);
@@ -175,7 +167,7 @@ std::optional<RunOutcome> ConversionRun::CheckPaths() {
   // 5: no non-empty X1.txt. A missing one is left behind empty where the folder
   // can be written, and so is copied with the rest.
   const std::string x1 = s + "X1.txt";
-  if (Status measured = LengthInSource(ctx, x1, length, kind); !measured) {
+  if (Status measured = MeasureFile(ctx, x1, length, &kind); !measured) {
     return Fail(ui, measured.text);
   }
   if (length > 0) return ver4::Refuse(ui, Text(texts::kAlreadyConverted), s);

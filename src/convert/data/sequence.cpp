@@ -106,17 +106,11 @@ Status TellConvertedFiles(FileServices& services, RunFacts* facts,
   return Status::Ok();
 }
 
-Status ConvertDataFiles(const StepParts& parts, const std::string& folder) {
-  return ConvertDataFiles(parts, folder, DataSteps::kAll);
-}
-
 Status ConvertDataFiles(const StepParts& parts, const std::string& folder, DataSteps steps) {
   for (const SequenceStep& family : kSteps) {
     if (family.run == nullptr) continue;
     const bool layers = family.run == &Step<&ConvertLayers>;
-    if ((steps == DataSteps::kLayers && !layers) || (steps == DataSteps::kAfterLayers && layers)) {
-      continue;
-    }
+    if (layers != (steps == DataSteps::kLayers)) continue;
     Status status =
         TellConvertedFiles(parts.files, parts.facts, [&] { return family.run(parts, folder); });
     if (!status) return status;
