@@ -131,7 +131,8 @@ std::vector<std::pair<const char*, nlohmann::json>> Columns(const IndexRow& r) {
           {"end_year", r.end[0]},
           {"end_month", r.end[1]},
           {"end_day", r.end[2]},
-          {"status", r.status}};
+          {"status", r.status},
+          {"alterations", count(r.alterations)}};
 }
 
 std::string CsvField(const nlohmann::json& value) {
@@ -198,6 +199,26 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
   out.reserve(rows.size());
   for (auto& [key, row] : rows) out.push_back(std::move(row));
   return out;
+}
+
+std::vector<IndexRow> VerifiedIndexRows(Context& ctx,
+                                        const std::vector<FolderVerification>& folders) {
+  std::vector<const FolderVerification*> order;
+  for (const FolderVerification& folder : folders) order.push_back(&folder);
+  // The order of a batch's index: by the relative path's bytes.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->relative < b->relative; });
+  std::vector<IndexRow> rows;
+  rows.reserve(folders.size());
+  for (const FolderVerification* one : order) {
+    const FolderVerification& folder = *one;
+    IndexRow& row = rows.emplace_back();
+    row.path = Slashed(folder.relative);
+    row.status = folder.Unreadable() ? "unreadable" : folder.Differs() ? "differs" : "same";
+    if (!folder.Unreadable()) row.alterations = static_cast<long>(folder.Alterations());
+    if (FolderExists(ctx, folder.destination)) ReadRow(ctx, folder.destination, row);
+  }
+  return rows;
 }
 
 std::string IndexCsv(const std::vector<IndexRow>& rows) {

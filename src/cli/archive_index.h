@@ -9,6 +9,7 @@
 
 #include "platform/status.h"
 #include "run/batch.h"
+#include "run/verify.h"
 
 namespace ver4 {
 
@@ -30,7 +31,8 @@ struct IndexRow {
   std::string total_depth;   // the deepest depth of X1.txt, as written
   long layers = -1;          // the layers of X1.txt
   long n_values = -1;        // the N values of X5.txt
-  std::string status;        // converted, already_new, refused, failed
+  std::string status;  // converted, already_new, refused, failed; verify: same, differs, unreadable
+  long alterations = -1;  // the values its conversion altered; -1 when not known
 };
 
 // The kind of index a file name asks for; false for neither.
@@ -43,6 +45,11 @@ bool IndexKindOf(const std::string& path, IndexKind& kind);
 // gives its path and status alone.
 std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
                                 const BatchResult& result);
+
+// The rows of the folders a verify --tree checked, each read from its
+// destination, with the status and the alterations of the check.
+std::vector<IndexRow> VerifiedIndexRows(Context& ctx,
+                                        const std::vector<FolderVerification>& folders);
 
 std::string IndexCsv(const std::vector<IndexRow>& rows);
 std::string IndexGeoJson(const std::vector<IndexRow>& rows);
