@@ -1,0 +1,177 @@
+// ver4conv verify on converted folders: folders just converted compare equal
+// (their alterations listed apart), each kind of damage done to a converted
+// folder afterwards is found and named, and the check changes nothing on disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "e2e/fixture_tree.h"
+#include "platform/texts.h"
+#include "support/test_text.h"
+#include "support/workspace.h"
+
+namespace ver4 {
+namespace {
+
+using testing::CliResult;
+using testing::Differences;
+using testing::RunCli;
+using testing::Tree;
+using testing::U;
+using testing::Workspace;
+
+const testing::FixtureFolder kEveryFamily("every_family");
+
+class VerifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kEveryFamily.LayOut(ws);
+    ws.MakeFolder("tmp");
+    ASSERT_EQ(kEveryFamily.Convert(ws, "B-1").status, 0);
+  }
+
+  CliResult Verify(const std::vector<std::string>& extra = {},
+                   const std::string& destination = "D:\\new\\B-1") {
+    std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "verify"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("D:\\old\\B-1");
+    args.push_back(destination);
+    return RunCli(args, ws.Path("home"), {{"TMPDIR", ws.Path("tmp")}});
+  }
+
+  // Everything of the workspace that a check could change.
+  Tree Everything() {
+    Tree tree;
+    for (const char* top : {"old", "new", "pat", "oldpat", "sys", "tmp"}) {
+      for (auto& [name, bytes] : ws.Snapshot(top)) tree[std::string(top) + "/" + name] = bytes;
+    }
+    return tree;
+  }
+
+  Workspace ws;
+};
+
+TEST_F(VerifyTest, AFolderJustConvertedIsTheSameAndNothingChanges) {
+  const Tree before = Everything();
+  const CliResult r = Verify({"--report", ws.Path("home/report.json")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(U(texts::kVerifySame) + "D:\\new\\B-1"), std::string::npos) << r.out;
+  // The fixture's values that do not fit their columns are altered by the
+  // conversion and said so, without counting as differences.
+  EXPECT_NE(r.out.find("R41.txt"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(U(texts::kVerifyExpected)), std::string::npos) << r.out;
+  EXPECT_EQ(Differences(Everything(), before), "");
+
+  std::ifstream in(ws.Path("home/report.json"));
+  const nlohmann::json report = nlohmann::json::parse(in);
+  ASSERT_EQ(report["folders"].size(), 1u);
+  const nlohmann::json& folder = report["folders"][0];
+  EXPECT_EQ(folder["status"], "same");
+  EXPECT_GT(folder["files_compared"].get<int>(), 20);
+  for (const nlohmann::json& d : folder["differences"]) {
+    EXPECT_TRUE(d["kind"] == "altered" || d["kind"] == "other") << d.dump();
+  }
+  EXPECT_EQ(report["totals"]["differences"], 0);
+  EXPECT_EQ(report["totals"]["alterations"], folder["alterations"]);
+  EXPECT_GT(report["totals"]["alterations"].get<int>(), 0);
+  EXPECT_EQ(report["exit_status"], 0);
+}
+
+// A folder converted without the old pattern-data folder (old files left
+// unconverted) is the conversion of its source too.
+TEST(VerifyWithoutOldFolderTest, LeftUnconvertedFilesAreComparedAsTheyAre) {
+  Workspace ws;
+  kEveryFamily.LayOut(ws);
+  ws.Remove("sys/Dozozi.ini");
+  ASSERT_EQ(kEveryFamily.Convert(ws, "B-1").status, 0);
+  const CliResult r = RunCli(
+      {"--system-dir", ws.Path("sys"), "verify", "D:\\old\\B-1", "D:\\new\\B-1"}, ws.Path("home"));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(Workspace&)> damage;
+  int status;
+  std::string named;  // a line of the list
+};
+
+class VerifyDamageTest : public VerifyTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(VerifyDamageTest, IsFoundAndNamed) {
+  GetParam().damage(ws);
+  const Tree before = Everything();
+  const CliResult r = Verify();
+  EXPECT_EQ(r.status, GetParam().status) << r.out << r.err;
+  EXPECT_NE(r.out.find(GetParam().named), std::string::npos) << r.out;
+  EXPECT_EQ(Differences(Everything(), before), "");
+}
+
+// The text of file with its first occurrence of from replaced by to.
+void Edit(Workspace& ws, const std::string& file, const std::string& from, const std::string& to) {
+  std::string bytes = ws.Get(file);
+  const std::size_t at = bytes.find(from);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, from.size(), to);
+  ws.Put(file, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VerifyDamageTest,
+    ::testing::Values(
+        Damage{"OneDigitOfX5",
+               [](Workspace& ws) { Edit(ws, "new/B-1/X5.txt", " 29, 11,", " 29, 12,"); }, 1,
+               "X5.txt 2" + U(texts::kVerifyLine) + " 5" + U(texts::kVerifyColumn) +
+                   "（interval）: " + U(texts::kVerifyExpected) + "\" 11\"" +
+                   U(texts::kVerifyFound) + "\" 12\""},
+        Damage{"FileCutShort",
+               [](Workspace& ws) {
+                 const std::string bytes = ws.Get("new/B-1/X6.txt");
+                 ws.Put("new/B-1/X6.txt", bytes.substr(0, bytes.size() / 2));
+               },
+               1, "X6.txt "},
+        Damage{"FileMissing", [](Workspace& ws) { ws.Remove("new/B-1/X3.txt"); }, 1,
+               "X3.txt: " + U(texts::kVerifyMissing)},
+        Damage{"ExtraFile", [](Workspace& ws) { ws.Put("new/B-1/N6.txt", "1,2\r\n"); }, 1,
+               "N6.txt: " + U(texts::kVerifyExtra)},
+        Damage{"OldFileChangedSince",
+               [](Workspace& ws) { Edit(ws, "old/B-1/N5.TXT", "2,2.00,11,11,", "2,2.00,12,11,"); },
+               1,
+               "X5.txt 2" + U(texts::kVerifyLine) + " 3" + U(texts::kVerifyColumn) + "（count）: " +
+                   U(texts::kVerifyExpected) + "\" 12\"" + U(texts::kVerifyFound) + "\" 11\""},
+        Damage{"CodeTableUnreadable", [](Workspace& ws) { ws.Remove("pat/L13.txt"); }, 3,
+               U(texts::kVerifyUnreadable) + "D:\\new\\B-1: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VerifyTest, TreeChecksEveryFolderABatchPairsAndWritesTheIndex) {
+  ws.Remove("new/B-1/X3.txt");
+  const CliResult r = RunCli({"--system-dir", ws.Path("sys"), "verify", "--tree", "--index",
+                              ws.Path("home/index.csv"), "D:\\old", "D:\\new"},
+                             ws.Path("home"), {{"TMPDIR", ws.Path("tmp")}});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("X3.txt: " + U(texts::kVerifyMissing)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U(texts::kVerifyTreeSummary) + "1" + U(texts::kVerifyTreeSame) + "0" +
+                       U(texts::kVerifyTreeDiffers) + "1"),
+            std::string::npos)
+      << r.out;
+  const std::string index = ws.Get("home/index.csv");
+  ASSERT_TRUE(index.starts_with("\xef\xbb\xbfpath,")) << index;
+  EXPECT_NE(index.find(",status,alterations\r\n"), std::string::npos) << index;
+  EXPECT_NE(index.find(",differs,"), std::string::npos) << index;
+}
+
+TEST(VerifyArgsTest, IndexWithoutTreeIsAUsageError) {
+  Workspace ws;
+  ws.MakeFolder("home");
+  const CliResult r = RunCli({"verify", "--index", "a.csv", "C:\\a", "C:\\b"}, ws.Path("home"));
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find(U(texts::kVerifyIndexNeedsTree)), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace ver4
