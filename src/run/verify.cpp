@@ -21,6 +21,7 @@
 #include "run/batch.h"
 #include "run/run_conversion.h"
 #include "tables/pattern_session.h"
+#include "tables/text_table.h"
 
 namespace ver4 {
 
@@ -160,6 +161,7 @@ class FolderCheck {
   void ListAlterations(const FamilyDescription& family, const std::string& new_name,
                        std::string_view found);
   void Add(VerifyDifference difference);
+  bool CodeNamesDescription(std::string_view code, std::string_view description);
   void Unreadable(const std::string& text) {
     if (result_.unreadable.empty()) result_.unreadable = text;
   }
@@ -170,7 +172,29 @@ class FolderCheck {
   // The places of the file in hand that differ, so that an alteration there
   // is not listed as well: (line, column), column 0 for a whole line.
   std::set<std::pair<int, int>> differing_;
+  // KISHITU.TXT of the pattern-data folder, read when a layer's code is
+  // looked at.
+  std::optional<TextTable> kishitu_;
 };
+
+// Whether KISHITU.TXT of the pattern-data folder gives the pattern code code
+// to description: a layer's code that the table gives its description is
+// right, even where the conversion today would find another row first.
+bool FolderCheck::CodeNamesDescription(std::string_view code, std::string_view description) {
+  if (!kishitu_) {
+    kishitu_.emplace();
+    if (Status read = ReadTextTable(ctx_, ctx_.PatternFolder + "KISHITU.TXT", *kishitu_); !read) {
+      Unreadable(read.text);
+      return false;
+    }
+  }
+  const std::string name = Trim(description);
+  if (name.empty() || Trim(code).empty()) return false;
+  for (const TextRow& row : kishitu_->rows) {
+    if (Trim(row[1]) == name && ValueOfText(row[0]) == ValueOfText(code)) return true;
+  }
+  return false;
+}
 
 void FolderCheck::Add(VerifyDifference difference) {
   if (difference.kind == VerifyDifference::Kind::kDiffers) {
@@ -247,6 +271,14 @@ void FolderCheck::CompareFile(const std::string& name, std::string_view expected
         Add({VerifyDifference::Kind::kDiffers, name, line, 0, "", std::string(want[i]),
              std::string(got[i]), ""});
         continue;
+      }
+      // A layer whose description is the one its old record gives, with a
+      // code that the pattern-data tables give that description.
+      if (family->shape == FamilyShape::kLayers && columns[2]->source == ValueSource::kTableCode) {
+        bool only_code = true;
+        for (std::size_t k = 0; k < a.size(); ++k)
+          only_code = only_code && (k == 2 || a[k] == b[k]);
+        if (only_code && CodeNamesDescription(b[2], b[3])) continue;
       }
       for (std::size_t k = 0; k < a.size(); ++k) {
         if (a[k] == b[k]) continue;

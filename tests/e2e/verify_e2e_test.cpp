@@ -82,17 +82,35 @@ TEST_F(VerifyTest, AFolderJustConvertedIsTheSameAndNothingChanges) {
   EXPECT_EQ(report["exit_status"], 0);
 }
 
-// A folder converted without the old pattern-data folder (old files left
-// unconverted) is the conversion of its source too.
-TEST(VerifyWithoutOldFolderTest, LeftUnconvertedFilesAreComparedAsTheyAre) {
+// Other converted fixtures: the title sheets with the names their codes
+// gained in L1.txt to L3.txt, and a folder converted without the old
+// pattern-data folder (old files left unconverted, layers without soil names).
+struct Converted {
+  const char* name;
+  const char* fixture;
+  const char* removed;  // a file of the input taken away before the conversion
+};
+
+class VerifyConvertedTest : public ::testing::TestWithParam<Converted> {};
+
+TEST_P(VerifyConvertedTest, IsTheConversionOfItsSource) {
   Workspace ws;
-  kEveryFamily.LayOut(ws);
-  ws.Remove("sys/Dozozi.ini");
-  ASSERT_EQ(kEveryFamily.Convert(ws, "B-1").status, 0);
+  const testing::FixtureFolder fixture(GetParam().fixture);
+  fixture.LayOut(ws);
+  if (*GetParam().removed != '\0') ws.Remove(GetParam().removed);
+  ASSERT_EQ(fixture.Convert(ws, "B-1").status, 0);
   const CliResult r = RunCli(
       {"--system-dir", ws.Path("sys"), "verify", "D:\\old\\B-1", "D:\\new\\B-1"}, ws.Path("home"));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find(U(texts::kVerifyExpected)), std::string::npos) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, VerifyConvertedTest,
+    ::testing::Values(Converted{"TitleSheets", "title_sheets", ""},
+                      Converted{"WithoutOldPatternFolder", "every_family", "sys/Dozozi.ini"},
+                      Converted{"TitleSheetsWithoutL2", "title_sheets", "pat/L2.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Damage {
   const char* name;
@@ -144,9 +162,27 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "X5.txt 2" + U(texts::kVerifyLine) + " 3" + U(texts::kVerifyColumn) + "（count）: " +
                    U(texts::kVerifyExpected) + "\" 12\"" + U(texts::kVerifyFound) + "\" 11\""},
+        // A layer's pattern code that names another description in KISHITU.TXT.
+        Damage{"LayerCodeOfAnotherDescription",
+               [](Workspace& ws) { Edit(ws, "new/B-1/X1.txt", ",1000,", ",0001,"); }, 1,
+               "X1.txt 2" + U(texts::kVerifyLine) + " 3" + U(texts::kVerifyColumn) +
+                   "（pattern code）: " + U(texts::kVerifyExpected) + "\"1000\"" +
+                   U(texts::kVerifyFound) + "\"0001\""},
         Damage{"CodeTableUnreadable", [](Workspace& ws) { ws.Remove("pat/L13.txt"); }, 3,
                U(texts::kVerifyUnreadable) + "D:\\new\\B-1: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A layer's code that KISHITU.TXT also gives its description (a second row of
+// the same description, added since) is right: the tables are what the codes
+// refer to.
+TEST_F(VerifyTest, LayerCodeThatTheTablesGiveItsDescriptionIsRight) {
+  const std::string kishitu = ws.Get("pat/KISHITU.TXT");
+  const std::string row = kishitu.substr(kishitu.find("1000,"));
+  ws.Put("pat/KISHITU.TXT", kishitu + "1002" + row.substr(4, row.find("\r\n") + 2 - 4));
+  Edit(ws, "new/B-1/X1.txt", ",1000,", ",1002,");
+  const CliResult r = Verify();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
 
 TEST_F(VerifyTest, TreeChecksEveryFolderABatchPairsAndWritesTheIndex) {
   ws.Remove("new/B-1/X3.txt");
