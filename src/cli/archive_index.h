@@ -19,13 +19,14 @@ struct Context;
 // them; the counts -1 when the file is missing.
 struct IndexRow {
   std::string path;          // relative to the source root, "/" between levels
-  std::string borehole;      // titl01.txt line 3
-  std::string survey;        // titl01.txt line 1
-  std::string location;      // titl01.txt line 2
+  std::string borehole;      // titl01.txt line 2 (titl1.txt field 4: "B-1")
+  std::string survey;        // titl01.txt line 1 (titl1.txt fields 1 and 2)
+  std::string location;      // titl01.txt line 10 (titl1.txt fields 6 and 7: town and district)
   std::string latitude[3];   // titl01.txt lines 11 to 13: degrees, minutes, seconds
   std::string longitude[3];  // titl01.txt lines 14 to 16
+  std::string datum;         // titl01.txt line 17 (titl2.txt fields 1 and 2)
   std::string mesh_code;     // titl02.txt line 40
-  std::string elevation;     // titl02.txt line 1
+  std::string elevation;     // titl02.txt line 28 (titl1.txt field 24: the ground elevation)
   std::string start[3];      // titl01.txt lines 4 to 6: year, month, day
   std::string end[3];        // titl01.txt lines 7 to 9
   std::string total_depth;   // the deepest depth of X1.txt, as written
