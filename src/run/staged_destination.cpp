@@ -13,6 +13,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/lock_holder.h"
 #include "platform/texts.h"
@@ -211,42 +212,6 @@ bool DecodeJournal(std::string_view bytes, Journal& journal, std::string& bad) {
     (fields[at][0] == 'M' ? journal.moves : journal.removes).push_back(name);
   }
   return true;
-}
-
-// Whole reads and synced writes of host files; 0 or -errno.
-int ReadHostFile(HostFs& fs, const std::string& path, std::string& out) {
-  out.clear();
-  const int fd = fs.Open(path, O_RDONLY, 0);
-  if (fd < 0) return fd;
-  char buffer[65536];
-  int err = 0;
-  for (;;) {
-    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
-    if (n < 0) err = static_cast<int>(n);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  (void)fs.Close(fd);  // only read: closing it can lose nothing
-  return err;
-}
-
-// Creates or truncates the file at path and writes bytes, synced when sync.
-int WriteHostFile(HostFs& fs, const std::string& path, std::string_view bytes, bool sync) {
-  const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return fd;
-  int err = 0;
-  std::size_t done = 0;
-  while (err == 0 && done < bytes.size()) {
-    const int64_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      err = n < 0 ? static_cast<int>(n) : -EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (err == 0 && sync) err = fs.Sync(fd);
-  const int closed = fs.Close(fd);
-  return err != 0 ? err : closed;
 }
 
 // Removes a file, a link or a folder with everything in it. A link is removed
@@ -959,15 +924,7 @@ Status StagedDestination::MakeStaging(FileServices& ctx, const StagingPlace& pla
   mark_host_ = name.mark_host;
   mark_id_ = mark.id;
   const std::string bytes = EncodeMark(mark);
-  int err = 0;
-  for (std::size_t done = 0; err == 0 && done < bytes.size();) {
-    const int64_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      err = n < 0 ? static_cast<int>(n) : -EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  int err = WriteAll(fs, fd, bytes);
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
   if (err != 0) return Failure(texts::kCannotCreateFolder, destination_, err);
@@ -1089,7 +1046,8 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
     entries.moves = moves_;
     entries.removes = removes_;
     const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
-    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), sync_files); err != 0) {
+    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), O_TRUNC, sync_files);
+        err != 0) {
       (void)fs.Remove(temp);
       return Failure(texts::kCannotWrite, destination_, err);
     }
