@@ -1,7 +1,6 @@
 #include "run/verify.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -117,31 +116,13 @@ std::vector<std::string_view> Values(std::string_view line) {
   }
 }
 
-// The text as a number, when the whole of it (blanks aside) is one.
-std::optional<double> AsNumber(std::string_view text) {
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(trimmed.c_str(), &end);
-  if (end != trimmed.c_str() + trimmed.size()) return std::nullopt;
-  return value;
-}
-
-// Whether fitting an old field into its column alters the value, and why:
-// the value written says something else than the old one (digits cut,
-// decimals dropped, a text cut short). Blanks and zeros that only pad are no
-// alteration.
+// Whether fitting an old field into its column alters the value, and why (in
+// code page 932): the family descriptions' own judgement.
 std::optional<std::string> FitAlters(const Column& column, std::string_view old_value) {
   if (column.source != ValueSource::kField) return std::nullopt;
-  const std::string fitted = FitValue(column, old_value);
-  const std::string before = Trim(old_value);
-  const std::string after = Trim(fitted);
-  if (before == after) return std::nullopt;
-  if (before.empty() && after.find_first_not_of("0.") == std::string::npos) return std::nullopt;
-  const std::optional<double> a = AsNumber(before);
-  const std::optional<double> b = AsNumber(after);
-  if (a && b && *a == *b) return std::nullopt;
-  return Cp932Text(texts::kVerifyFitAlters);
+  const std::optional<std::u8string_view> why = FitAlteration(column, old_value);
+  if (!why) return std::nullopt;
+  return Cp932Text(*why);
 }
 
 struct Found {
