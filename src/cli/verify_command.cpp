@@ -71,6 +71,11 @@ void PrintFolder(const FolderVerification& folder, const std::string& shown, std
             << Quoted(d.expected) << Utf8Of(texts::kVerifyAfter) << Quoted(d.found);
         break;
       case VerifyDifference::Kind::kDiffers:
+        if (d.line == 0) {
+          out << Utf8Of(texts::kVerifyBytes) << d.expected << Utf8Of(texts::kVerifyBytesFound)
+              << d.found << Utf8Of(texts::kVerifyBytesEnd);
+          break;
+        }
         out << Utf8Of(texts::kVerifyExpected) << Quoted(d.expected) << Utf8Of(texts::kVerifyFound)
             << Quoted(d.found);
         break;

@@ -237,6 +237,7 @@ void FolderCheck::CompareFile(const std::string& name, std::string_view expected
   if (expected != found) {
     const std::vector<std::string_view> want = Lines(expected);
     const std::vector<std::string_view> got = Lines(found);
+    bool lines_differ = want.size() != got.size();
     for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
       const int line = static_cast<int>(i + 1);
       if (i >= want.size() || i >= got.size()) {
@@ -246,6 +247,7 @@ void FolderCheck::CompareFile(const std::string& name, std::string_view expected
         continue;
       }
       if (want[i] == got[i]) continue;
+      lines_differ = true;
       const std::vector<std::string_view> a = Values(want[i]);
       const std::vector<std::string_view> b = Values(got[i]);
       if (columns.empty() || a.size() != b.size() || a.size() != columns.size()) {
@@ -266,6 +268,12 @@ void FolderCheck::CompareFile(const std::string& name, std::string_view expected
         Add({VerifyDifference::Kind::kDiffers, name, line, static_cast<int>(k + 1),
              columns[k]->name, std::string(a[k]), std::string(b[k]), ""});
       }
+    }
+    // Bytes that differ where the lines do not (a line end more or less at
+    // the end, a file without line ends): the file as a whole.
+    if (!lines_differ) {
+      Add({VerifyDifference::Kind::kDiffers, name, 0, 0, "", std::to_string(expected.size()),
+           std::to_string(found.size()), ""});
     }
   }
   if (family != nullptr && index == 0 && family->shape == FamilyShape::kRecords) {

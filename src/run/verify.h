@@ -42,9 +42,11 @@ struct VerifyDifference {
   int line = 0;             // from 1; 0: the file as a whole
   int column = 0;           // from 1; 0: the line as a whole
   std::string column_name;  // as the family description names it; empty when unknown
-  std::string expected;     // kAltered: the old value; otherwise the value converted
-  std::string found;        // what the destination holds (kAltered: the value written)
-  std::string why;          // kAltered: why the conversion alters it (code page 932)
+  // kAltered: the old value; otherwise the value converted. For a file that
+  // differs as a whole (line 0) both are its length in bytes.
+  std::string expected;
+  std::string found;  // what the destination holds (kAltered: the value written)
+  std::string why;    // kAltered: why the conversion alters it (code page 932)
 };
 
 struct FolderVerification {

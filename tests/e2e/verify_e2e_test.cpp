@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                  ws.Put("new/B-1/X6.txt", bytes.substr(0, bytes.size() / 2));
                },
                1, "X6.txt "},
+        // A file copied whole with a line end added at its end: the bytes
+        // differ where no line does.
+        Damage{
+            "CopyGainedALineEnd",
+            [](Workspace& ws) { ws.Put("new/B-1/k100.txt", ws.Get("new/B-1/k100.txt") + "\r\n"); },
+            1, "k100.txt: " + U(texts::kVerifyBytes)},
         Damage{"FileMissing", [](Workspace& ws) { ws.Remove("new/B-1/X3.txt"); }, 1,
                "X3.txt: " + U(texts::kVerifyMissing)},
         Damage{"ExtraFile", [](Workspace& ws) { ws.Put("new/B-1/N6.txt", "1,2\r\n"); }, 1,
