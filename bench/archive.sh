@@ -66,7 +66,7 @@ for n in 1000 "$index_folders"; do
   echo "peak memory, --index, $n folders: $(peak "$work/ws") ($(($(wc -l <"$work/ws/index.csv") - 1)) rows)"
   verified=$(/usr/bin/time -v "$bin" --system-dir "$work/ws/system" verify --tree \
     --index "$work/ws/verified.csv" 'D:\data\archive' 'D:\data\converted' 2>&1 >/dev/null |
-    awk -F': ' '/Maximum resident/ {print $2 " KB"}')
+    awk -F': ' '/Maximum resident/ {print $2 " KB"}' || true)
   echo "peak memory, verify --tree --index, $n folders: $verified" \
     "($(($(wc -l <"$work/ws/verified.csv") - 1)) rows)"
 done

@@ -115,6 +115,7 @@ Json FolderJson(const FolderVerification& folder) {
   f["source"] = Text(folder.source);
   f["destination"] = Text(folder.destination);
   f["relative"] = Text(folder.relative);
+  f["copy"] = folder.copy;
   f["status"] = StatusName(folder);
   f["unreadable"] = folder.Unreadable() ? Text(folder.unreadable) : Json();
   f["files_compared"] = folder.files_compared;

@@ -132,12 +132,16 @@ struct Found {
 
 class FolderCheck {
  public:
-  FolderCheck(Context& ctx, FolderVerification& result) : ctx_(ctx), result_(result) {}
+  // copy: the destination is a copy of the source as it is (a folder already
+  // in the new layout, which a batch copies), not its conversion.
+  FolderCheck(Context& ctx, FolderVerification& result, bool copy = false)
+      : ctx_(ctx), result_(result), copy_(copy) {}
 
   void Run();
 
  private:
   bool Convert(std::vector<Found>& expected);
+  bool ReadAsItIs(std::vector<Found>& expected);
   void CompareFile(const std::string& name, std::string_view expected, std::string_view found);
   void ListAlterations(const FamilyDescription& family, const std::string& new_name,
                        std::string_view found);
@@ -149,6 +153,7 @@ class FolderCheck {
 
   Context& ctx_;
   FolderVerification& result_;
+  const bool copy_;
   std::size_t listed_in_file_ = 0;
   // The places of the file in hand that differ, so that an alteration there
   // is not listed as well: (line, column), column 0 for a whole line.
@@ -228,6 +233,20 @@ bool FolderCheck::Convert(std::vector<Found>& expected) {
   return static_cast<bool>(converted);
 }
 
+// The plain files of the source, as they are.
+bool FolderCheck::ReadAsItIs(std::vector<Found>& expected) {
+  std::vector<FolderEntry> files;
+  Status read = ListPlainFiles(ctx_, result_.source, files);
+  for (const FolderEntry& file : files) {
+    if (!read) break;
+    Found one{file.name, {}};
+    read = ReadWholeFile(ctx_, result_.source + "\\" + file.name, one.bytes);
+    expected.push_back(std::move(one));
+  }
+  if (!read) Unreadable(read.text);
+  return static_cast<bool>(read);
+}
+
 void FolderCheck::CompareFile(const std::string& name, std::string_view expected,
                               std::string_view found) {
   std::size_t index = 0;
@@ -276,7 +295,7 @@ void FolderCheck::CompareFile(const std::string& name, std::string_view expected
            std::to_string(found.size()), ""});
     }
   }
-  if (family != nullptr && index == 0 && family->shape == FamilyShape::kRecords) {
+  if (!copy_ && family != nullptr && index == 0 && family->shape == FamilyShape::kRecords) {
     ListAlterations(*family, name, found);
   }
 }
@@ -333,7 +352,7 @@ void FolderCheck::ListAlterations(const FamilyDescription& family, const std::st
 
 void FolderCheck::Run() {
   std::vector<Found> expected;
-  if (!Convert(expected)) return;
+  if (!(copy_ ? ReadAsItIs(expected) : Convert(expected))) return;
   std::vector<FolderEntry> present;
   // A destination that is not there holds none of the files.
   if (!FolderExists(ctx_, result_.destination)) {
@@ -411,13 +430,24 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
     root->pop_back();
   }
   std::vector<BatchFolder> folders;
-  tree.refused = FindBatchFolders(ctx, source, destination, folders, tree.skipped);
+  std::vector<ArchiveEntry> entries;
+  tree.refused = FindBatchFolders(ctx, source, destination, folders, tree.skipped, &entries);
   if (!tree.refused) return tree;
   tree.folders.reserve(folders.size());
   for (const BatchFolder& folder : folders) {
     FolderVerification& one = tree.folders.emplace_back();
     VerifyFolder(ctx, folder.source, folder.destination, one);
     one.relative = folder.relative;
+  }
+  // A folder already in the new layout, which a batch copies as it is.
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.kind != ArchiveEntry::Kind::kAlreadyNew) continue;
+    FolderVerification& one = tree.folders.emplace_back();
+    one.source = entry.source;
+    one.destination = entry.relative.empty() ? destination : destination + "\\" + entry.relative;
+    one.relative = entry.relative;
+    one.copy = true;
+    FolderCheck(ctx, one, /*copy=*/true).Run();
   }
   return tree;
 }

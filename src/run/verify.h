@@ -53,6 +53,9 @@ struct FolderVerification {
   std::string source;  // drive-letter paths, without a final "\"
   std::string destination;
   std::string relative;  // below the roots of a tree ("A\B"; "" for the root itself)
+  // A folder already in the new layout, compared with its copy as it is
+  // (--tree, as a batch copies it), not with its conversion.
+  bool copy = false;
   std::vector<VerifyDifference> differences;
   // Differences beyond those listed (a file cut short far from its end).
   std::size_t more_differences = 0;
@@ -80,7 +83,8 @@ void VerifyFolder(Context& ctx, const std::string& source, const std::string& de
 // The check of every pair of folders that a batch from source_root into
 // destination_root pairs (path box texts, checked as a batch checks them):
 // each borehole folder below the source root against the same relative folder
-// below the destination root, in the batch's order. refused: the roots are
+// below the destination root, in the batch's order, then each folder already
+// in the new layout against its copy there, file by file as it is. refused: the roots are
 // unusable or overlap, or the source root cannot be listed.
 struct TreeVerification {
   Status refused = Status::Ok();

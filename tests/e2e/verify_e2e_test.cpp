@@ -191,20 +191,45 @@ TEST_F(VerifyTest, LayerCodeThatTheTablesGiveItsDescriptionIsRight) {
 }
 
 TEST_F(VerifyTest, TreeChecksEveryFolderABatchPairsAndWritesTheIndex) {
-  ws.Remove("new/B-1/X3.txt");
-  const CliResult r = RunCli({"--system-dir", ws.Path("sys"), "verify", "--tree", "--index",
-                              ws.Path("home/index.csv"), "D:\\old", "D:\\new"},
-                             ws.Path("home"), {{"TMPDIR", ws.Path("tmp")}});
+  // C-1 was already in the new layout (a non-empty N1A.TXT and X1.txt): a
+  // batch copies it as it is, and its copy is compared file by file.
+  for (const auto& [name, bytes] : ws.Snapshot("new/B-1")) {
+    ws.Put("old/C-1/" + name, bytes);
+    ws.Put("new/C-1/" + name, bytes);
+  }
+  ws.Put("old/C-1/N1A.TXT", ws.Get("old/B-1/N1A.TXT"));
+  ws.Put("new/C-1/N1A.TXT", ws.Get("old/B-1/N1A.TXT"));
+  Edit(ws, "new/C-1/X5.txt", " 29, 11,", " 29, 12,");
+  const Tree before = Everything();
+  const CliResult r = RunCli(
+      {"--system-dir", ws.Path("sys"), "verify", "--tree", "--index", ws.Path("home/index.csv"),
+       "--report", ws.Path("home/tree.json"), "D:\\old", "D:\\new"},
+      ws.Path("home"), {{"TMPDIR", ws.Path("tmp")}});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("X3.txt: " + U(texts::kVerifyMissing)), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(U(texts::kVerifyTreeSummary) + "1" + U(texts::kVerifyTreeSame) + "0" +
+  EXPECT_EQ(Differences(Everything(), before), "");
+  EXPECT_NE(r.out.find(U(texts::kVerifySame) + "B-1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("X5.txt 2" + U(texts::kVerifyLine) + " 5" + U(texts::kVerifyColumn)),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(U(texts::kVerifyDiffers) + "C-1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U(texts::kVerifyTreeSummary) + "2" + U(texts::kVerifyTreeSame) + "1" +
                        U(texts::kVerifyTreeDiffers) + "1"),
             std::string::npos)
       << r.out;
+  std::ifstream in(ws.Path("home/tree.json"));
+  const nlohmann::json report = nlohmann::json::parse(in);
+  ASSERT_EQ(report["folders"].size(), 2u);
+  EXPECT_EQ(report["folders"][0]["relative"], "B-1");
+  EXPECT_EQ(report["folders"][0]["copy"], false);
+  EXPECT_EQ(report["folders"][1]["relative"], "C-1");
+  EXPECT_EQ(report["folders"][1]["copy"], true);
+  EXPECT_EQ(report["folders"][1]["alterations"], 0);
   const std::string index = ws.Get("home/index.csv");
   ASSERT_TRUE(index.starts_with("\xef\xbb\xbfpath,")) << index;
   EXPECT_NE(index.find(",status,alterations\r\n"), std::string::npos) << index;
-  EXPECT_NE(index.find(",differs,"), std::string::npos) << index;
+  const std::string alterations = std::to_string(report["folders"][0]["alterations"].get<int>());
+  EXPECT_NE(index.find(",same," + alterations + "\r\n"), std::string::npos) << index;
+  EXPECT_NE(index.find(",differs,0\r\n"), std::string::npos) << index;
 }
 
 TEST(VerifyArgsTest, IndexWithoutTreeIsAUsageError) {
