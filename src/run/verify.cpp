@@ -414,7 +414,10 @@ void VerifyFolder(Context& ctx, const std::string& source, const std::string& de
   result = FolderVerification{};
   result.source = source;
   result.destination = destination;
-  FolderCheck(ctx, result).Run();
+  // A source already in the new layout (a non-empty X1.txt beside its
+  // N1A.txt) is no conversion's source: a batch copies it as it is.
+  result.copy = FileLength(ctx, source + "\\X1.txt") > 0;
+  FolderCheck(ctx, result, result.copy).Run();
 }
 
 TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& source_root,
@@ -443,11 +446,9 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
   for (const ArchiveEntry& entry : entries) {
     if (entry.kind != ArchiveEntry::Kind::kAlreadyNew) continue;
     FolderVerification& one = tree.folders.emplace_back();
-    one.source = entry.source;
-    one.destination = entry.relative.empty() ? destination : destination + "\\" + entry.relative;
+    VerifyFolder(ctx, entry.source,
+                 entry.relative.empty() ? destination : destination + "\\" + entry.relative, one);
     one.relative = entry.relative;
-    one.copy = true;
-    FolderCheck(ctx, one, /*copy=*/true).Run();
   }
   return tree;
 }

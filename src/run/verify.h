@@ -72,7 +72,9 @@ struct FolderVerification {
 };
 
 // Compares destination (a converted folder) with the conversion of source's
-// old files; both are drive-letter paths without a final "\". ctx has been
+// old files (with source itself, file by file, when source is already in the
+// new layout: a batch copies such a folder as it is); both are drive-letter
+// paths without a final "\". ctx has been
 // through start-up with file services that keep every change in a view (the
 // caller's OverlayHostFs): the check works in a view of its own above them,
 // so that nothing of it outlives the call. Fills result; returns nothing,
