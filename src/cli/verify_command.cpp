@@ -134,13 +134,26 @@ Json FolderJson(const FolderVerification& folder) {
     list.push_back(std::move(one));
   }
   f["differences"] = std::move(list);
-  f["more_differences"] = folder.more_differences + folder.more_alterations;
+  f["more_differences"] = folder.more_differences;
+  f["more_alterations"] = folder.more_alterations;
   return f;
 }
 
+// The differences of folder other than alterations and files not compared.
+std::size_t DifferencesOf(const FolderVerification& folder) {
+  std::size_t n = folder.more_differences;
+  for (const VerifyDifference& d : folder.differences) {
+    n += d.kind != VerifyDifference::Kind::kAltered && d.kind != VerifyDifference::Kind::kOther;
+  }
+  return n;
+}
+
+// The report: its header, the folders (each already a JSON text, in the
+// order checked), the totals of folders and the exit status.
 std::string ReportJson(std::chrono::system_clock::time_point started, bool tree,
                        const std::string& source, const std::string& destination,
-                       const std::vector<FolderVerification>& folders, const std::string& refused,
+                       const std::vector<FolderVerification>& folders,
+                       const std::string& folders_json, const std::string& refused,
                        int exit_status) {
   Json doc = Json::object();
   doc["report"] = "ver4conv verify report";
@@ -156,21 +169,23 @@ std::string ReportJson(std::chrono::system_clock::time_point started, bool tree,
   doc["source"] = Text(source);
   doc["destination"] = Text(destination);
   doc["refused"] = refused.empty() ? Json() : Text(refused);
-  Json list = Json::array();
   std::size_t same = 0, differs = 0, unreadable = 0, differences = 0, alterations = 0;
   for (const FolderVerification& folder : folders) {
-    list.push_back(FolderJson(folder));
     ++(folder.Unreadable() ? unreadable : folder.Differs() ? differs : same);
     alterations += folder.Alterations();
-    differences += folder.differences.size() + folder.more_differences + folder.more_alterations -
-                   folder.Alterations();
+    differences += DifferencesOf(folder);
   }
-  doc["folders"] = std::move(list);
-  doc["totals"] = {{"folders", folders.size()},  {"same", same},
-                   {"differs", differs},         {"unreadable", unreadable},
-                   {"differences", differences}, {"alterations", alterations}};
-  doc["exit_status"] = exit_status;
-  return doc.dump(2) + "\n";
+  const Json totals = {{"folders", folders.size()},  {"same", same},
+                       {"differs", differs},         {"unreadable", unreadable},
+                       {"differences", differences}, {"alterations", alterations}};
+  // The header's object, opened again for the folders, which are written as
+  // they were checked rather than held as one document.
+  std::string text = doc.dump(2);
+  text.resize(text.size() - 2);  // "\n}"
+  text += ",\n  \"folders\": [" + folders_json + (folders_json.empty() ? "" : "\n  ") + "],\n";
+  text += "  \"totals\": " + totals.dump() + ",\n";
+  text += "  \"exit_status\": " + std::to_string(exit_status) + "\n}\n";
+  return text;
 }
 
 int ExitOf(const std::vector<FolderVerification>& folders) {
@@ -227,19 +242,25 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
   exit_code = StartFolderCommand(global, command, ctx, ui, err, refusal);
   if (exit_code == kExitStartUp) return exit_code;
   std::vector<FolderVerification> folders;
+  std::string folders_json;
   if (exit_code == 0) {
     if (tree) {
-      TreeVerification result = VerifyTree(ctx, ui, ui.SourceText(), ui.DestinationText());
+      // Each folder is told as it ends: its lines, and its record of the
+      // report, so that only its counts stay.
+      const auto told = [&](const FolderVerification& folder) {
+        PrintFolder(folder, ForTerminal(folder.relative.empty() ? folder.source : folder.relative),
+                    out);
+        if (!report_path.empty()) {
+          folders_json += (folders_json.empty() ? "\n    " : ",\n    ") + FolderJson(folder).dump();
+        }
+      };
+      TreeVerification result = VerifyTree(ctx, ui, ui.SourceText(), ui.DestinationText(), told);
       if (!result.refused) {
         PrintStatus(err, result.refused);
         refusal = result.refused.text;
         exit_code = kExitRefused;
       } else {
         folders = std::move(result.folders);
-        for (const FolderVerification& folder : folders) {
-          PrintFolder(folder,
-                      ForTerminal(folder.relative.empty() ? folder.source : folder.relative), out);
-        }
         for (const BatchSkip& skip : result.skipped) {
           err << Utf8Of(texts::kVerifySkipped) << ForTerminal(skip.folder) << ": "
               << ForTerminal(skip.text) << '\n';
@@ -272,6 +293,7 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
         FolderVerification& folder = folders.emplace_back();
         VerifyFolder(ctx, source, destination, folder);
         PrintFolder(folder, ForTerminal(destination), out);
+        if (!report_path.empty()) folders_json = "\n    " + FolderJson(folder).dump();
         exit_code = ExitOf(folders);
       }
     }
@@ -280,7 +302,7 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
   if (report_path.empty()) return exit_code;
   const Status written =
       WriteReportFile(report_path, ReportJson(started, tree, ui.SourceText(), ui.DestinationText(),
-                                              folders, refusal, exit_code));
+                                              folders, folders_json, refusal, exit_code));
   if (!written) {
     PrintStatus(err, written);
     return kExitFailed;

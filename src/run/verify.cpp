@@ -1,6 +1,7 @@
 #include "run/verify.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +30,9 @@ namespace {
 // Differences listed per file; a file cut short far from its end would
 // otherwise list every line after the cut.
 constexpr std::size_t kListedPerFile = 100;
+// Alterations listed per folder: they are the conversion's own, which its run
+// report lists whole; the check names the first and counts them all.
+constexpr std::size_t kAlterationsListed = 20;
 
 // The family that writes new_file and the index of that file among its new
 // files, or nullptr.
@@ -155,6 +159,7 @@ class FolderCheck {
   FolderVerification& result_;
   const bool copy_;
   std::size_t listed_in_file_ = 0;
+  std::size_t alterations_listed_ = 0;
   // The places of the file in hand that differ, so that an alteration there
   // is not listed as well: (line, column), column 0 for a whole line.
   std::set<std::pair<int, int>> differing_;
@@ -186,12 +191,18 @@ void FolderCheck::Add(VerifyDifference difference) {
   if (difference.kind == VerifyDifference::Kind::kDiffers) {
     differing_.insert({difference.line, difference.column});
   }
-  if (listed_in_file_ >= kListedPerFile) {
-    ++(difference.kind == VerifyDifference::Kind::kAltered ? result_.more_alterations
-                                                           : result_.more_differences);
+  if (difference.kind == VerifyDifference::Kind::kAltered) {
+    if (alterations_listed_ >= kAlterationsListed) {
+      ++result_.more_alterations;
+      return;
+    }
+    ++alterations_listed_;
+  } else if (listed_in_file_ >= kListedPerFile) {
+    ++result_.more_differences;
     return;
+  } else {
+    ++listed_in_file_;
   }
-  ++listed_in_file_;
   result_.differences.push_back(std::move(difference));
 }
 
@@ -420,8 +431,21 @@ void VerifyFolder(Context& ctx, const std::string& source, const std::string& de
   FolderCheck(ctx, result, result.copy).Run();
 }
 
+// The folder as the tree keeps it once told: its counts, without the list.
+void KeepCounts(FolderVerification& folder) {
+  for (const VerifyDifference& d : folder.differences) {
+    if (d.kind == VerifyDifference::Kind::kAltered) ++folder.more_alterations;
+    if (d.kind != VerifyDifference::Kind::kAltered && d.kind != VerifyDifference::Kind::kOther) {
+      ++folder.more_differences;
+    }
+  }
+  folder.differences.clear();
+  folder.differences.shrink_to_fit();
+}
+
 TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& source_root,
-                            const std::string& destination_root) {
+                            const std::string& destination_root,
+                            const std::function<void(const FolderVerification&)>& each) {
   TreeVerification tree;
   std::string source = source_root, destination = destination_root;
   for (std::string* root : {&source, &destination}) {
@@ -441,6 +465,8 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
     FolderVerification& one = tree.folders.emplace_back();
     VerifyFolder(ctx, folder.source, folder.destination, one);
     one.relative = folder.relative;
+    if (each) each(one);
+    KeepCounts(one);
   }
   // A folder already in the new layout, which a batch copies as it is.
   for (const ArchiveEntry& entry : entries) {
@@ -449,6 +475,8 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
     VerifyFolder(ctx, entry.source,
                  entry.relative.empty() ? destination : destination + "\\" + entry.relative, one);
     one.relative = entry.relative;
+    if (each) each(one);
+    KeepCounts(one);
   }
   return tree;
 }

@@ -14,6 +14,7 @@
 // the conversion does not give) makes the folder differ.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ struct FolderVerification {
   // (--tree, as a batch copies it), not with its conversion.
   bool copy = false;
   std::vector<VerifyDifference> differences;
-  // Differences beyond those listed (a file cut short far from its end).
+  // Differences beyond those listed (a file cut short far from its end), and
+  // alterations beyond the first listed of the folder.
   std::size_t more_differences = 0;
   std::size_t more_alterations = 0;
   // Not empty: something could not be read (a file of either folder, a code
@@ -88,13 +90,18 @@ void VerifyFolder(Context& ctx, const std::string& source, const std::string& de
 // below the destination root, in the batch's order, then each folder already
 // in the new layout against its copy there, file by file as it is. refused: the roots are
 // unusable or overlap, or the source root cannot be listed.
+// Each folder's check is handed to each as it ends, with its list; the tree
+// keeps of it only what it found (its counts in more_differences and
+// more_alterations, its list emptied), so that a tree of any size is checked
+// in the memory of one folder.
 struct TreeVerification {
   Status refused = Status::Ok();
   std::vector<FolderVerification> folders;
   std::vector<BatchSkip> skipped;  // folders the walk could not take
 };
 TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& source_root,
-                            const std::string& destination_root);
+                            const std::string& destination_root,
+                            const std::function<void(const FolderVerification&)>& each = {});
 
 // The names of the columns of a line of the new file new_file, in order, as
 // its family describes them (the line head, then each column as often as it
