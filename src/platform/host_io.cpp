@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace ver4 {
 
@@ -23,13 +25,19 @@ int ReadAll(HostFs& fs, int fd, std::string& out) {
   out.clear();
   const int64_t size = fs.FileSize(fd);
   if (size > 0) out.reserve(static_cast<std::size_t>(size));
+  return ReadAtMost(fs, fd, std::numeric_limits<std::size_t>::max(), out);
+}
+
+int ReadAtMost(HostFs& fs, int fd, std::size_t limit, std::string& out) {
+  out.clear();
   char buffer[65536];
-  for (;;) {
-    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
+  while (out.size() < limit) {
+    const int64_t n = fs.Read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
     if (n < 0) return static_cast<int>(n);
     if (n == 0) return 0;
     out.append(buffer, static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 int ReadHostFile(HostFs& fs, const std::string& host, std::string& out, int flags) {

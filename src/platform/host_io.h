@@ -4,6 +4,7 @@
 // folder's commit, the staging folder, the batch record, the copy of an
 // archive). Each returns 0 or the system's reason as -errno.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ namespace ver4 {
 // Reads fd from where it stands to its end into out (cleared first). After a
 // failure out holds what was read before it.
 [[nodiscard]] int ReadAll(HostFs& fs, int fd, std::string& out);
+// The same, reading no more than limit bytes: out ends at the end of the file
+// or at limit bytes, whichever comes first.
+[[nodiscard]] int ReadAtMost(HostFs& fs, int fd, std::size_t limit, std::string& out);
 
 // Reads the file at host whole into out: opened O_RDONLY | flags (O_NOFOLLOW:
 // a symbolic link there is refused with -ELOOP). After a failure out holds

@@ -227,7 +227,8 @@ bool FolderCheck::Convert(std::vector<Found>& expected) {
     int16_t title_counter = 0;
     if (converted) converted = ReadOldTitleSheets(ctx_, title_counter);
     if (converted) converted = WriteTitleSheets(ctx_);
-    if (converted) converted = ConvertDataFiles(ctx_, result_.source, DataSteps::kAll);
+    if (converted) converted = ConvertDataFiles(ctx_, result_.source, DataSteps::kLayers);
+    if (converted) converted = ConvertDataFiles(ctx_, result_.source, DataSteps::kAfterLayers);
     std::vector<FolderEntry> files;
     if (converted) converted = ListPlainFiles(ctx_, result_.source, files);
     for (const FolderEntry& file : files) {

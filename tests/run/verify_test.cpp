@@ -37,7 +37,8 @@ class VerifyFolderTest : public testing::BoreholeFixture {
     int16_t titles = 0;
     EXPECT_TRUE(ReadOldTitleSheets(ctx_, titles));
     EXPECT_TRUE(WriteTitleSheets(ctx_));
-    EXPECT_TRUE(ConvertDataFiles(ctx_, "C:\\NEW"));
+    EXPECT_TRUE(ConvertDataFiles(ctx_, "C:\\NEW", DataSteps::kLayers));
+    EXPECT_TRUE(ConvertDataFiles(ctx_, "C:\\NEW", DataSteps::kAfterLayers));
     DiscardPatternSession(ctx_);
     ctx_.TargetFolder = folder_;
   }
