@@ -91,6 +91,10 @@ struct Converted {
   const char* removed;  // a file of the input taken away before the conversion
 };
 
+void PrintTo(const Converted& converted, std::ostream* os) {
+  *os << converted.name;
+}
+
 class VerifyConvertedTest : public ::testing::TestWithParam<Converted> {};
 
 TEST_P(VerifyConvertedTest, IsTheConversionOfItsSource) {
@@ -118,6 +122,10 @@ struct Damage {
   int status;
   std::string named;  // a line of the list
 };
+
+void PrintTo(const Damage& damage, std::ostream* os) {
+  *os << damage.name;
+}
 
 class VerifyDamageTest : public VerifyTest, public ::testing::WithParamInterface<Damage> {};
 
