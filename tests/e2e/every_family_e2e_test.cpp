@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "convert/data/families.h"
 #include "e2e/fixture_tree.h"
@@ -35,7 +36,9 @@ class EveryFamilyTest : public ::testing::Test {
  protected:
   void SetUp() override { kFixture.LayOut(ws); }
 
-  CliResult Convert(const std::string& destination) { return kFixture.Convert(ws, destination); }
+  CliResult Convert(const std::string& destination, const std::vector<std::string>& flags = {}) {
+    return kFixture.Convert(ws, destination, flags);
+  }
 
   // The pattern-data folder; a run takes an advisory lock through a lock file
   // that stays beside the tables, holding the process id of its last holder.
@@ -63,7 +66,11 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   CliResult r = Convert("B-1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n");
+  // The values the new columns cannot hold are counted, the first shown.
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" +
+                       testing::AlteredLine(18, {{"X1.txt", 2, "12.3456789", "3456789"},
+                                                 {"X1.txt", 4, "0,0,0,0,0,0", ""},
+                                                 {"X12.TXT", 2, "2.579", "   2.57"}}));
 
   // The destination: every new file, the files that are not data, the empty
   // N5.hd2 left behind; no old data file, working copy or companion.
@@ -92,20 +99,44 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   EXPECT_EQ(Differences(PatternFolder(), pattern_after_first), "");
 }
 
-// Without Dozozi.ini the old soil-name tables stay empty and the steps that
-// read OldPatternFolder again leave their old files unconverted; start-up
-// leaves an empty Dozozi.ini behind.
+// Without Dozozi.ini the old soil-name tables cannot be read: a folder whose
+// layers name soils is refused before anything is written, naming the file to
+// set and the command that sets it; the shared tables stay byte for byte.
+// With --without-old-tables it converts: no layer is described or given a
+// code, nothing is registered, and every layer is listed as an alteration;
+// the steps that read OldPatternFolder again leave their old files
+// unconverted. Start-up leaves an empty Dozozi.ini behind.
 TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
   ws.Remove("sys/Dozozi.ini");
   const Tree source_before = ws.Snapshot("old/B-1");
   const Tree pattern_before = PatternFolder();
-  CliResult r = Convert("B-1");
+
+  CliResult refused = Convert("B-1");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find(U(texts::kOldTablesNoSetting)), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(ws.Path("sys") + "/Dozozi.ini"), std::string::npos);
+  EXPECT_NE(refused.err.find("setup --pattern-folder DIR --old-pattern-folder DIR"),
+            std::string::npos);
+  // Start-up made the pattern files the folder lacked; no table changed.
+  Tree pattern_expected = pattern_before;
+  for (const auto& [name, bytes] : kFixture.Files("expected-no-old-folder/pat")) {
+    pattern_expected[name] = bytes;
+  }
+  EXPECT_FALSE(ws.Exists("new/B-1"));
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+
+  const std::string report = ws.Path("report.json");
+  CliResult r = Convert("B-1", {"--without-old-tables", "--report", report});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
-  // A success, but not a silent one: the files left as they were are named.
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kWarning) +
-                       U(texts::kLeftUnconverted) + "N6.txt g40.TXT n7.TXT\n" + U(texts::kWarning) +
-                       U(texts::kNoSoilNames) + "\n");
+  // A success, but not a silent one: the files left as they were are named,
+  // and the layers without soil names counted.
+  EXPECT_EQ(
+      r.err.find(U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kWarning) +
+                 U(texts::kLeftUnconverted) + "N6.txt g40.TXT n7.TXT\n" + U(texts::kWarning) +
+                 U(texts::kNoSoilNames) + "\n" + U(texts::kWarning) + U(texts::kAlteredCount)),
+      0u)
+      << r.err;
 
   Tree expected = kFixture.Files("expected/B-1");
   expected.erase("X6.txt");
@@ -116,13 +147,22 @@ TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
   }
   EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), expected), "");
 
-  Tree pattern_expected = pattern_before;
-  for (const auto& [name, bytes] : kFixture.Files("expected-no-old-folder/pat")) {
-    pattern_expected[name] = bytes;
-  }
+  // Nothing registered in the shared tables.
   EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
   EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");
+
+  // Each of the six layers is an alteration (its soil codes, no code written),
+  // and so is each inclusion whose code no table names.
+  const std::string json = ws.Get("report.json");
+  std::size_t layers = 0;
+  for (std::size_t at = json.find(U(texts::kAlteredNoOldTables)); at != std::string::npos;
+       at = json.find(U(texts::kAlteredNoOldTables), at + 1)) {
+    ++layers;
+  }
+  EXPECT_EQ(layers, 6u + 4u) << json;  // the six layers and the four inclusions with a code
+  EXPECT_NE(json.find("\"before\": \"1,0,2,0,0,0\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"soils_registered\": []"), std::string::npos);
 }
 
 // A code table missing that a step will need is found before the run writes
