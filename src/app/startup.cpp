@@ -45,6 +45,7 @@ bool RunStartUp(Context& ctx, UserInterface& ui) {
   if (Status read = ReadOldPatternFolderSetting(files, patterns.OldPatternFolder); !read) {
     return failed(read);
   }
+  patterns.OldSoilTablesMissing = patterns.OldPatternFolder.empty();
   if (!patterns.OldPatternFolder.empty()) {
     if (Status loaded = LoadOldSoilTables(files, patterns, patterns.OldPatternFolder); !loaded) {
       return failed(loaded);

@@ -15,6 +15,7 @@
 #include "cli/picture_program.h"
 #include "cli/run_report.h"
 #include "cli/stop_signals.h"
+#include "cli/verify_command.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -71,17 +72,21 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     report.SetRun(ctx, folder.folder.source, folder.folder.destination);
     WriteBegunReport(OptionValue(command, "--report"), report);
     RunRecorder recorder(folder.record);
-    const RunOutcome outcome = RunConversion(ctx.Process, ctx.Run, ui, &recorder);
+    const RunOutcome outcome = RunConversion(ctx.Process, ctx.Run, ui, &recorder, command.policy);
     // The warnings of a completed run, one line each on standard error.
     for (const std::string& warning : folder.record.warnings) {
       err << Utf8Of(texts::kWarning) << ForTerminal(warning) << '\n' << std::flush;
     }
     switch (outcome) {
-      case RunOutcome::kCompleted:
+      case RunOutcome::kCompleted: {
+        std::vector<ShownAlteration> altered;
+        for (const Alteration& a : folder.record.alterations) altered.push_back({"", &a});
+        PrintAlterations(err, altered, !OptionValue(command, "--report").empty());
         if (!command.quiet) out << ForTerminal(ui.MessageLine()) << '\n';
         folder.status = FolderStatus::kConverted;
         exit_code = kExitCompleted;
         break;
+      }
       case RunOutcome::kRefused:
         folder.status = FolderStatus::kRefused;
         exit_code = kExitRefused;
@@ -176,6 +181,14 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   for (const Setting& setting : settings) {
     std::string host_path = ctx.Process.Files.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
+      // An old folder that is still unset is said plainly: the layers need it.
+      std::string old_folder;
+      if (setting.file == SettingsFile::kOldPatternFolder &&
+          ReadOldPatternFolderSetting(ctx.Process.Files, old_folder) && old_folder.empty()) {
+        out << Utf8Of(texts::kOldFolderStillUnset)
+            << TerminalText(HostPathToUtf8ForDisplay(host_path)) << '\n';
+        continue;
+      }
       out << Utf8Of(texts::kSettingUnchanged) << TerminalText(HostPathToUtf8ForDisplay(host_path))
           << '\n';
       continue;
@@ -222,6 +235,7 @@ std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
   if (command == "setup") return texts::kSetupHelp;
   if (command == "patterns") return texts::kPatternsHelp;
   if (command == "log") return texts::kLogHelp;
+  if (command == "verify") return texts::kVerifyHelp;
   return texts::kCliHelp;
 }
 
@@ -249,6 +263,7 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
   if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal, signals);
   if (args[0] == "setup") return Setup(global, args, out, err);
   if (args[0] == "patterns" || args[0] == "log") return RunPictureCommand(global, args, out, err);
+  if (args[0] == "verify") return RunVerifyCommand(global, args, out, err, in);
   if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
   return UsageError(err, texts::kUnknownCommand, args[0]);
 }

@@ -191,11 +191,11 @@ class BatchGroups {
   // state of its folder, fresh as a process of its own would start it.
   struct Pending {
     Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, ProcessState& process,
-            bool tell_facts)
+            bool tell_facts, const PreflightPolicy& policy)
         : index(i),
           ui(outcome.folder, front, outcome),
           recorder(outcome.record),
-          run(process, state, ui, &recorder, tell_facts) {}
+          run(process, state, ui, &recorder, tell_facts, policy) {}
     std::size_t index;
     FolderUserInterface ui;
     RunRecorder recorder;
@@ -308,7 +308,8 @@ class BatchGroups {
   void Prepare(ProcessState& worker, std::size_t position, Slot& slot) {
     FolderOutcome& outcome = result_.folders[slot.index];
     worker.Files.CurrentDrive = process_.Files.CurrentDrive;
-    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker, options_.facts);
+    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker, options_.facts,
+                                             options_.policy);
     slot.took[0] = slot.took[1] = false;
     slot.before.reset();
     slot.interrupted = false;
@@ -376,6 +377,10 @@ class BatchGroups {
     });
     if (end) return *end;
     if (Status converted = run.ConvertRest(); !converted) return run.Failed(converted.text);
+    // What this folder registered stays in the group's session until the
+    // group's commit; a folder refused here is taken back by the rewind of
+    // the folders after it (see Slot::before).
+    if (run.AlteredUnforeseen()) return run.RefuseAltered();
     if (Status ready = run.Ready(/*sync_files=*/false); !ready) return run.Failed(ready.text);
     return RunOutcome::kCompleted;
   }

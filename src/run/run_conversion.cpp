@@ -1,5 +1,7 @@
 #include "run/run_conversion.h"
 
+#include "run/predicted_alterations.h"
+
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -28,11 +30,12 @@ bool EndsWithYen(const std::string& s) {
 // held while a person answers) before the destination's.
 class SingleRun {
  public:
-  SingleRun(ProcessState& process, RunState& state, UserInterface& ui, RunObserver* observer)
+  SingleRun(ProcessState& process, RunState& state, UserInterface& ui, RunObserver* observer,
+            const PreflightPolicy& policy)
       : process_(process),
         ui_(ui),
         locks_(FolderLockWaitShown(ui)),
-        run_(process, state, ui, observer) {}
+        run_(process, state, ui, observer, /*tell_facts=*/true, policy) {}
 
   RunOutcome Run() {
     const RunOutcome prepared = Prepare();
@@ -95,6 +98,10 @@ class SingleRun {
       return Failed(converted.text);
     }
     if (Status converted = run_.ConvertRest(); !converted) return Failed(converted.text);
+    if (run_.AlteredUnforeseen()) {
+      session_.Discard();
+      return run_.RefuseAltered();
+    }
     if (Status ready = run_.Ready(/*sync_files=*/true); !ready) return Failed(ready.text);
     return RunOutcome::kCompleted;
   }
@@ -169,8 +176,8 @@ bool CheckFolderPath(FileServices& ctx, UserInterface& ui, std::string& path) {
 }
 
 RunOutcome RunConversion(ProcessState& process, RunState& run, UserInterface& ui,
-                         RunObserver* observer) {
-  return SingleRun(process, run, ui, observer).Run();
+                         RunObserver* observer, const PreflightPolicy& policy) {
+  return SingleRun(process, run, ui, observer, policy).Run();
 }
 
 }  // namespace ver4

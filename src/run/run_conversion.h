@@ -24,9 +24,9 @@ struct RunState;
 // the tables of process; run is the state of this folder's run (the record
 // file, the title grid, the destination, the message state). observer, when
 // given, hears the warnings of a completed run and the facts of its
-// conversion.
+// conversion. policy: --strict and --without-old-tables, for the checks.
 RunOutcome RunConversion(ProcessState& process, RunState& run, UserInterface& ui,
-                         RunObserver* observer = nullptr);
+                         RunObserver* observer = nullptr, const PreflightPolicy& policy = {});
 
 // Tells ui of a wait for the lock of the pattern-data folder, while it lasts.
 LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder);

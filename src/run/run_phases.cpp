@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/helpers.h"
+#include "run/predicted_alterations.h"
 #include "run/run_conversion.h"
 #include "tables/pattern_folder.h"
 #include "tables/pattern_session.h"
@@ -86,14 +87,43 @@ LevelKind KindOfLevel(FileServices& ctx, const std::string& level, std::string& 
 
 }  // namespace
 
+// The facts sink of a run: every fact passed on to the observer when it
+// gathers them (all_facts), otherwise only the values altered, which every
+// front end counts; the alterations kept for a strict run.
+class RunFactsSink final : public RunFacts {
+ public:
+  RunFactsSink(RunFacts* to, bool all_facts) : to_(to), all_(all_facts) {}
+  void FilesConverted(const ConvertedFiles& files) override {
+    if (all_ && to_ != nullptr) to_->FilesConverted(files);
+  }
+  void SoilRegistered(const RegisteredSoil& soil) override {
+    if (all_ && to_ != nullptr) to_->SoilRegistered(soil);
+  }
+  void NameAdded(const AddedName& name) override {
+    if (all_ && to_ != nullptr) to_->NameAdded(name);
+  }
+  void ValueAltered(const Alteration& alteration) override {
+    altered_.push_back(alteration);
+    if (to_ != nullptr) to_->ValueAltered(alteration);
+  }
+  bool CountsFiles() const override { return all_ && to_ != nullptr; }
+  const std::vector<Alteration>& Altered() const { return altered_; }
+
+ private:
+  RunFacts* to_;
+  bool all_;
+  std::vector<Alteration> altered_;
+};
+
 ConversionRun::ConversionRun(ProcessState& process, RunState& run, UserInterface& ui,
-                             RunObserver* observer, bool tell_facts)
+                             RunObserver* observer, bool tell_facts, const PreflightPolicy& policy)
     : process_(process),
       state_(run),
       files_(process.Files),
       ui_(ui),
       observer_(observer),
-      tell_facts_(tell_facts) {}
+      policy_(policy),
+      sink_(std::make_unique<RunFactsSink>(observer, tell_facts)) {}
 
 ConversionRun::~ConversionRun() = default;
 
@@ -101,7 +131,7 @@ ConversionRun::Preparing::Preparing(ConversionRun& run)
     : state_(run.state_),
       outer_(run.state_.Facts),
       listings_(std::make_unique<RunListings>(run.files_)) {
-  state_.Facts = run.tell_facts_ ? run.observer_ : nullptr;
+  state_.Facts = run.sink_.get();
 }
 
 ConversionRun::Preparing::~Preparing() {
@@ -178,7 +208,7 @@ std::optional<RunOutcome> ConversionRun::CheckPaths() {
 
 Status ConversionRun::Preflight() {
   // Whatever would make the run fail once it writes.
-  return RunPreflight(process_, source_, destination_, preflight_);
+  return RunPreflight(process_, source_, destination_, preflight_, policy_);
 }
 
 bool ConversionRun::PatternLockFilePresent() {
@@ -189,6 +219,8 @@ bool ConversionRun::PatternLockFilePresent() {
 }
 
 RunOutcome ConversionRun::Refuse(const std::string& text) {
+  // A strict refusal lists the alterations that refused it.
+  for (const Alteration& alteration : preflight_.alterations) sink_->ValueAltered(alteration);
   return ver4::Refuse(ui_, text, source_);
 }
 
@@ -307,6 +339,19 @@ Status ConversionRun::ConvertRest() {
   // The later steps read nothing that the registrations change: no session.
   const StepParts later{files_, state_.Records, process_.Patterns, nullptr, state_.Facts};
   return ConvertDataFiles(later, state_.TargetFolder, DataSteps::kAfterLayers);
+}
+
+bool ConversionRun::AlteredUnforeseen() const {
+  return policy_.strict && !static_cast<const RunFactsSink&>(*sink_).Altered().empty();
+}
+
+RunOutcome ConversionRun::RefuseAltered() {
+  staged_->Discard(files_);
+  RemoveCreatedLevels(files_, created_);
+  state_.TargetFolder = target_;
+  ui_.SetBusyCursor(false);
+  return ver4::Refuse(ui_, StrictRefusal(static_cast<const RunFactsSink&>(*sink_).Altered()),
+                      source_);
 }
 
 Status ConversionRun::Ready(bool sync_files) {

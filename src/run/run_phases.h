@@ -41,6 +41,7 @@ struct ProcessState;
 struct RunState;
 class PatternSession;
 class RunListings;
+class RunFactsSink;
 
 enum class RunOutcome {
   kCompleted,  // "変換が正常に終了しました。" is on the message line
@@ -56,10 +57,11 @@ class ConversionRun {
  public:
   // The run of the folders in the path boxes of ui, with the file services
   // and the tables of process, in run (the state of this folder's run).
-  // observer, when given, hears the warnings of a completed run and (with
-  // tell_facts) the facts of its conversion.
+  // observer, when given, hears the warnings of a completed run, the values
+  // its conversion altered and (with tell_facts) the other facts of its
+  // conversion. policy: --strict and --without-old-tables, for the checks.
   ConversionRun(ProcessState& process, RunState& run, UserInterface& ui, RunObserver* observer,
-                bool tell_facts = true);
+                bool tell_facts = true, const PreflightPolicy& policy = {});
   ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
   ConversionRun& operator=(const ConversionRun&) = delete;
@@ -89,7 +91,8 @@ class ConversionRun {
   // Whether the pattern-data folder holds its lock file now (another run may
   // be half-way through its commit of the tables).
   bool PatternLockFilePresent();
-  // Ends the run refused by a check, with text.
+  // Ends the run refused by the pre-flight, with text; a strict refusal tells
+  // the alterations that refused it first.
   RunOutcome Refuse(const std::string& text);
 
   // ---- Levels (step 6). Whether a level above the destination is missing:
@@ -128,6 +131,13 @@ class ConversionRun {
   // not synced one by one; the composer syncs the file system of StagingHost
   // before the swap.
   Status ConvertRest();
+  // A strict run that altered what the checks could not foresee (a title name
+  // that a full code table did not take ...): refused before the commit, its
+  // staged files discarded, the levels it still holds removed, the
+  // destination as it was. What it changed in the session is the composer's
+  // to take back.
+  bool AlteredUnforeseen() const;
+  RunOutcome RefuseAltered();
   Status Ready(bool sync_files);
   // The staging folder on the host, once staged.
   const std::string& StagingHost() const;
@@ -154,7 +164,10 @@ class ConversionRun {
   FileServices& files_;
   UserInterface& ui_;
   RunObserver* observer_;
-  bool tell_facts_;
+  PreflightPolicy policy_;
+  // The facts sink of the run: everything passed on to the observer with
+  // tell_facts, otherwise the values altered; the alterations kept.
+  std::unique_ptr<RunFacts> sink_;
   std::string source_, destination_;  // normalized, ending with "\"
   std::unique_ptr<StagedDestination> staged_;
   std::vector<std::string> created_;

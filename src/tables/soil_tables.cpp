@@ -154,6 +154,7 @@ Status LoadOldSoilTables(FileServices& files, SoilNameTables& tables, const std:
     tables.OldShituTable.clear();
     tables.OldMajiriTable.clear();
     tables.OldKonnyuTable.clear();
+    tables.OldSoilTablesMissing = false;
   };
   clear();
   const struct {
@@ -173,7 +174,10 @@ Status LoadOldSoilTables(FileServices& files, SoilNameTables& tables, const std:
       clear();
       return st;
     }
-    if (!loaded) break;
+    if (!loaded) {
+      tables.OldSoilTablesMissing = true;
+      break;
+    }
   }
   return Status::Ok();
 }

@@ -48,7 +48,8 @@ TEST_F(CodedRecordsTest, DescribesN11CodesByHundredsTensAndFullKeys) {
       "8,8.0,,h\r\n"
       "9,9.0,130,\"x,y\"\r\n"
       "10,1234567.89,\" 5\",i\r\n");
-  ASSERT_TRUE(ConvertN11(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN11(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X11.txt"),
             "  1,    1.0,123,H1T12F123,a\r\n"
             "  2,    2.0,105,H1F105,b\r\n"
@@ -71,7 +72,8 @@ TEST_F(CodedRecordsTest, DescribesN3CodeGroupsWithTheCompanionText) {
       "3,3.0,,99\r\n");
   // A companion with fewer records than N3.TXT: the last line gets an empty text.
   Put("DATA/N3_1.txt", Sj(u8"1,1,一つ目\r\n2,2,\"second, with comma\"\r\n"));
-  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), Sj(u8"  1,    1.0,0102  ,AB,1 2 3 ,ABC,一つ目\r\n"
                                    u8"  2,    2.0,123456,LMN,010203,ABC,second, with comma\r\n"
                                    u8"  3,    3.0,      ,,99    ,,\r\n"));
@@ -82,26 +84,30 @@ TEST_F(CodedRecordsTest, N3CompanionsMissingEmptyOrLonger) {
   PutL4();
   // Missing: the last field is empty.
   Put("DATA/N3.TXT", "1,1.0,01,02\r\n");
-  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), "  1,    1.0,01    ,A,02    ,B,\r\n");
 
   // Empty: removed, and the last field is empty.
   Put("DATA/N3.TXT", "1,1.0,01,02\r\n");
   Put("DATA/N3_1.txt", "");
-  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), "  1,    1.0,01    ,A,02    ,B,\r\n");
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X3.txt"});
 
   // Longer: its extra records are not read, and it is deleted.
   Put("DATA/N3.TXT", "1,1.0,01,02\r\n");
   Put("DATA/N3_1.txt", "1,1,p\r\n2,2,q\r\n");
-  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), "  1,    1.0,01    ,A,02    ,B,p\r\n");
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X3.txt"});
 
   // Without N3.TXT its companion stays.
   Put("DATA/N3_1.txt", "1,1,p\r\n");
-  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"N3_1.txt", "X3.txt"}));
 }
 
@@ -110,7 +116,8 @@ TEST_F(CodedRecordsTest, DescribesN13CodeGroups) {
   // Fields beyond the three of N13.TXT hold what an earlier step left there.
   ctx_.Run.Records.FieldBuffer[4] = "left over";
   Put("DATA/N13.TXT", "1,1.0,0102\r\n2,  2.5 ,3\r\n3,3.0,.5\r\n");
-  ASSERT_TRUE(ConvertN13(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN13(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   // ".5" rounds to the even 0: no code.
   EXPECT_EQ(Get("DATA/R13.txt"),
             "  1,    1.0,0102  ,AB\r\n"
@@ -134,8 +141,8 @@ TEST_F(CodedRecordsTest, AMissingCodeTableFailsTheStepAndKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_file);
     Put(std::string("DATA/") + c.old_file, c.records);
-    const Status status =
-        c.step(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_);
+    const Status status = c.step(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                                 ctx_.Run.Facts, folder_);
     EXPECT_FALSE(status);
     EXPECT_NE(status.text.find(c.table), std::string::npos) << status.text;
     EXPECT_TRUE(Exists(std::string("DATA/") + c.old_file));
@@ -158,7 +165,8 @@ TEST_F(CodedRecordsTest, ReadsEachCodeTableOncePerStep) {
   ctx_.Process.Files.Fs = &fs;
   Put("PAT/l10.txt", "5,F5\r\n");
   Put("DATA/N11.TXT", "1,1.0,5,a\r\n2,2.0,5,b\r\n3,3.0,0,c\r\n");
-  ASSERT_TRUE(ConvertN11(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, folder_));
+  ASSERT_TRUE(ConvertN11(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X11.txt"),
             "  1,    1.0,005,F5,a\r\n  2,    2.0,005,F5,b\r\n  3,    3.0,000,,c\r\n");
   EXPECT_EQ(table_opens, 1);

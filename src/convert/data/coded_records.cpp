@@ -13,18 +13,18 @@
 namespace ver4 {
 
 Status ConvertN11(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("N11"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("N11"));
 }
 
 Status ConvertN3(FileServices& files, RecordFiles& records, const Settings& settings,
-                 const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("N3"));
+                 RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("N3"));
 }
 
 Status ConvertN13(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("N13"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("N13"));
 }
 
 }  // namespace ver4

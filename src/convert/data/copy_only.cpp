@@ -10,7 +10,9 @@ namespace ver4 {
 
 // Step 22: G100.TXT is carried over byte for byte as K100.TXT. Nothing is read
 // or changed in between.
-Status CopyG100ToK100(FileServices& files, RecordFiles& records, const std::string& folder) {
+Status CopyG100ToK100(FileServices& files, RecordFiles& records, RunFacts* facts,
+                      const std::string& folder) {
+  (void)facts;  // a copy alters nothing
   const FamilyDescription& family = FamilyNamed("G100");
   const std::string g100 = InFolder(folder, family.old_files[0]);
   bool present = false;

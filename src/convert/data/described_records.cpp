@@ -27,8 +27,8 @@ std::size_t TableIndex(const FamilyDescription& family, const Column& column) {
 }  // namespace
 
 Status ConvertDescribedRecords(FileServices& files, RecordFiles& records, const Settings& settings,
-                               const std::string& folder, const FamilyDescription& family,
-                               const ComputedValue& computed,
+                               RunFacts* facts, const std::string& folder,
+                               const FamilyDescription& family, const ComputedValue& computed,
                                const std::function<Status()>& before_delete) {
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   std::vector<std::unique_ptr<CompanionFile>> companions(family.old_files.size());
@@ -50,7 +50,9 @@ Status ConvertDescribedRecords(FileServices& files, RecordFiles& records, const 
     tables.emplace_back(settings.PatternFolder + use.name, use.row_fields, use.name_field);
   }
 
-  return ConvertRecords(files, records, step, [&](OutputFile& out) -> Status {
+  int64_t line_number = 0;
+  return ConvertRecords(files, records, facts, step, [&](OutputFile& out) -> Status {
+    ++line_number;
     const FieldBufferType& f = records.FieldBuffer;
     const auto field = [&f](int k) -> const std::string& { return f[k]; };
     // A table needed by every record is read at the first one.
@@ -84,7 +86,10 @@ Status ConvertDescribedRecords(FileServices& files, RecordFiles& records, const 
           throw std::logic_error(std::string("the family ") + family.name +
                                  " has a column this step cannot fill: " + column.name);
       }
-      for (int r = 0; r < column.repeat; ++r) line.push_back(FitValue(column, value));
+      const ValuePlace place{family.new_files[0], line_number, family.old_files[column.file],
+                             line_number};
+      const std::string fitted = FitTelling(facts, column, value, place);
+      for (int r = 0; r < column.repeat; ++r) line.push_back(fitted);
     }
     WriteJoined(out, line);
     return Status::Ok();

@@ -93,12 +93,22 @@ const SoilNameRow* FirstRowWithName(const SoilNameTable& table, const std::strin
   return nullptr;
 }
 
+// The soil codes of a layer record, fields 3 to 8 as read, joined by ",":
+// the value an alteration of its pattern code was read from.
+std::string LayerCodes(const FieldBufferType& fields) {
+  std::string codes;
+  for (int i = 3; i <= 8; ++i) codes += (i > 3 ? "," : "") + Trim(fields[i]);
+  return codes;
+}
+
 // N4.TXT to X4.txt. A missing or empty N4.TXT ends the layer step.
 Status ConvertInclusions(FileServices& files, RecordFiles& records, const SoilNameTables& tables,
-                         const std::string& folder) {
+                         RunFacts* facts, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N4");
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
-  return ConvertRecords(files, records, step, [&](OutputFile& out) {
+  int64_t line = 0;
+  return ConvertRecords(files, records, facts, step, [&](OutputFile& out) {
+    ++line;
     std::string name;
     const double old_code = ValueOfText(records.FieldBuffer[4]);
     if (const SoilNameRow* old_row = FirstRowWithCode(tables.OldKonnyuTable, old_code)) {
@@ -108,6 +118,13 @@ Status ConvertInclusions(FileServices& files, RecordFiles& records, const SoilNa
     std::string code = "0000";
     if (const SoilNameRow* row = FirstRowWithName(tables.KonnyuTable, name)) {
       code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
+    }
+    // An inclusion whose code names nothing loses it.
+    if (old_code != 0 && name.empty()) {
+      TellAltered(facts, {family.new_files[0], line, family.old_files[0], line},
+                  Trim(records.FieldBuffer[4]), code,
+                  tables.OldSoilTablesMissing ? texts::kAlteredNoOldTables
+                                              : texts::kAlteredInclusionUnknown);
     }
     // The line head's comma opens an empty field of seven blanks.
     WriteJoined(out, {"       ", code, name});
@@ -143,7 +160,17 @@ Status ConvertLayers(FileServices& files, RecordFiles& records, PatternData& pat
   const FamilyDescription& family = FamilyNamed("N1A");
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   step.new_file_first = true;
-  Status layers = ConvertRecords(files, records, step, [&](OutputFile& out) {
+  int64_t line = 0;
+  Status layers = ConvertRecords(files, records, facts, step, [&](OutputFile& out) {
+    ++line;
+    const ValuePlace place{family.new_files[0], line, family.old_files[0], line};
+    // Without the old soil-name tables no soil can be named: the layer is
+    // written without a description and a code, and nothing is registered.
+    if (patterns.OldSoilTablesMissing) {
+      TellAltered(facts, place, LayerCodes(records.FieldBuffer), "", texts::kAlteredNoOldTables);
+      WriteJoined(out, {std::string(), std::string()});
+      return Status::Ok();
+    }
     const LayerSoil soil = DescribeLayerSoil(patterns, records.FieldBuffer);
     // A layer without a description has no soil to draw: it gets an empty
     // pattern code rather than the pattern of the layer before it.
@@ -161,11 +188,16 @@ Status ConvertLayers(FileServices& files, RecordFiles& records, PatternData& pat
              LayerSoilParts(patterns, records.FieldBuffer, soil.alternation != 0)});
       }
     }
+    if (pattern_code.empty()) {
+      const std::string described = Trim(soil.description);
+      TellAltered(facts, place, described.empty() ? LayerCodes(records.FieldBuffer) : described, "",
+                  texts::kAlteredNoPatternCode);
+    }
     WriteJoined(out, {pattern_code, soil.description});
     return Status::Ok();
   });
   if (!layers) return layers;
-  return ConvertInclusions(files, records, patterns, folder);
+  return ConvertInclusions(files, records, patterns, facts, folder);
 }
 
 }  // namespace ver4

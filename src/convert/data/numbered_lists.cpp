@@ -25,7 +25,18 @@ struct Entry {
   int32_t number = 0;
   float depth = 0;
   std::string text;
+  int64_t record = 0;      // the record of the old list that begins it, from 1
+  std::string depth_text;  // its depth as read
 };
+
+// The entry number and the depth of an entry, told to facts where their
+// columns cannot hold them.
+void TellEntryAlterations(RunFacts* facts, const FamilyDescription& family, const Entry& entry) {
+  if (facts == nullptr) return;
+  const ValuePlace place{family.new_files[0], entry.number, family.old_files[0], entry.record};
+  (void)FitTelling(facts, family.columns[0], TrimLeft(NumberText(entry.number)), place);
+  (void)FitTelling(facts, family.columns[1], entry.depth_text, place);
+}
 
 // The entry number right-aligned in 3 characters, the depth with two decimals
 // in 7, and the text between double quotes.
@@ -41,14 +52,14 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
 
 // Steps 5 and 6: the old list becomes the new one through the working file,
 // which is then deleted with the old list.
-Status ConvertListStep(FileServices& files, RecordFiles& records, const std::string& folder,
-                       const FamilyDescription& family) {
+Status ConvertListStep(FileServices& files, RecordFiles& records, RunFacts* facts,
+                       const std::string& folder, const FamilyDescription& family) {
   const std::string_view base_name = family.name;
   const std::string old_path = InFolder(folder, family.old_files[0]);
   bool present = false;
   if (Status s = OldFilePresent(files, records, old_path, present); !s || !present) return s;
 
-  if (Status s = ConvertNumberedList(files, folder, base_name); !s) return s;
+  if (Status s = ConvertNumberedList(files, facts, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
   if (Status s = CopyFile(files, work_path, InFolder(folder, family.new_files[0])); !s) return s;
   if (Status s = DeleteFile(files, work_path); !s) return s;
@@ -57,7 +68,7 @@ Status ConvertListStep(FileServices& files, RecordFiles& records, const std::str
 
 }  // namespace
 
-Status ConvertNumberedList(FileServices& files, const std::string& folder,
+Status ConvertNumberedList(FileServices& files, RunFacts* facts, const std::string& folder,
                            std::string_view base_name) {
   const std::string list_path = InFolder(folder, std::string(base_name) + ".txt");
   int64_t length = -1;
@@ -76,7 +87,8 @@ Status ConvertNumberedList(FileServices& files, const std::string& folder,
   // The first record always begins an entry, even one of a list that holds no
   // data; a blank depth there counts as 0.
   if (records.empty()) records.emplace_back(3);
-  Entry pending{1, SingleOfText(records[0][1]), records[0][2]};
+  const FamilyDescription& family = FamilyNamed(base_name);
+  Entry pending{1, SingleOfText(records[0][1]), records[0][2], 1, records[0][1]};
   for (std::size_t r = 1; r < records.size(); ++r) {
     const std::string& depth = records[r][1];
     const std::string& text = records[r][2];
@@ -84,19 +96,24 @@ Status ConvertNumberedList(FileServices& files, const std::string& folder,
       pending.text += text;  // the text of the entry runs on
       continue;
     }
+    TellEntryAlterations(facts, family, pending);
     WriteEntry(out, pending);
-    pending = Entry{pending.number + 1, SingleOfText(depth), text};
+    pending =
+        Entry{pending.number + 1, SingleOfText(depth), text, static_cast<int64_t>(r + 1), depth};
   }
+  TellEntryAlterations(facts, family, pending);
   WriteEntry(out, pending);
   return out.Close();
 }
 
-Status ConvertN12(FileServices& files, RecordFiles& records, const std::string& folder) {
-  return ConvertListStep(files, records, folder, FamilyNamed("N12"));
+Status ConvertN12(FileServices& files, RecordFiles& records, RunFacts* facts,
+                  const std::string& folder) {
+  return ConvertListStep(files, records, facts, folder, FamilyNamed("N12"));
 }
 
-Status ConvertG101(FileServices& files, RecordFiles& records, const std::string& folder) {
-  return ConvertListStep(files, records, folder, FamilyNamed("G101"));
+Status ConvertG101(FileServices& files, RecordFiles& records, RunFacts* facts,
+                   const std::string& folder) {
+  return ConvertListStep(files, records, facts, folder, FamilyNamed("G101"));
 }
 
 }  // namespace ver4

@@ -13,28 +13,28 @@
 namespace ver4 {
 
 Status ConvertG30(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G30"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G30"));
 }
 Status ConvertG31(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G31"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G31"));
 }
 Status ConvertG34(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G34"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G34"));
 }
 Status ConvertG35(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G35"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G35"));
 }
 Status ConvertG32(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G32"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G32"));
 }
 Status ConvertG33(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G33"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G33"));
 }
 
 }  // namespace ver4

@@ -20,13 +20,13 @@ template <auto Convert>
 Status Step(const StepParts& p, const std::string& folder) {
   using F = decltype(Convert);
   if constexpr (std::is_same_v<F, RecordStepFunction>) {
-    return Convert(p.files, p.records, p.patterns, folder);
-  } else if constexpr (std::is_same_v<F, Status (*)(FileServices&, RecordFiles&,
+    return Convert(p.files, p.records, p.patterns, p.facts, folder);
+  } else if constexpr (std::is_same_v<F, Status (*)(FileServices&, RecordFiles&, RunFacts*,
                                                     const std::string&)>) {
-    return Convert(p.files, p.records, folder);
-  } else if constexpr (std::is_same_v<F,
-                                      Status (*)(FileServices&, Settings&, const std::string&)>) {
-    return Convert(p.files, p.patterns, folder);
+    return Convert(p.files, p.records, p.facts, folder);
+  } else if constexpr (std::is_same_v<F, Status (*)(FileServices&, Settings&, RunFacts*,
+                                                    const std::string&)>) {
+    return Convert(p.files, p.patterns, p.facts, folder);
   } else {
     return Convert(p.files, p.records, p.patterns, p.session, p.facts, folder);
   }
@@ -85,7 +85,7 @@ std::span<const SequenceStep> SequenceSteps() {
 
 Status TellConvertedFiles(FileServices& services, RunFacts* facts,
                           const std::function<Status()>& step) {
-  if (facts == nullptr) return step();
+  if (facts == nullptr || !facts->CountsFiles()) return step();
   FileTally tally;
   FileTally* const outer = services.Tally;
   services.Tally = &tally;

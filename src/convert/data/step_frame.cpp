@@ -1,5 +1,10 @@
 #include "convert/data/step_frame.h"
 
+#include <optional>
+
+#include "convert/data/families.h"
+#include "convert/run_facts.h"
+#include "platform/cp932.h"
 #include "platform/file_services.h"
 #include "platform/file_tally.h"
 #include "platform/files.h"
@@ -24,6 +29,24 @@ std::string InFolder(const std::string& folder, std::string_view name) {
 
 std::string LineHead(int32_t sequence, std::string_view depth) {
   return RightAligned(NumberText(sequence), 3) + "," + RightAligned(depth, 7) + ",";
+}
+
+void TellAltered(RunFacts* facts, const ValuePlace& place, std::string_view before,
+                 std::string_view after, std::u8string_view why) {
+  if (facts == nullptr) return;
+  facts->ValueAltered({std::string(place.file), place.line, std::string(place.old_file),
+                       place.old_line, std::string(before), std::string(after), Cp932Text(why)});
+}
+
+std::string FitTelling(RunFacts* facts, const Column& column, std::string_view value,
+                       const ValuePlace& place) {
+  std::string fitted = FitValue(column, value);
+  if (facts != nullptr) {
+    if (std::optional<std::u8string_view> why = FitAlteration(column, value, fitted)) {
+      TellAltered(facts, place, value, fitted, *why);
+    }
+  }
+  return fitted;
 }
 
 void WriteJoined(OutputFile& out, std::span<const std::string> fields) {
@@ -102,8 +125,8 @@ Status OldFilePresent(FileServices& files, RecordFiles& records, const std::stri
   return opened;
 }
 
-Status ConvertRecords(FileServices& files, RecordFiles& records, const RecordStep& step,
-                      const RecordConverter& convert) {
+Status ConvertRecords(FileServices& files, RecordFiles& records, RunFacts* facts,
+                      const RecordStep& step, const RecordConverter& convert) {
   OutputFile out;
   if (step.new_file_first) {
     if (Status created = out.Create(files, step.new_path); !created) return created;
@@ -124,6 +147,13 @@ Status ConvertRecords(FileServices& files, RecordFiles& records, const RecordSte
     if (records.RecordPositions[kStepSlot] == kEndMark) break;
     for (CompanionFile* companion : step.companions) companion->ReadNext();
     ++sequence;
+    if (facts != nullptr) {
+      // The line head: the line number and the depth, fitted into 3 and 7.
+      const ValuePlace place{step.new_name, sequence, step.old_name, sequence};
+      const std::span<const Column> head = LineHeadColumns();
+      (void)FitTelling(facts, head[0], TrimLeft(NumberText(sequence)), place);
+      (void)FitTelling(facts, head[1], records.FieldBuffer[2], place);
+    }
     out.Write(LineHead(sequence, records.FieldBuffer[2]));
     if (Status converted = convert(out); !converted) return converted;
     out.WriteLineEnd();

@@ -19,6 +19,8 @@ namespace ver4 {
 
 struct FileServices;
 struct RecordFiles;
+struct Column;
+class RunFacts;
 class OutputFile;
 
 // One record: its fields in order, fields[k - 1] being field k.
@@ -31,6 +33,25 @@ std::string InFolder(const std::string& folder, std::string_view name);
 // right-aligned in 3 characters, ",", the depth field right-aligned in 7
 // characters, ",".
 std::string LineHead(int32_t sequence, std::string_view depth);
+
+// Where a value of a new file came from, for the alterations of the run: the
+// new file's name and line, the old file's name and record (from 1).
+struct ValuePlace {
+  std::string_view file;
+  int64_t line = 0;
+  std::string_view old_file;
+  int64_t old_line = 0;
+};
+
+// Tells facts, when given, that the value before was written as after, for
+// the reason why (a text of texts.inc).
+void TellAltered(RunFacts* facts, const ValuePlace& place, std::string_view before,
+                 std::string_view after, std::u8string_view why);
+
+// FitValue(column, value), telling facts the alteration it makes, if any
+// (FitAlteration).
+std::string FitTelling(RunFacts* facts, const Column& column, std::string_view value,
+                       const ValuePlace& place);
 
 // Writes fields joined by "," (no comma after the last one, no line end).
 void WriteJoined(OutputFile& out, std::span<const std::string> fields);
@@ -100,9 +121,9 @@ Status OldFilePresent(FileServices& files, RecordFiles& records, const std::stri
 //  2. new_path created, then the companions opened;
 //  3. ReadRecord with field_count fields until the end mark; for each record
 //     one record of every companion is taken, the line head written (the
-//     sequence number from 1 and field 2 as the depth), convert writes the
-//     family's fields from FieldBuffer and the companions, and the line end
-//     follows;
+//     sequence number from 1 and field 2 as the depth, each told to facts
+//     when fitting alters it), convert writes the family's fields from
+//     FieldBuffer and the companions, and the line end follows;
 //  4. the record file closed and the new file written, before_delete run, the
 //     old file deleted, then every companion that was read.
 // A failure of convert, of a hook, of a read or of a write ends the step
@@ -113,10 +134,14 @@ struct RecordStep {
   // old_name and new_name are files of folder.
   RecordStep(const std::string& folder, std::string_view old_name, std::string_view new_name,
              int fields)
-      : old_path(InFolder(folder, old_name)),
+      : old_name(old_name),
+        new_name(new_name),
+        old_path(InFolder(folder, old_name)),
         new_path(InFolder(folder, new_name)),
         field_count(fields) {}
 
+  std::string old_name;  // the names of the alterations
+  std::string new_name;
   std::string old_path;
   std::string new_path;
   int field_count = 0;
@@ -125,9 +150,10 @@ struct RecordStep {
   bool new_file_first = false;
 };
 using RecordConverter = std::function<Status(OutputFile& out)>;
-// The records are read into records, the files read and written through files.
-Status ConvertRecords(FileServices& files, RecordFiles& records, const RecordStep& step,
-                      const RecordConverter& convert);
+// The records are read into records, the files read and written through
+// files; the alterations of the line heads are told to facts, when given.
+Status ConvertRecords(FileServices& files, RecordFiles& records, RunFacts* facts,
+                      const RecordStep& step, const RecordConverter& convert);
 
 // An old file of a step that reads its old files whole, with its length.
 struct WholeOldFile {

@@ -45,8 +45,12 @@ Status CarrySideFile(FileServices& files, const std::string& folder, const char*
 
 }  // namespace
 
+std::string CountPer30Cm(std::string_view count, std::string_view interval) {
+  return NumberText(ScaledCount(ValueOfText(count), ValueOfText(interval)));
+}
+
 Status ConvertN5(FileServices& files, RecordFiles& records, const Settings& settings,
-                 const std::string& folder) {
+                 RunFacts* facts, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N5");
   // The side files are carried over once X5.txt is written, before N5.TXT is
   // deleted; they are looked at only when N5.TXT was there.
@@ -59,32 +63,31 @@ Status ConvertN5(FileServices& files, RecordFiles& records, const Settings& sett
   };
   // The one computed column: the count per 30 cm.
   const auto scaled_count = [&](const Column&) {
-    const auto& f = records.FieldBuffer;
-    return NumberText(ScaledCount(ValueOfText(f[3]), ValueOfText(f[4])));
+    return CountPer30Cm(records.FieldBuffer[3], records.FieldBuffer[4]);
   };
-  return ConvertDescribedRecords(files, records, settings, folder, family, scaled_count,
+  return ConvertDescribedRecords(files, records, settings, facts, folder, family, scaled_count,
                                  carry_side_files);
 }
 
 Status ConvertG41(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G41"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G41"));
 }
 
 Status ConvertMitudo(FileServices& files, RecordFiles& records, const Settings& settings,
-                     const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("MITUDO"));
+                     RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("MITUDO"));
 }
 
 // L18b.txt is read once, when the first non-zero code needs it.
 Status ConvertG72(FileServices& files, RecordFiles& records, const Settings& settings,
-                  const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G72"));
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G72"));
 }
 
 Status ConvertG9033(FileServices& files, RecordFiles& records, const Settings& settings,
-                    const std::string& folder) {
-  return ConvertDescribedRecords(files, records, settings, folder, FamilyNamed("G9033"));
+                    RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G9033"));
 }
 
 }  // namespace ver4

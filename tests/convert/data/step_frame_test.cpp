@@ -86,7 +86,7 @@ TEST_F(CompanionTest, CopyOnlyStepCarriesG100OverByteForByte) {
   const std::string bytes("\x00\x01\r\n\x1a,\"\xff\x95\x5C", 10);
   Put("B/g100.txt", bytes);
   Put("B/K100.TXT", "older");
-  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, "C:\\B"));
+  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, "C:\\B"));
   EXPECT_EQ(Get("B/K100.TXT"), bytes);
   EXPECT_FALSE(Exists("B/g100.txt"));
   EXPECT_FALSE(ctx_.Run.Records.RecordFile.open);
@@ -94,10 +94,10 @@ TEST_F(CompanionTest, CopyOnlyStepCarriesG100OverByteForByte) {
 
 TEST_F(CompanionTest, CopyOnlyStepPassesOverMissingOrEmptyG100) {
   MakeFolder("B");
-  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, "C:\\B"));
+  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, "C:\\B"));
   EXPECT_TRUE(Snapshot("B").empty());
   Put("B/G100.TXT", "");
-  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, "C:\\B"));
+  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, "C:\\B"));
   EXPECT_TRUE(Snapshot("B").empty());  // the empty file is gone, no K100.TXT
 }
 
