@@ -159,7 +159,7 @@ class RunFactsSink final : public RunFacts {
     altered_.push_back(alteration);
     if (to_ != nullptr) to_->ValueAltered(alteration);
   }
-  bool CountsFiles() const override { return all_ && to_ != nullptr; }
+  bool CountsFiles() const override { return all_ && to_ != nullptr && to_->CountsFiles(); }
   const std::vector<Alteration>& Altered() const { return altered_; }
 
  private:
