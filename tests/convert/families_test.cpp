@@ -277,7 +277,9 @@ TEST(FamilyDescriptions, AFitAltersAValueOnlyWhenItWritesAnother) {
     const std::optional<std::u8string_view> why = FitAlteration(c.column, c.value);
     ASSERT_EQ(why.has_value(), c.why.has_value())
         << "fitted \"" << FitValue(c.column, c.value) << "\"";
-    if (why) EXPECT_EQ(Utf8Of(*why), Utf8Of(*c.why));
+    if (why) {
+      EXPECT_EQ(Utf8Of(*why), Utf8Of(*c.why));
+    }
   }
 }
 
