@@ -4,7 +4,8 @@
 // the settings' folders), one record per folder (its source and destination in
 // drive-letter form and as host paths, what became of it, its messages and
 // warnings, the files converted with their counts, the descriptions
-// registered, the names added to the title code tables) and the totals. Only
+// registered, the names added to the title code tables, the values altered)
+// and the totals. Only
 // the header carries a time: two runs that do the same give the same folder
 // records and totals, byte for byte. The README describes the format.
 
@@ -72,6 +73,21 @@ class RunReport {
   // copy_failed, skipped, entries_left; the total.
   std::vector<std::pair<const char*, std::size_t>> counts_;
 };
+
+// One value a run altered, with the folder it was altered in (code page
+// 932; empty for a run of one folder).
+struct ShownAlteration {
+  std::string folder;
+  const Alteration* alteration = nullptr;
+};
+
+// The one line of standard error that counts the values altered: the count,
+// the first few (folder, file, line, the value before and after), then where
+// all of them are (the report, when reported, or the option that writes one).
+// Nothing when there are none. It is a warning of a run that completed: -q
+// keeps it. The same for a run and its dry run.
+void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
+                      bool reported);
 
 // Writes text to the host file path (UTF-8 as typed); the failure names it.
 Status WriteReportFile(const std::string& path, const std::string& text);
