@@ -106,16 +106,8 @@ Status ConvertInclusions(Context& ctx, const std::string& folder) {
   int64_t line = 0;
   return ConvertRecords(ctx, step, [&](OutputFile& out) {
     ++line;
-    std::string name;
     const double old_code = ValueOfText(ctx.FieldBuffer[4]);
-    if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, old_code)) {
-      name = old_row->name;
-    }
-    // An empty name is looked up too: a row with an empty name gives its code.
-    std::string code = "0000";
-    if (const SoilNameRow* row = FirstRowWithName(ctx.KonnyuTable, name)) {
-      code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
-    }
+    auto [name, code] = InclusionOf(ctx, ctx.FieldBuffer[4]);
     // An inclusion whose code names nothing loses it.
     if (old_code != 0 && name.empty()) {
       TellAltered(
@@ -130,6 +122,19 @@ Status ConvertInclusions(Context& ctx, const std::string& folder) {
 }
 
 }  // namespace
+
+Inclusion InclusionOf(const Context& ctx, std::string_view code_field) {
+  Inclusion inclusion;
+  if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, ValueOfText(code_field))) {
+    inclusion.name = old_row->name;
+  }
+  // An empty name is looked up too: a row with an empty name gives its code.
+  inclusion.code = "0000";
+  if (const SoilNameRow* row = FirstRowWithName(ctx.KonnyuTable, inclusion.name)) {
+    inclusion.code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
+  }
+  return inclusion;
+}
 
 LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields) {
   LayerSoil soil;
