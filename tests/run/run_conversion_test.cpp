@@ -3,6 +3,8 @@
 
 #include "run/run_conversion.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "context.h"
 #include "platform/texts.h"
+#include "support/faulty_host_fs.h"
 #include "support/recording_ui.h"
 #include "support/scripted_fault_fs.h"
 #include "support/workspace.h"
@@ -63,11 +66,11 @@ void ExpectBoxes(const RecordingUi& ui, const std::vector<Box>& expected) {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws.MapDrive(ctx.Drives, 'C', "c");
+    ws.MapDrive(ctx.Process.Files.Drives, 'C', "c");
     ws.Put("c/PAT/L1.txt", "1,\x83\x7B\x81\x5B\x83\x8A\x83\x93\x83\x4F\r\n");
     ws.Put("c/PAT/L2.txt", "1,A\r\n");
     ws.Put("c/PAT/L3.txt", "1,B\r\n");
-    ctx.PatternFolder = "C:\\PAT\\";
+    ctx.Process.Patterns.PatternFolder = "C:\\PAT\\";
     ws.Put("c/OLD/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
     ws.Put("c/OLD/B-1/memo.doc", "notes\r\n");
     ws.Put("c/OLD/B-1/G100.TXT", std::string("bin\0\x1a\xff", 6));
@@ -75,7 +78,7 @@ class RunTest : public ::testing::Test {
 
   RunOutcome Run(const std::string& source, const std::string& destination) {
     ui.SetTexts(source, destination);
-    return RunConversion(ctx, ui);
+    return RunConversion(ctx.Process, ctx.Run, ui);
   }
 
   Workspace ws;
@@ -116,7 +119,7 @@ TEST_P(RefusalTest, ShowsItsBoxAndLeavesBothFolders) {
   EXPECT_EQ(ui.events.back().kind, UiEvent::kMessageLine);
   EXPECT_EQ(ui.events.back().text, "");
   EXPECT_FALSE(ws.Exists("c/NEW"));
-  EXPECT_EQ(ctx.TargetFolder, "");
+  EXPECT_EQ(ctx.Run.TargetFolder, "");
   if (c.source_after) c.source_after(source_before);
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
   EXPECT_EQ(ws.Snapshot("c/PAT"), pattern_before);
@@ -240,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(RunTest, NotReadyDriveIsRefusedLikeAMissingOne) {
-  ctx.Drives.Set('D', ws.Path("no-such-folder"));
+  ctx.Process.Files.Drives.Set('D', ws.Path("no-such-folder"));
   EXPECT_EQ(Run("C:\\OLD\\B-1", "D:\\NEW"), RunOutcome::kRefused);
   ExpectBoxes(ui, {PathBox("D:\\NEW")});
   EXPECT_TRUE(ui.Happened(UiEvent::kFocusDestination));
@@ -289,7 +292,7 @@ struct PathCase {
 };
 
 TEST_F(RunTest, CheckFolderPathTable) {
-  ctx.Drives.Set('D', ws.Path("no-such-folder"));
+  ctx.Process.Files.Drives.Set('D', ws.Path("no-such-folder"));
   const std::string hyo = "\x95\x5C";  // 表, whose second byte is "\"
   const PathCase cases[] = {
       {"C:\\DATA", true, "C:\\DATA\\", false},
@@ -318,7 +321,7 @@ TEST_F(RunTest, CheckFolderPathTable) {
   for (const PathCase& c : cases) {
     RecordingUi box_ui;
     std::string path = c.in;
-    EXPECT_EQ(CheckFolderPath(ctx, box_ui, path), c.accepted) << c.in;
+    EXPECT_EQ(CheckFolderPath(ctx.Process.Files, box_ui, path), c.accepted) << c.in;
     EXPECT_EQ(path, c.after) << c.in;
     if (c.drive_box) {
       ExpectBoxes(box_ui, {DriveNameBox()});
@@ -333,7 +336,7 @@ TEST_F(RunTest, CheckFolderPathTable) {
 
 TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   ui.AnswerWith(Answer::kYes);
-  ctx.MessageShown = 0;
+  ctx.Run.MessageShown = 0;
   Tree source_before = ws.Snapshot("c/OLD");
 
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW\\B-1"), RunOutcome::kCompleted);
@@ -350,8 +353,8 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   EXPECT_TRUE(ui.events[3].busy);
   EXPECT_FALSE(ui.events[4].busy);
   EXPECT_EQ(ui.message_line, T(texts::kCompleted));
-  EXPECT_EQ(ctx.MessageShown, 1);
-  EXPECT_EQ(ctx.TargetFolder, "C:\\NEW\\B-1");
+  EXPECT_EQ(ctx.Run.MessageShown, 1);
+  EXPECT_EQ(ctx.Run.TargetFolder, "C:\\NEW\\B-1");
 
   // The source keeps its data and gains the empty X1.txt of the test.
   source_before["B-1/X1.txt"] = "";
@@ -365,12 +368,12 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   // An empty X1.txt does not count as converted: the same source runs again.
   RecordingUi again;
   again.SetTexts("C:\\OLD\\B-1", "C:\\NEW\\B-1");
-  EXPECT_EQ(RunConversion(ctx, again), RunOutcome::kCompleted);
+  EXPECT_EQ(RunConversion(ctx.Process, ctx.Run, again), RunOutcome::kCompleted);
   EXPECT_TRUE(again.Boxes().empty());
 }
 
 TEST_F(RunTest, DestinationSpellings) {
-  ws.MapDrive(ctx.Drives, 'D', "d");
+  ws.MapDrive(ctx.Process.Files.Drives, 'D', "d");
   ws.MakeFolder("c/NEW");
   struct Spelling {
     std::string typed;
@@ -386,9 +389,9 @@ TEST_F(RunTest, DestinationSpellings) {
   for (const Spelling& s : spellings) {
     RecordingUi run_ui;
     run_ui.SetTexts("C:\\OLD\\B-1", s.typed);
-    EXPECT_EQ(RunConversion(ctx, run_ui), RunOutcome::kCompleted) << s.typed;
+    EXPECT_EQ(RunConversion(ctx.Process, ctx.Run, run_ui), RunOutcome::kCompleted) << s.typed;
     EXPECT_TRUE(run_ui.Boxes().empty()) << s.typed;  // every level exists: no question
-    EXPECT_EQ(ctx.TargetFolder, s.target);
+    EXPECT_EQ(ctx.Run.TargetFolder, s.target);
     EXPECT_EQ(ws.Get(s.host_folder + "/memo.doc"), "notes\r\n") << s.typed;
     ws.Remove(s.host_folder + "/memo.doc");
   }
@@ -450,7 +453,7 @@ TEST_F(RunTest, FileWithoutCodePage932NameIsCopiedUnchanged) {
 TEST_F(RunTest, ReadOnlySourceConvertsWithoutLeavingX1) {
   ScriptedFaultFs fs;
   fs.ReadOnlyBelow(ws.Path("c/OLD"));
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   ws.MakeFolder("c/NEW");
   Tree before = ws.Snapshot("c/OLD");
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
@@ -463,7 +466,7 @@ TEST_F(RunTest, ReadOnlySourceWithEmptyN1AIsRefusedAndKeepsIt) {
   ws.Put("c/OLD/B-2/N1A.TXT", "");
   ScriptedFaultFs fs;
   fs.ReadOnlyBelow(ws.Path("c/OLD"));
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   EXPECT_EQ(Run("C:\\OLD\\B-2", "C:\\NEW"), RunOutcome::kRefused);
   ExpectBoxes(ui, {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")});
   EXPECT_TRUE(ws.Exists("c/OLD/B-2/N1A.TXT"));
@@ -488,7 +491,7 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   const FailureCase& c = GetParam();
   ScriptedFaultFs fs;
   c.prepare(ws, fs);
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   ui.AnswerWith(Answer::kYes);
   Tree source_before = ws.Snapshot("c/OLD");
   const Tree destination_before = ws.Snapshot("c/NEW");
@@ -541,6 +544,68 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The source folder linked into the staging folder, not copied: the source
+// never changes through a link, no file of the destination is one of the
+// source's, and where links are refused the files are copied.
+
+// The hard links of the file at path, and its inode.
+struct Links {
+  uint64_t count = 0;
+  uint64_t ino = 0;
+};
+Links LinksOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_nlink), static_cast<uint64_t>(st.st_ino)};
+}
+
+TEST_F(RunTest, SourceLinkedIntoStagingNeverSharesAFileWithTheDestination) {
+  // A destination that holds a file of the source's name: it is replaced.
+  ws.Put("c/NEW/memo.doc", "older notes\r\n");
+  ui.AnswerWith(Answer::kYes);
+  testing::FaultyHostFs fs;
+  ctx.Process.Files.Fs = &fs;
+  Tree source_before = ws.Snapshot("c/OLD");
+  EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
+  // Each of the three source files linked, none copied byte by byte.
+  EXPECT_GE(fs.Count(testing::FsOp::kLink), 3u);
+  source_before["B-1/X1.txt"] = "";
+  EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+  EXPECT_EQ(ws.Get("c/NEW/memo.doc"), "notes\r\n");
+  // The file carried over as it was is a file of its own, with the source's
+  // permission bits; the source's files have one name each again.
+  const Links kept = LinksOf(ws.Path("c/NEW/memo.doc"));
+  EXPECT_EQ(kept.count, 1u);
+  EXPECT_NE(kept.ino, LinksOf(ws.Path("c/OLD/B-1/memo.doc")).ino);
+  for (const char* name : {"N1A.TXT", "memo.doc", "G100.TXT"}) {
+    EXPECT_EQ(LinksOf(ws.Path(std::string("c/OLD/B-1/") + name)).count, 1u) << name;
+  }
+  EXPECT_EQ(std::filesystem::status(ws.Path("c/NEW/memo.doc")).permissions(),
+            std::filesystem::status(ws.Path("c/OLD/B-1/memo.doc")).permissions());
+}
+
+TEST_F(RunTest, WhereLinksAreRefusedTheSourceIsCopied) {
+  // Another file system, links not allowed there, too many links.
+  for (const int err : {-EXDEV, -EPERM, -EMLINK}) {
+    SCOPED_TRACE(err);
+    std::filesystem::remove_all(ws.Path("c/NEW"));
+    std::filesystem::remove_all(ws.Path("c/REF"));
+    ws.MakeFolder("c/NEW");
+    ws.MakeFolder("c/REF");
+    ctx.Process.Files.Fs = &RealHostFs();
+    ASSERT_EQ(Run("C:\\OLD\\B-1", "C:\\REF"), RunOutcome::kCompleted);
+    testing::FaultyHostFs fs;
+    fs.FailNth(testing::FsOp::kLink, 1, err, /*sticky=*/true);
+    ctx.Process.Files.Fs = &fs;
+    const Tree source_before = ws.Snapshot("c/OLD");
+    EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
+    EXPECT_EQ(ws.Snapshot("c/NEW"), ws.Snapshot("c/REF"));
+    EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+    EXPECT_EQ(LinksOf(ws.Path("c/NEW/memo.doc")).count, 1u);
+  }
+}
 
 }  // namespace
 }  // namespace ver4

@@ -10,7 +10,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct SoilNameTables;
 
 struct LayerSoil {
   std::string description;  // code page 932
@@ -23,7 +23,8 @@ struct LayerSoil {
 // alternation those of the second soil, joined by "と" and followed by "の互層".
 // Each code is looked up from the first row of its table; the first row whose
 // code equals it gives the name and the pattern number.
-LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields);
+// The names are those of the old soil-name tables of tables.
+LayerSoil DescribeLayerSoil(const SoilNameTables& tables, const FieldBufferType& fields);
 
 // An inclusion of N4.TXT as X4.txt writes it: the name of the first row of the
 // old KONNYU.TXT with the code of field 4 (empty when none), and the code, four
@@ -33,6 +34,6 @@ struct Inclusion {
   std::string name;
   std::string code;
 };
-Inclusion InclusionOf(const Context& ctx, std::string_view code_field);
+Inclusion InclusionOf(const SoilNameTables& tables, std::string_view code_field);
 
 }  // namespace ver4
