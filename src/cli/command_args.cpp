@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/run_report.h"
 #include "cli/cli_ui.h"
 #include "cli/command_line.h"
 #include "platform/texts.h"
@@ -73,6 +74,16 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
     }
   }
   return true;
+}
+
+int WithReport(const std::string& path, const RunReport& report, int exit_status,
+               std::ostream& err) {
+  if (path.empty()) return exit_status;
+  if (Status written = WriteReportFile(path, report.Json(exit_status)); !written) {
+    PrintStatus(err, written);
+    return kExitFailed;
+  }
+  return exit_status;
 }
 
 }  // namespace ver4

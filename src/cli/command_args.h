@@ -12,6 +12,8 @@
 
 namespace ver4 {
 
+class RunReport;
+
 // Prints the usage error with detail (UTF-8) and the pointer to the help;
 // returns kExitUsage.
 int UsageError(std::ostream& err, const std::string& detail_utf8);
@@ -35,5 +37,11 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
                       const std::vector<std::string>& flags,
                       const std::vector<std::string>& takes_value, CommandArgs& out,
                       std::ostream& err, int& exit_code);
+
+// The end of a command with --report FILE (path; none when empty): the report
+// written with exit_status, which is returned; a report that cannot be written
+// is a failure (kExitFailed), printed on err.
+int WithReport(const std::string& path, const RunReport& report, int exit_status,
+               std::ostream& err);
 
 }  // namespace ver4

@@ -13,7 +13,7 @@
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
 #include "cli/picture_commands.h"
-#include "cli/run_report.h"
+#include "app/run_report.h"
 #include "cli/stop_signals.h"
 #include "context.h"
 #include "platform/cp932.h"

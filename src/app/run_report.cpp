@@ -1,4 +1,4 @@
-#include "cli/run_report.h"
+#include "app/run_report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cli/command_args.h"
-#include "cli/command_line.h"
+#include "app/exit_status.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -273,6 +272,13 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
   return doc.dump(2, ' ', false, ::ver4::Json::error_handler_t::replace) + "\n";
 }
 
+int BatchExitStatus(const BatchResult& result) {
+  return result.failed + result.copy_failed > 0      ? kExitFailed
+         : result.unconfirmed > 0                    ? kExitUnconfirmed
+         : result.refused_count + result.skipped > 0 ? kExitRefused
+                                                     : kExitCompleted;
+}
+
 Status WriteReportFile(const std::string& path, const std::string& text) {
   const auto failed = [&] {
     return Status::Fail(Cp932Text(texts::kCannotWriteReport) + Utf8ToCp932ForDisplay(path));
@@ -304,16 +310,6 @@ Status WriteReportFile(const std::string& path, const std::string& text) {
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return Status::Ok();
   ::unlink(temp.c_str());
   return failed();
-}
-
-int WithReport(const std::string& path, const RunReport& report, int exit_status,
-               std::ostream& err) {
-  if (path.empty()) return exit_status;
-  if (Status written = WriteReportFile(path, report.Json(exit_status)); !written) {
-    PrintStatus(err, written);
-    return kExitFailed;
-  }
-  return exit_status;
 }
 
 void WriteBegunReport(const std::string& path, const RunReport& report) {

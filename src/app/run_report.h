@@ -9,7 +9,6 @@
 // records and totals, byte for byte. The README describes the format.
 
 #include <chrono>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,14 +72,15 @@ class RunReport {
   std::vector<std::pair<const char*, std::size_t>> counts_;
 };
 
+// The exit status of a batch that ran (not refused as a whole), before an
+// index is written and whether or not it was interrupted: a failure outweighs
+// a folder not confirmed on disk, and that a refusal. An entry skipped is one
+// the new tree lacks: the batch did not carry the whole archive over, as a
+// folder refused did not.
+int BatchExitStatus(const BatchResult& result);
+
 // Writes text to the host file path (UTF-8 as typed); the failure names it.
 Status WriteReportFile(const std::string& path, const std::string& text);
-
-// The end of a command with --report FILE (path; none when empty): the report
-// written with exit_status, which is returned; a report that cannot be written
-// is a failure (kExitFailed), printed on err.
-int WithReport(const std::string& path, const RunReport& report, int exit_status,
-               std::ostream& err);
 
 // The report of a run that has begun (path; none when empty): written before
 // the run changes anything, interrupted and without an exit status, so that a
