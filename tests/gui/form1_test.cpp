@@ -917,7 +917,11 @@ class Form1Test : public QObject {
     QVERIFY(drawn > 100);
     const QLabel* picture = dialog->findChild<QLabel*>(QStringLiteral("LogPicture"));
     QVERIFY(picture != nullptr);
-    QCOMPARE(picture->pixmap().size(), expected.size());
+    // Shown fitted to the window's width: the picture at the fitted scale.
+    QVERIFY(dialog->Fitted());
+    QCOMPARE(picture->size(), QSize(qRound(expected.width() * dialog->Zoom()),
+                                    qRound(expected.height() * dialog->Zoom())));
+    QCOMPARE(picture->width(), dialog->Scroll()->viewport()->width());
     QVERIFY(picture->parentWidget() != nullptr &&
             qobject_cast<QScrollArea*>(picture->parentWidget()->parentWidget()) != nullptr);
 
