@@ -681,6 +681,29 @@ class Form1Test : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
 
+  // A path on a drive that the drive map lacks, or whose folder is missing:
+  // under the old box text, which stays, the way forward that the command
+  // line gives (--drive and the drive-map file).
+  void RefusedDriveNamesTheDriveMap() {
+    const struct {
+      const char* typed;
+      std::u8string_view said;
+    } cases[] = {{"Q:\\NEW", texts::kDriveUnmapped}, {"D:\\NEW", texts::kDriveFolderMissing}};
+    for (const auto& c : cases) {
+      Workspace w;
+      QVERIFY(w.ShowAndActivate());
+      w.DoubleClickRow("Dir2", "B-1");
+      w.Get<QLineEdit>("Text1")->setText(QString::fromLatin1(c.typed));
+      QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+      QCOMPARE(w.boxes.size(), 1u);
+      const QString text = Unbroken(w.boxes[0].text);
+      QVERIFY2(text.startsWith(U(u8"指定されたパスは正しくありません。")), qPrintable(text));
+      QVERIFY2(text.contains(Unbroken(ToDisplay(c.said))), qPrintable(text));
+      QVERIFY2(text.contains(QStringLiteral("drives.ini")), qPrintable(text));
+      QVERIFY(!w.boxes[0].label_breaks_lines);
+    }
+  }
+
   void RefusedDestinationSelectsText1() {
     Workspace w;
     QVERIFY(w.ShowAndActivate());

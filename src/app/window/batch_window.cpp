@@ -262,6 +262,7 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   progress_->setRange(0, 1);
   progress_->setValue(0);
   progress_->setFormat(QStringLiteral("%v / %m"));
+  progress_->setTextVisible(false);  // no count before a batch has found its folders
   current_ = new QLabel(this);
   current_->setObjectName(QStringLiteral("CurrentFolder"));
   current_->setTextFormat(Qt::PlainText);
@@ -279,10 +280,16 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setColumnWidth(kFolderColumn, 220);
-  table_->setColumnWidth(kOutcomeColumn, 130);
-  table_->setColumnWidth(kRegisteredColumn, 50);
-  table_->setColumnWidth(kAlteredColumn, 80);
+  // Each column as wide as its heading, the outcomes as their longest word.
+  const QFontMetrics metrics(table_->horizontalHeader()->font());
+  const int pad = 2 * metrics.averageCharWidth() + 8;
+  table_->setColumnWidth(kFolderColumn, metrics.horizontalAdvance(QStringLiteral("D:\\")) * 10);
+  table_->setColumnWidth(
+      kOutcomeColumn, metrics.horizontalAdvance(ToDisplay(texts::kBatchOutcomeAlreadyNew)) + pad);
+  for (int column : {kRegisteredColumn, kAlteredColumn}) {
+    table_->setColumnWidth(
+        column, metrics.horizontalAdvance(table_->horizontalHeaderItem(column)->text()) + pad);
+  }
   details_ = new QPlainTextEdit(this);
   details_->setObjectName(QStringLiteral("Details"));
   details_->setReadOnly(true);
@@ -377,6 +384,7 @@ void BatchWindow::Execute() {
   current_->clear();
   progress_->setRange(0, 1);
   progress_->setValue(0);
+  progress_->setTextVisible(false);
   for (QWidget* w :
        std::initializer_list<QWidget*>{execute_, close_, save_report_, save_index_, source_,
                                        destination_, dry_run_, only_boreholes_, jobs_}) {
@@ -479,6 +487,7 @@ Answer BatchWindow::ShowBox(const std::string& text, const std::optional<std::st
 
 void BatchWindow::Started(std::size_t folders) {
   total_ = folders;
+  progress_->setTextVisible(true);
   progress_->setRange(0, static_cast<int>(std::max<std::size_t>(folders, 1)));
   progress_->setValue(0);
 }
