@@ -12,7 +12,9 @@
 #
 # TMPDIR chooses the file system (TMPDIR=/dev/shm keeps the disk's sync
 # latency out). SERIAL=0 leaves out the separate convert processes, which
-# take the longest.
+# take the longest. Every timed run takes a workspace made and synced before
+# the timing (bench/workspaces.sh); bench/yardsticks.sh gives the same figures
+# against the durable copy and the floor program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 folders=${1:-1000}
@@ -21,6 +23,8 @@ bin=${VER4CONV:-$root/build/ver4conv}
 [[ -x $bin ]] || { echo "build ver4conv first (cmake --build build)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/workspaces.sh
+source "$root/bench/workspaces.sh"
 
 "$root/bench/make_archive.sh" "$work/master" "$folders"
 du -sh "$work/master/data/archive" | awk '{print "archive: " $1}'
@@ -37,20 +41,24 @@ echo "pattern-data folder: $(wc -l <"$work/master/pattern/KISHITU.TXT") KISHITU.
   done <"$work/master/folders.txt"
 } >"$work/serial.sh"
 
-# Every timed command starts from a fresh copy of the workspace.
-prepare="rm -rf '$work/ws' && cp -a '$work/master' '$work/ws' && sync"
+# Every timed command starts from a copy of the workspace made before the
+# timing, and the one it used is only moved aside.
+pool_size=$((runs + 1))
+for name in copy durable batch one serial peak; do make_pool "$name" "$work/master" "$pool_size"; done
 batch="'$bin' --system-dir '$work/ws/system' batch --yes 'D:\\data\\archive' 'D:\\data\\converted'"
 batch_one="'$bin' --system-dir '$work/ws/system' batch --jobs 1 --yes 'D:\\data\\archive'"
 batch_one+=" 'D:\\data\\converted'"
 commands=(
-  -n "cp -r" "cp -r '$work/ws/data/archive' '$work/ws/copy'"
-  -n "batch" "$batch >/dev/null 2>&1 || [ \$? -eq 1 ]"
-  -n "batch --jobs 1" "$batch_one >/dev/null 2>&1 || [ \$? -eq 1 ]"
+  --prepare "$(take copy)" -n "cp -r" "cp -r '$work/ws/data/archive' '$work/ws/copy'"
+  --prepare "$(take durable)" -n "cp -r + sync -f"
+  "$(durable_copy "$work/ws/data/archive" "$work/ws/copy" "$work/ws/pattern")"
+  --prepare "$(take batch)" -n "batch" "$batch >/dev/null 2>&1 || [ \$? -eq 1 ]"
+  --prepare "$(take one)" -n "batch --jobs 1" "$batch_one >/dev/null 2>&1 || [ \$? -eq 1 ]"
 )
 if [[ ${SERIAL:-1} != 0 ]]; then
-  commands+=(-n "$folders convert processes" "bash '$work/serial.sh'")
+  commands+=(--prepare "$(take serial)" -n "$folders convert processes" "bash '$work/serial.sh'")
 fi
-hyperfine --runs "$runs" --prepare "$prepare" --export-markdown "$work/result.md" "${commands[@]}"
+hyperfine --runs "$runs" --export-markdown "$work/result.md" "${commands[@]}"
 cat "$work/result.md"
 
 # Peak memory: the same batch over the first 100 folders and over all of them.
@@ -58,7 +66,7 @@ peak() { # WORKSPACE SOURCE_ROOT
   /usr/bin/time -v "$bin" --system-dir "$1/system" batch --yes "$2" 'D:\data\converted' \
     2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2 " KB"}'
 }
-eval "$prepare"
+eval "$(take peak)"
 echo "peak memory, $folders folders: $(peak "$work/ws" 'D:\data\archive')"
 "$root/bench/make_archive.sh" "$work/small" 100 >/dev/null
 echo "peak memory, 100 folders: $(peak "$work/small" 'D:\data\archive')"

@@ -8,6 +8,9 @@
 #
 #   bench/large_folder.sh [N] [RUNS]     (build first: cmake --build build)
 #
+# Every timed run takes a workspace made and synced before the timing; the
+# durable copy (cp -r, then sync -f) stands beside the plain one, and
+# bench/yardsticks.sh adds the floor program.
 # VER4CONV=BINARY measures another build; BEFORE=BINARY adds the two
 # conversions by that build to the same hyperfine run, for a before and after
 # in one set of ratios. TMPDIR=/dev/shm keeps the disk's fsync latency out.
@@ -19,6 +22,8 @@ bin=${VER4CONV:-$root/build/ver4conv}
 [[ -x $bin ]] || { echo "build ver4conv first (cmake --build build)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/workspaces.sh
+source "$root/bench/workspaces.sh"
 
 "$root/bench/make_large_folder.sh" "$work/first" "$n" >/dev/null
 convert() { # WORKSPACE DESTINATION [BINARY]
@@ -35,19 +40,23 @@ echo "pattern-data folder: $(wc -l <"$work/first/pattern/KISHITU.TXT") KISHITU.T
   "registered by the first conversion: $(($(wc -l <"$work/second/pattern/XKISHITU.TXT") - \
   $(wc -l <"$work/first/pattern/XKISHITU.TXT")))"
 
-# Every timed command starts from a fresh copy of its workspace.
-fresh() { echo "rm -rf '$work/ws' && cp -a '$work/$1' '$work/ws'"; }
+# Every timed command starts from a copy of its workspace made and synced
+# before the timing (bench/workspaces.sh); the one it used is moved aside.
+pool_size=$((runs + 1))
+for name in copy durable conv1 before1; do make_pool "$name" "$work/first" "$pool_size"; done
+for name in conv2 before2; do make_pool "$name" "$work/second" "$pool_size"; done
 commands=(
-  --prepare "$(fresh first)" -n "cp -r + cat"
-  "cp -r '$work/ws/data/B-1' '$work/ws/copy' && cat '$work/ws/pattern'/* >/dev/null"
-  --prepare "$(fresh first)" -n "convert (registering)" "$(convert "$work/ws" 'D:\converted\B-1')"
-  --prepare "$(fresh second)" -n "convert (second time)" "$(convert "$work/ws" 'D:\converted\B-1')"
+  --prepare "$(take copy)" -n "cp -r + cat" "$(plain_copy "$work/ws/data/B-1" "$work/ws/copy" "$work/ws/pattern")"
+  --prepare "$(take durable)" -n "cp -r + sync -f + cat"
+  "$(durable_copy "$work/ws/data/B-1" "$work/ws/copy" "$work/ws/pattern")"
+  --prepare "$(take conv1)" -n "convert (registering)" "$(convert "$work/ws" 'D:\converted\B-1')"
+  --prepare "$(take conv2)" -n "convert (second time)" "$(convert "$work/ws" 'D:\converted\B-1')"
 )
 if [[ -n ${BEFORE:-} ]]; then
   commands+=(
-    --prepare "$(fresh first)" -n "before: convert (registering)"
+    --prepare "$(take before1)" -n "before: convert (registering)"
     "$(convert "$work/ws" 'D:\converted\B-1' "$BEFORE")"
-    --prepare "$(fresh second)" -n "before: convert (second time)"
+    --prepare "$(take before2)" -n "before: convert (second time)"
     "$(convert "$work/ws" 'D:\converted\B-1' "$BEFORE")"
   )
 fi
@@ -55,17 +64,18 @@ hyperfine --warmup 1 --runs "$runs" --export-markdown "$work/result.md" "${comma
 cat "$work/result.md"
 
 # System calls of one run of each conversion.
+fresh() { rm -rf "$work/ws" && cp -a "$work/$1" "$work/ws" && sync; }
 for which in first second; do
-  eval "$(fresh "$which")"
+  fresh "$which"
   echo "system calls, $which conversion:"
   strace -c -f -o "$work/strace.txt" "$bin" --system-dir "$work/ws/system" \
     convert --yes 'D:\data\B-1' 'D:\converted\B-1' >/dev/null 2>&1
-  awk '$NF ~ /^(newfstatat|getdents64|openat|fsync|rename|unlink|mkdir|total)$/ {
+  awk '$NF ~ /^(newfstatat|getdents64|openat|fsync|fdatasync|syncfs|rename|renameat2|link|linkat|unlink|mkdir|total)$/ {
          printf "  %-12s %8s\n", $NF, $4 }' "$work/strace.txt"
 done
 
 for which in first second; do
-  eval "$(fresh "$which")"
+  fresh "$which"
   echo "peak memory, $which conversion:"
   /usr/bin/time -v "$bin" --system-dir "$work/ws/system" convert --yes 'D:\data\B-1' \
     'D:\converted\B-1' 2>&1 >/dev/null | grep -E "Maximum resident"

@@ -12,8 +12,8 @@
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
-#include "cli/picture_commands.h"
 #include "app/run_report.h"
+#include "cli/picture_program.h"
 #include "cli/stop_signals.h"
 #include "context.h"
 #include "platform/cp932.h"
@@ -248,8 +248,7 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
   if (args[0] == "convert") return Convert(global, args, out, err, in, terminal, signals);
   if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal, signals);
   if (args[0] == "setup") return Setup(global, args, out, err);
-  if (args[0] == "patterns") return PatternsCommand(global, args, out, err);
-  if (args[0] == "log") return LogCommand(global, args, out, err);
+  if (args[0] == "patterns" || args[0] == "log") return RunPictureCommand(global, args, out, err);
   if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
   return UsageError(err, texts::kUnknownCommand, args[0]);
 }

@@ -1,4 +1,6 @@
-// ver4conv: the command line of the old-version to version 4 converter.
+// ver4conv: the command line of the old-version to version 4 converter; built
+// a second time, with the picture commands, as ver4conv-pictures (see
+// cli/picture_program.h).
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -8,6 +10,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/picture_program.h"
+#ifdef VER4CONV_PICTURES
+#include "cli/picture_commands.h"
+#endif
 #include "cli/stop_signals.h"
 #include "cli/terminal_charset.h"
 
@@ -15,6 +21,11 @@ int main(int argc, char** argv) {
   // Before any other thread: INT, TERM and HUP go to a thread of their own,
   // SIGPIPE is ignored.
   ver4::StopSignals signals;
+#ifdef VER4CONV_PICTURES
+  ver4::RunPicturesHere(&ver4::PatternsCommand, &ver4::LogCommand);
+#else
+  ver4::HandPicturesTo(argv);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   ver4::Terminal terminal;
   terminal.stdin_is_terminal = isatty(STDIN_FILENO) == 1;

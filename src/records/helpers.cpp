@@ -35,9 +35,4 @@ int32_t InCount(std::string_view text, std::string_view part) {
   return count;
 }
 
-int64_t FileSize(FileServices& ctx, std::string_view path) {
-  const int64_t length = FileLength(ctx, path);
-  return length < 0 ? 0 : length;
-}
-
 }  // namespace ver4

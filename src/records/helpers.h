@@ -16,7 +16,5 @@ std::string SysDir(FileServices& ctx);
 std::string QPRTrim(std::string_view text);
 // Occurrences of the one-character part in text, walking characters.
 int32_t InCount(std::string_view text, std::string_view part);
-// Size of the file in bytes; a value below 1 when it is missing or empty.
-int64_t FileSize(FileServices& ctx, std::string_view path);
 
 }  // namespace ver4

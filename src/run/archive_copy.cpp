@@ -8,6 +8,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/host_fs.h"
+#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/texts.h"
 #include "run/staged_destination.h"
@@ -45,13 +46,7 @@ bool MakeLevelsAbove(FileServices& ctx, const std::string& folder) {
 // The bytes of the plain file at host (not through a link); false when it
 // cannot be read.
 bool ReadPlain(HostFs& fs, const std::string& host, std::string& bytes) {
-  const int fd = fs.Open(host, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buffer[1 << 15];
-  int64_t n = 0;
-  while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  return fs.Close(fd) == 0 && n == 0;
+  return ReadHostFile(fs, host, bytes, O_NOFOLLOW | O_CLOEXEC) == 0;
 }
 
 // Whether the destination already holds the file at from as it is: a plain

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/host_fs.h"
+#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/sha256.h"
 
@@ -70,15 +71,6 @@ bool AddFile(HostFs& fs, const std::string& host, Sha256& h, int64_t& size) {
     size += n;
   }
   return fs.Close(fd) == 0;
-}
-
-bool WriteAll(HostFs& fs, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const int64_t n = fs.Write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -204,7 +196,7 @@ bool BatchRecord::OpenForAppend(FileServices& ctx) {
     const std::string line = "folder " + relative + " " + sums;
     text += line + " " + LineCheck(line) + "\n";
   }
-  if (!WriteAll(fs, fd, text) || fs.Sync(fd) != 0) {
+  if (WriteAll(fs, fd, text) != 0 || fs.Sync(fd) != 0) {
     (void)fs.Close(fd);
     (void)fs.Remove(host_);
     usable_ = false;
@@ -220,7 +212,7 @@ void BatchRecord::Add(FileServices& ctx, const BatchFolder& folder) {
   const std::string destination = FolderChecksum(ctx, folder.destination);
   if (source.empty() || destination.empty() || !OpenForAppend(ctx)) return;
   const std::string line = "folder " + Hex(folder.relative) + " " + source + " " + destination;
-  if (!WriteAll(*ctx.Fs, fd_, line + " " + LineCheck(line) + "\n")) {
+  if (WriteAll(*ctx.Fs, fd_, line + " " + LineCheck(line) + "\n") != 0) {
     usable_ = false;  // later lines could follow a torn one
     (void)ctx.Fs->Close(fd_);
     fd_ = -1;

@@ -85,16 +85,6 @@ LevelKind KindOfLevel(Context& ctx, const std::string& level, std::string& probl
   return LevelKind::kUnusable;
 }
 
-// The test of steps 4 and 5: the length of a file of the source folder, 0 when
-// it is missing, and what stands there. Nothing is opened for writing, so a
-// read-only source folder answers the same as a writable one. Fails when the
-// file cannot be examined.
-Status LengthInSource(Context& ctx, const std::string& path, int64_t& length, EntryKind& kind) {
-  Status measured = MeasureFile(ctx, path, length, &kind);
-  if (length < 0) length = 0;
-  return measured;
-}
-
 }  // namespace
 
 LockWaiter LockWaitShown(UserInterface& ui, const std::string& pattern_folder) {
@@ -144,18 +134,6 @@ bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
   if (CharCount(path) == 3 && path.ends_with(":\\")) return true;
   if (FindText(path, "\\\\") != kNoPos) return false;
   return true;
-}
-
-std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& pattern) {
-  std::string folder = pattern;
-  if (folder.ends_with("*.*")) folder.resize(folder.size() - 3);
-  std::vector<FolderEntry> entries;
-  std::vector<std::string> names;
-  if (!ListPlainFiles(ctx, folder, entries)) return names;
-  for (const FolderEntry& entry : entries) {
-    if (entry.has_name) names.push_back(Trim(entry.name));
-  }
-  return names;
 }
 
 namespace {
@@ -257,13 +235,16 @@ RunOutcome ConversionRun::PrepareSteps() {
   // 4: a non-empty N1A.txt. An empty one is deleted (a read-only folder keeps it).
   // A file of the source that cannot be examined is a failure, and nothing is
   // deleted or created because of it.
+  // The length of each of the two files, -1 when none is there, and what
+  // stands there: nothing is opened for writing, so a read-only source folder
+  // answers the same as a writable one.
   const std::string n1a = s + "N1A.txt";
   int64_t length = 0;
   EntryKind kind = EntryKind::kMissing;
-  if (Status measured = LengthInSource(ctx, n1a, length, kind); !measured) {
+  if (Status measured = MeasureFile(ctx, n1a, length, &kind); !measured) {
     return Fail(ui, measured.text);
   }
-  if (length == 0) {
+  if (length <= 0) {
     // A read-only source folder keeps its empty N1A.txt: the refusal is the same.
     if (kind == EntryKind::kFile) (void)DeleteFile(ctx, n1a);
     return Refuse(ui, Text(texts::kNoData), s);
@@ -271,7 +252,7 @@ RunOutcome ConversionRun::PrepareSteps() {
   // 5: no non-empty X1.txt. A missing one is left behind empty where the folder
   // can be written, and so is copied with the rest.
   const std::string x1 = s + "X1.txt";
-  if (Status measured = LengthInSource(ctx, x1, length, kind); !measured) {
+  if (Status measured = MeasureFile(ctx, x1, length, &kind); !measured) {
     return Fail(ui, measured.text);
   }
   if (length > 0) return Refuse(ui, Text(texts::kAlreadyConverted), s);

@@ -132,8 +132,4 @@ FolderLockWaiter FolderLockWaitShown(UserInterface& ui);
 // "\"). May show the drive-name message box before it returns false.
 bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path);
 
-// Names of the plain files that one search for pattern (a normalized folder
-// path followed by "*.*") lists, each trimmed of blanks, in listing order.
-std::vector<std::string> ListFolderFiles(Context& ctx, const std::string& pattern);
-
 }  // namespace ver4

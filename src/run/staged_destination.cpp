@@ -13,8 +13,10 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/lock_holder.h"
+#include "platform/sealed_fields.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -26,20 +28,22 @@ const std::string& Text(std::u8string_view text) {
 
 // The journal, and the mark that makes a staging folder this program's own.
 //
-// Both are NUL-ended fields after a heading line: a key byte, then its value.
+// Both are sealed fields (see sealed_fields.h) after a heading line: a key
+// byte, then its value.
 // The mark, a file beside the staging folder, names the staging folder (its
 // device and inode), the folder it sits in, the destination (its device and
 // inode, "-" while it is missing) and its host name, and carries a random id.
 // The journal names the destination in the same way and carries the id of
 // its staging folder's mark, then "M" and the host name of each file moved
-// in, "R" and that of each file removed. Each ends with "S" and a checksum of
-// the bytes before it (FNV-1a, 64 bits, in hex), which a torn or edited file
-// fails. What proves a leftover to be an earlier run's is its form together
-// with its owner (see Examine below); the checksum only tells damage.
+// in, "R" and that of each file removed. Each is sealed by "S" and the
+// checksum of the bytes before it. What proves a leftover to be an earlier
+// run's is its form together with its owner (see Examine below); the seal only
+// tells damage.
 constexpr std::string_view kJournalHeading = "ver4conv-journal 2\n";
 // The journal of the previous version of the program: its entries only.
 constexpr std::string_view kJournalHeadingV1 = "ver4conv-journal 1\n";
 constexpr std::string_view kMarkHeading = "ver4conv-staging 1\n";
+constexpr std::string_view kSealKey = "S";
 constexpr std::size_t kNameMax = 255;  // bytes of one name on the host
 // No mark or journal of this program comes near these sizes.
 constexpr int64_t kMarkMaxBytes = 4096;
@@ -70,22 +74,6 @@ bool ParseId(std::string_view text, Id& id) {
   return number(text.substr(0, colon), id.dev) && number(text.substr(colon + 1), id.ino);
 }
 
-uint64_t Checksum(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string Hex64(uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 15];
-  return out;
-}
-
 std::string RandomId() {
   std::random_device random;
   std::string id;
@@ -94,39 +82,6 @@ std::string RandomId() {
     id += Hex64(word).substr(8);
   }
   return id;
-}
-
-void AddField(std::string& out, char key, std::string_view value) {
-  out.push_back(key);
-  out.append(value);
-  out.push_back('\0');
-}
-
-// Seals fields with their checksum.
-std::string Sealed(std::string out) {
-  AddField(out, 'S', Hex64(Checksum(out)));
-  return out;
-}
-
-// The fields after heading, when bytes are heading, whole fields and a
-// checksum that matches (sealed) or whole fields alone (not sealed).
-bool SplitFields(std::string_view bytes, std::string_view heading, bool sealed,
-                 std::vector<std::string_view>& fields) {
-  fields.clear();
-  if (!bytes.starts_with(heading)) return false;
-  std::string_view rest = bytes.substr(heading.size());
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\0');
-    if (end == std::string_view::npos || end == 0) return false;
-    fields.push_back(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
-  if (!sealed) return true;
-  if (fields.empty() || fields.back().size() != 17 || fields.back()[0] != 'S') return false;
-  const std::size_t body = bytes.size() - 18;
-  if (fields.back().substr(1) != Hex64(Checksum(bytes.substr(0, body)))) return false;
-  fields.pop_back();
-  return true;
 }
 
 // One name of a folder: no "/", not "." or "..", not empty, no NUL.
@@ -145,18 +100,18 @@ struct Mark {
 };
 
 std::string EncodeMark(const Mark& mark) {
-  std::string out(kMarkHeading);
-  AddField(out, 'I', mark.id);
-  AddField(out, 'F', IdText(mark.folder));
-  AddField(out, 'P', IdText(mark.place));
-  AddField(out, 'D', mark.destination_missing ? std::string("-") : IdText(mark.destination));
-  AddField(out, 'N', mark.name);
-  return Sealed(std::move(out));
+  SealedFieldsWriter out(kMarkHeading);
+  out.Add('I', mark.id);
+  out.Add('F', IdText(mark.folder));
+  out.Add('P', IdText(mark.place));
+  out.Add('D', mark.destination_missing ? std::string("-") : IdText(mark.destination));
+  out.Add('N', mark.name);
+  return std::move(out).Seal(kSealKey);
 }
 
 bool DecodeMark(std::string_view bytes, Mark& mark) {
   std::vector<std::string_view> fields;
-  if (!SplitFields(bytes, kMarkHeading, true, fields) || fields.size() != 5) return false;
+  if (!SplitSealedFields(bytes, kMarkHeading, kSealKey, fields) || fields.size() != 5) return false;
   const std::string_view keys = "IFPDN";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i][0] != keys[i]) return false;
@@ -179,13 +134,13 @@ struct Journal {
 };
 
 std::string EncodeJournal(const Journal& journal) {
-  std::string out(kJournalHeading);
-  AddField(out, 'I', journal.id);
-  AddField(out, 'D', IdText(journal.destination));
-  AddField(out, 'N', journal.name);
-  for (const std::string& name : journal.moves) AddField(out, 'M', name);
-  for (const std::string& name : journal.removes) AddField(out, 'R', name);
-  return Sealed(std::move(out));
+  SealedFieldsWriter out(kJournalHeading);
+  out.Add('I', journal.id);
+  out.Add('D', IdText(journal.destination));
+  out.Add('N', journal.name);
+  for (const std::string& name : journal.moves) out.Add('M', name);
+  for (const std::string& name : journal.removes) out.Add('R', name);
+  return std::move(out).Seal(kSealKey);
 }
 
 // The journal's fields; entries whose names are no plain names go to bad.
@@ -194,10 +149,12 @@ bool DecodeJournal(std::string_view bytes, Journal& journal, std::string& bad) {
   std::size_t at = 0;
   if (bytes.starts_with(kJournalHeadingV1)) {
     journal.version = 1;
-    if (!SplitFields(bytes, kJournalHeadingV1, false, fields)) return false;
+    if (!SplitFields(bytes, kJournalHeadingV1, fields)) return false;
   } else {
     journal.version = 2;
-    if (!SplitFields(bytes, kJournalHeading, true, fields) || fields.size() < 3) return false;
+    if (!SplitSealedFields(bytes, kJournalHeading, kSealKey, fields) || fields.size() < 3) {
+      return false;
+    }
     if (fields[0][0] != 'I' || fields[1][0] != 'D' || fields[2][0] != 'N') return false;
     journal.id = std::string(fields[0].substr(1));
     journal.name = std::string(fields[2].substr(1));
@@ -211,42 +168,6 @@ bool DecodeJournal(std::string_view bytes, Journal& journal, std::string& bad) {
     (fields[at][0] == 'M' ? journal.moves : journal.removes).push_back(name);
   }
   return true;
-}
-
-// Whole reads and synced writes of host files; 0 or -errno.
-int ReadHostFile(HostFs& fs, const std::string& path, std::string& out) {
-  out.clear();
-  const int fd = fs.Open(path, O_RDONLY, 0);
-  if (fd < 0) return fd;
-  char buffer[65536];
-  int err = 0;
-  for (;;) {
-    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
-    if (n < 0) err = static_cast<int>(n);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  (void)fs.Close(fd);  // only read: closing it can lose nothing
-  return err;
-}
-
-// Creates or truncates the file at path and writes bytes, synced when sync.
-int WriteHostFile(HostFs& fs, const std::string& path, std::string_view bytes, bool sync) {
-  const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return fd;
-  int err = 0;
-  std::size_t done = 0;
-  while (err == 0 && done < bytes.size()) {
-    const int64_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      err = n < 0 ? static_cast<int>(n) : -EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (err == 0 && sync) err = fs.Sync(fd);
-  const int closed = fs.Close(fd);
-  return err != 0 ? err : closed;
 }
 
 // Removes a file, a link or a folder with everything in it. A link is removed
@@ -338,16 +259,11 @@ int ReadOwnFile(HostFs& fs, const std::string& path, uint32_t owner, int64_t max
     why = texts::kLeftoverNotPlain;
     err = 1;
   }
-  char buffer[65536];
-  while (err == 0) {
-    const int64_t n = fs.Read(fd, buffer, sizeof buffer);
-    if (n < 0) err = static_cast<int>(n);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (static_cast<int64_t>(out.size()) > max) {
-      why = texts::kLeftoverDamaged;
-      err = 1;
-    }
+  // One byte more than max tells a file that has grown since it was looked at.
+  if (err == 0) err = ReadAtMost(fs, fd, static_cast<std::size_t>(max) + 1, out);
+  if (err == 0 && static_cast<int64_t>(out.size()) > max) {
+    why = texts::kLeftoverDamaged;
+    err = 1;
   }
   (void)fs.Close(fd);  // only read: closing it can lose nothing
   return err;
@@ -662,7 +578,7 @@ std::string BesideStagingName(std::string_view name, int k) {
   // Room for the longest number and the mark's suffix.
   const std::size_t longest = 1 + name.size() + kBesideStagingSuffix.size() +
                               Numbered(kStagingNames).size() + kMarkSuffix.size();
-  const std::string own = longest <= kNameMax ? std::string(name) : Hex64(Checksum(name));
+  const std::string own = longest <= kNameMax ? std::string(name) : ChecksumText(name);
   return "." + own + std::string(kBesideStagingSuffix) + Numbered(k);
 }
 
@@ -959,15 +875,7 @@ Status StagedDestination::MakeStaging(FileServices& ctx, const StagingPlace& pla
   mark_host_ = name.mark_host;
   mark_id_ = mark.id;
   const std::string bytes = EncodeMark(mark);
-  int err = 0;
-  for (std::size_t done = 0; err == 0 && done < bytes.size();) {
-    const int64_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      err = n < 0 ? static_cast<int>(n) : -EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  int err = WriteAll(fs, fd, bytes);
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
   if (err != 0) return Failure(texts::kCannotCreateFolder, destination_, err);
@@ -1055,25 +963,14 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
       }
       moves_.push_back(entry.host_name);
     }
-    // Every file that will be the destination's reaches the disk first.
-    if (!sync_files) {
-      if (keep_mode) {
-        const int fd = fs.Open(from, O_RDONLY, 0);
-        if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
-        (void)fs.CopyMode(target, fd);
-        if (const int closed = fs.Close(fd); closed != 0) {
-          return Failure(texts::kCannotWrite, shown, closed);
-        }
+    // A file written over in place keeps its mode: so does its replacement.
+    if (keep_mode) {
+      const int fd = fs.Open(from, O_RDONLY, 0);
+      if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
+      (void)fs.CopyMode(target, fd);
+      if (const int closed = fs.Close(fd); closed != 0) {
+        return Failure(texts::kCannotWrite, shown, closed);
       }
-      continue;
-    }
-    const int fd = fs.Open(from, O_RDONLY, 0);
-    if (fd < 0) return Failure(texts::kCannotWrite, shown, fd);
-    if (keep_mode) (void)fs.CopyMode(target, fd);
-    const int synced = fs.Sync(fd);
-    const int closed = fs.Close(fd);
-    if (synced != 0 || closed != 0) {
-      return Failure(texts::kCannotWrite, shown, synced != 0 ? synced : closed);
     }
   }
   for (const Seed& seed : seeds_) {
@@ -1089,33 +986,23 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
     entries.moves = moves_;
     entries.removes = removes_;
     const std::string temp = JoinHostPath(staging_host_, kJournalTempName);
-    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), sync_files); err != 0) {
+    if (const int err = WriteHostFile(fs, temp, EncodeJournal(entries), O_TRUNC, /*sync=*/false);
+        err != 0) {
       (void)fs.Remove(temp);
       return Failure(texts::kCannotWrite, destination_, err);
     }
   }
   if (!sync_files) return Status::Ok();
-  if (const int err = fs.SyncFolder(staging_host_); err != 0) {
+  // Every file that will be the destination's, the journal waiting beside
+  // them, the staging folder and the mark reach the disk before anything that
+  // names them: the journal names the mark's id; the sync of the folder that
+  // makes a missing destination's rename durable takes the mark's name with
+  // it, and a mark durable by name but not by its bytes would be left there,
+  // empty, by a loss of power before its removal, for no run to prove its
+  // own. One sync of the file system makes all of them durable together, in
+  // place of a sync of each.
+  if (const int err = fs.SyncFileSystem(staging_host_); err != 0) {
     return Failure(texts::kCannotWrite, destination_, err);
-  }
-  // The mark reaches the disk before anything that names it or stands beside
-  // it: the journal names its id; the sync of the folder that makes a missing
-  // destination's rename durable takes the mark's name with it, and a mark
-  // durable by name but not by its bytes would be left there, empty, by a
-  // loss of power before its removal, for no run to prove its own.
-  {
-    const int fd = fs.Open(mark_host_, O_RDONLY | O_NOFOLLOW, 0);
-    if (fd < 0) return Failure(texts::kCannotWrite, destination_, fd);
-    const int synced = fs.Sync(fd);
-    const int closed = fs.Close(fd);
-    if (synced != 0 || closed != 0) {
-      return Failure(texts::kCannotWrite, destination_, synced != 0 ? synced : closed);
-    }
-  }
-  if (exists_) {
-    if (const int err = fs.SyncFolder(place_host_); err != 0) {
-      return Failure(texts::kCannotWrite, destination_, err);
-    }
   }
   return Status::Ok();
 }

@@ -8,8 +8,10 @@
 #include <span>
 
 #include "platform/cp932.h"
+#include "platform/host_io.h"
 #include "platform/host_names.h"
 #include "platform/host_path.h"
+#include "platform/sealed_fields.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -39,9 +41,11 @@ constexpr std::string_view kCommitFileNames[] = {
     kKsCommitMarkerName,
 };
 
-// The first field of a commit marker of the current form, and its version.
-constexpr std::string_view kMarkerMagic = "VER4CONV PATTERN COMMIT";
+// The first field of a commit marker of the current form (its heading, with
+// its NUL), and its version; its seal is the bare checksum.
+constexpr std::string_view kMarkerHeading{"VER4CONV PATTERN COMMIT\0", 24};
 constexpr std::string_view kMarkerVersion = "2";
+constexpr std::string_view kMarkerSealKey = "";
 // Far more than a marker of every table takes.
 constexpr int64_t kMarkerLimit = 64 * 1024;
 
@@ -68,25 +72,6 @@ std::string_view TempFileOf(std::string_view name, std::string_view* process = n
   if (!AllDigits(middle.substr(dot + 1))) return {};
   if (process != nullptr) *process = middle.substr(dot + 1);
   return middle.substr(0, dot);
-}
-
-// FNV-1a, 64 bits: enough to tell a torn marker or a temporary file of another
-// commit from the one the marker was written for.
-uint64_t Checksum(std::string_view bytes) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
-
-std::string Hex(uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
-  return text;
 }
 
 // A drive-letter path (or a host path) of an entry, as a message shows it.
@@ -156,17 +141,7 @@ Status ReadProven(HostFs& fs, const std::string& host, const std::string& shown,
     (void)fs.Close(fd);  // only read
     return NotOurs(shown, Cp932Text(opened.size > limit ? too_big : texts::kNotAPlainFile));
   }
-  if (err == 0) {
-    bytes.resize(static_cast<std::size_t>(opened.size));
-    std::size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-      const int64_t n = fs.Read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) err = static_cast<int>(n);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-  }
+  if (err == 0) err = ReadAtMost(fs, fd, static_cast<std::size_t>(opened.size), bytes);
   (void)fs.Close(fd);  // only read: closing it can lose nothing
   if (err != 0) {
     bytes.clear();
@@ -202,45 +177,24 @@ Status TargetOf(HostFs& fs, const Folder& f, const std::string& host, std::strin
   return Status::Ok();
 }
 
-// The fields of a marker, each ended by a NUL; false when the bytes do not end
-// with one.
-bool Fields(std::string_view bytes, std::vector<std::string_view>& fields,
-            std::vector<std::size_t>& starts) {
-  fields.clear();
-  starts.clear();
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find('\0', start)) != std::string_view::npos;
-       start = end + 1) {
-    starts.push_back(start);
-    fields.push_back(bytes.substr(start, end - start));
-  }
-  return start == bytes.size();
-}
-
-// A commit marker of the current form: the fields kMarkerMagic, the version,
-// the process id of the commit and the number of tables; per table its name
-// in the folder, the name of its temporary file beside the file it replaces,
-// the size and the checksum of the temporary file's bytes; last the checksum
-// of every byte before it. Each field is ended by a NUL.
+// A commit marker of the current form, in sealed fields (see sealed_fields.h):
+// the heading kMarkerHeading, the version, the process id of the commit and
+// the number of tables; per table its name in the folder, the name of its
+// temporary file beside the file it replaces, the size and the checksum of the
+// temporary file's bytes; last the seal, the checksum of every byte before it.
 std::string MarkerBytes(const std::vector<StagedReplacement>& staged,
                         const std::vector<TableChange>& changes) {
-  std::string bytes;
-  auto field = [&](std::string_view text) {
-    bytes += text;
-    bytes += '\0';
-  };
-  field(kMarkerMagic);
-  field(kMarkerVersion);
-  field(std::to_string(::getpid()));
-  field(std::to_string(staged.size()));
+  SealedFieldsWriter out(kMarkerHeading);
+  out.Add(kMarkerVersion);
+  out.Add(std::to_string(::getpid()));
+  out.Add(std::to_string(staged.size()));
   for (std::size_t i = 0; i < staged.size(); ++i) {
-    field(HostBaseName(staged[i].host));
-    field(HostBaseName(staged[i].temp));
-    field(std::to_string(changes[i].bytes.size()));
-    field(Hex(Checksum(changes[i].bytes)));
+    out.Add(HostBaseName(staged[i].host));
+    out.Add(HostBaseName(staged[i].temp));
+    out.Add(std::to_string(changes[i].bytes.size()));
+    out.Add(ChecksumText(changes[i].bytes));
   }
-  field(Hex(Checksum(bytes)));
-  return bytes;
+  return std::move(out).Seal(kMarkerSealKey);
 }
 
 // One table of a marked commit, checked: its replacement, and what its
@@ -275,8 +229,6 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
   }
   const Status malformed = NotOurs(shown, Cp932Text(texts::kMarkerMalformed));
   std::vector<std::string_view> fields;
-  std::vector<std::size_t> starts;
-  if (!Fields(bytes, fields, starts) || fields.empty()) return malformed;
 
   struct Pair {
     std::string_view table, temp;
@@ -284,26 +236,24 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
   };
   std::vector<Pair> pairs;
   std::string process;  // its own bytes: the names it is taken from are of one pass each
-  const bool current = fields[0] == kMarkerMagic;
+  const bool current = bytes.starts_with(kMarkerHeading);
   if (current) {
-    if (fields.size() < 5 || fields[1] != kMarkerVersion || !AllDigits(fields[2]) ||
-        !AllDigits(fields[3])) {
+    if (!SplitSealedFields(bytes, kMarkerHeading, kMarkerSealKey, fields) || fields.size() < 3 ||
+        fields[0] != kMarkerVersion || !AllDigits(fields[1]) || !AllDigits(fields[2])) {
       return malformed;
     }
-    process = fields[2];
-    const std::size_t count = std::stoul(std::string(fields[3]));
-    if (count == 0 || fields.size() != 5 + 4 * count) return malformed;
-    const std::size_t last = fields.size() - 1;
-    if (fields[last] != Hex(Checksum(std::string_view(bytes).substr(0, starts[last])))) {
-      return malformed;
-    }
+    process = fields[1];
+    const std::size_t count = std::stoul(std::string(fields[2]));
+    if (count == 0 || fields.size() != 3 + 4 * count) return malformed;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = 4 + 4 * i;
+      const std::size_t at = 3 + 4 * i;
       if (!AllDigits(fields[at + 2]) || fields[at + 3].size() != 16) return malformed;
       pairs.push_back({fields[at], fields[at + 1], fields[at + 2], fields[at + 3]});
     }
   } else {
-    if (fields.size() % 2 != 0) return malformed;
+    if (!SplitFields(bytes, {}, fields) || fields.empty() || fields.size() % 2 != 0) {
+      return malformed;
+    }
     for (std::size_t i = 0; i < fields.size(); i += 2) {
       pairs.push_back({fields[i], fields[i + 1], {}, {}});
     }
@@ -349,7 +299,7 @@ Status CheckMarkedCommit(HostFs& fs, const Folder& f, const std::string& marker_
           !st) {
         return st;
       }
-      if (static_cast<int64_t>(held.size()) != size || Hex(Checksum(held)) != pair.sum) {
+      if (static_cast<int64_t>(held.size()) != size || ChecksumText(held) != pair.sum) {
         return NotOurs(shown_temp, Cp932Text(texts::kTempNotAsMarked));
       }
     }

@@ -9,6 +9,7 @@
 #include "tables/pattern_data.h"
 #include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
+#include "tables/soil_pattern.h"
 
 namespace ver4 {
 namespace {
@@ -117,7 +118,12 @@ Status PatternSession::Resume(FileServices& files, const LockWaiter& waiter) {
   for (SoilTableId id : {SoilTableId::kKishitu, SoilTableId::kXKishitu}) {
     Tables::SoilTableState& state = Soil(id);
     if (!state.read) continue;
-    if (!ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table)) state = {};
+    bool unchanged = false;
+    if (!ReadTextTable(files, folder_ + std::string(NameOf(id)), state.table, &unchanged)) {
+      state = {};
+    } else if (!unchanged) {
+      state.point.reset();
+    }
   }
   auto same_bytes = [&](std::string_view name, const ReadBounds& bounds, const std::string& held) {
     std::string bytes;
@@ -200,6 +206,46 @@ void PatternSession::ChangeSoilTable(SoilTableId id, std::string bytes) {
   }
   state.read = true;
   state.changed = true;
+  state.point.reset();
+}
+
+void PatternSession::AppendSoilLine(SoilTableId id, std::string_view line) {
+  BeforeChange();
+  Tables::SoilTableState& state = Soil(id);
+  const AppendPlace place = PlaceOfAppendedLine(state.table.bytes);
+  std::string added;
+  added.reserve(line.size() + 4);
+  if (place.line_end_first) added.append("\r\n");
+  added.append(line).append("\r\n");
+  state.table.Splice(place.keep, state.table.bytes.size() - place.keep, added);
+  state.read = true;
+  state.changed = true;
+  // The bytes before the appended line are as they were, but a registration
+  // reads the whole file: where it goes is found again.
+  state.point.reset();
+}
+
+void PatternSession::RegisterInXKishitu(std::string_view description, int16_t new_pattern,
+                                        std::string& code, std::string& record) {
+  BeforeChange();
+  Tables::SoilTableState& state = tables_.xkishitu;
+  if (!state.point) {
+    // The first registration into the table as read: the file written as a
+    // registration writes it, once; from then on each record is inserted.
+    std::string rewritten;
+    const RegistrationPoint point = RewriteForRegistration(state.table.bytes, rewritten);
+    if (rewritten != state.table.bytes) state.table.Update(std::move(rewritten));
+    state.point = point;
+  }
+  const std::size_t at = state.point->split;
+  const bool holds = RegisterAt(*state.point, description, new_pattern, code, record);
+  std::string line;
+  line.reserve(record.size() + 2);
+  line.append(record).append("\r\n");
+  state.table.Splice(at, 0, line);
+  state.read = true;
+  state.changed = true;
+  if (!holds) state.point.reset();
 }
 
 Status PatternSession::KsControl(FileServices& files, std::vector<ControlRecord>*& records) {

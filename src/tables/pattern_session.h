@@ -24,6 +24,7 @@
 #include "platform/status.h"
 #include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
+#include "tables/registration_point.h"
 #include "tables/text_table.h"
 
 namespace ver4 {
@@ -52,6 +53,9 @@ class PatternSession {
       bool read = false;
       bool changed = false;
       TextTable table;
+      // XKISHITU.TXT only: where the next registration goes in table, when
+      // the bytes are as a registration writes them.
+      std::optional<RegistrationPoint> point;
       bool operator==(const SoilTableState&) const = default;
     };
     struct CodeTableState {
@@ -126,6 +130,13 @@ class PatternSession {
   // empty table), and its replacement.
   Status SoilTable(FileServices& files, SoilTableId id, const TextTable*& table);
   void ChangeSoilTable(SoilTableId id, std::string bytes);
+  // The same as changes in place (the table read first with SoilTable), each
+  // costing what follows the change rather than the whole table: line appended
+  // to a soil table (see WithLineAppended), and a description registered in
+  // XKISHITU.TXT (see ComposeRegistration) with its code and record given back.
+  void AppendSoilLine(SoilTableId id, std::string_view line);
+  void RegisterInXKishitu(std::string_view description, int16_t new_pattern, std::string& code,
+                          std::string& record);
 
   // The records of KSPCNTL.DAT and KSPAT.DAT (a missing file has none), which
   // the caller changes in place and then marks changed (for a checkpoint, each

@@ -52,52 +52,74 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
     }
     pattern_code = (*row)[0];
     registration = {true, false, static_cast<int16_t>(ValueOfText((*row)[5]))};
-    session.ChangeSoilTable(SoilTableId::kKishitu, WithLineAppended(kishitu->bytes, line));
+    session.AppendSoilLine(SoilTableId::kKishitu, line);
     return Status::Ok();
   }
-  Registration reg = ComposeRegistration(xkishitu->bytes, s, n);
   st = session.OldPatternFolder(ctx, ctx.OldPatternFolder);
   if (!st) return st;
   st = InsertCompositePattern(ctx, session, ctx.OldPatternFolder, n, alternation, grid);
   if (!st) return st;
-  session.ChangeSoilTable(SoilTableId::kXKishitu, std::move(reg.xkishitu));
-  session.ChangeSoilTable(SoilTableId::kKishitu, WithLineAppended(kishitu->bytes, reg.record));
-  pattern_code = reg.code;
+  std::string code, record;
+  session.RegisterInXKishitu(s, n, code, record);
+  session.AppendSoilLine(SoilTableId::kKishitu, record);
+  pattern_code = std::move(code);
   registration = {true, true, n};
   return Status::Ok();
 }
 
 }  // namespace
 
-Registration ComposeRegistration(std::string_view xkishitu, std::string_view description,
-                                 int16_t new_pattern) {
+RegistrationPoint RewriteForRegistration(std::string_view xkishitu, std::string& out) {
   // The lines before the first one coded 4000 or more, and from there on.
-  std::string head, tail;
-  head.reserve(xkishitu.size() + description.size() + 32);
+  RegistrationPoint point;
+  out.clear();
+  out.reserve(xkishitu.size() + 64);
   bool in_tail = false;
-  double last = 0;
   FieldStream stream(xkishitu);
   std::string line;
   while (!stream.AtEnd() && stream.NextLine(line)) {
     const double v = ValueOfText(LeftChars(line, 4));
     if (v < 4000) {
-      if (!IsBlankLine(line)) last = v;
-    } else {
+      if (!IsBlankLine(line)) {
+        point.last = v;
+        point.last_in_tail = in_tail;
+      }
+    } else if (!in_tail) {
       in_tail = true;
+      point.split = out.size();
     }
-    (in_tail ? tail : head).append(line).append("\r\n");
+    out.append(line).append("\r\n");
   }
+  if (!in_tail) point.split = out.size();
+  return point;
+}
 
+bool RegisterAt(RegistrationPoint& point, std::string_view description, int16_t new_pattern,
+                std::string& code, std::string& record) {
+  code = FourDigits(NumberText((point.last < 1000 ? 999.0 : point.last) + 1.0));
+  record = code + "," + std::string(description) + ",    ,    ,    ," +
+           FourDigits(NumberText(new_pattern));
+  // The record read as a line of the rewritten file: before the first line
+  // coded 4000 or more when its own code is below 4000, else that first line.
+  const double v = ValueOfText(LeftChars(record, 4));
+  if (v < 4000) {
+    point.split += record.size() + 2;
+    if (!point.last_in_tail) point.last = v;
+  }
+  return record.find_first_of("\r\n") == std::string::npos;
+}
+
+Registration ComposeRegistration(std::string_view xkishitu, std::string_view description,
+                                 int16_t new_pattern) {
   Registration reg;
-  reg.code = FourDigits(NumberText((last < 1000 ? 999.0 : last) + 1.0));
-  reg.record = reg.code + "," + std::string(description) + ",    ,    ,    ," +
-               FourDigits(NumberText(new_pattern));
-  reg.xkishitu = std::move(head);
-  reg.xkishitu.append(reg.record).append("\r\n").append(tail);
+  RegistrationPoint point = RewriteForRegistration(xkishitu, reg.xkishitu);
+  const std::size_t at = point.split;
+  RegisterAt(point, description, new_pattern, reg.code, reg.record);
+  reg.xkishitu.insert(at, reg.record + "\r\n");
   return reg;
 }
 
-std::string WithLineAppended(std::string_view bytes, std::string_view line) {
+AppendPlace PlaceOfAppendedLine(std::string_view bytes) {
   std::size_t end = bytes.size();
   if (end > 0 && bytes[end - 1] == '\x1A') --end;
   // Blank lines after the last record are where the file ends for every
@@ -114,8 +136,13 @@ std::string WithLineAppended(std::string_view bytes, std::string_view line) {
   if (keep < end)
     keep += (bytes[keep] == '\r' && keep + 1 < end && bytes[keep + 1] == '\n') ? 2 : 1;
   if (last == 0) keep = 0;
-  std::string out(bytes.substr(0, keep));
-  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append("\r\n");
+  return {keep, keep > 0 && bytes[keep - 1] != '\n' && bytes[keep - 1] != '\r'};
+}
+
+std::string WithLineAppended(std::string_view bytes, std::string_view line) {
+  const AppendPlace place = PlaceOfAppendedLine(bytes);
+  std::string out(bytes.substr(0, place.keep));
+  if (place.line_end_first) out.append("\r\n");
   out.append(line).append("\r\n");
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "tables/registration_point.h"
 
 namespace ver4 {
 
@@ -67,9 +68,28 @@ struct Registration {
 Registration ComposeRegistration(std::string_view xkishitu, std::string_view description,
                                  int16_t new_pattern);
 
+// The same in two steps, for a session that registers many descriptions into
+// the one table: RewriteForRegistration writes xkishitu as a registration
+// writes it (every line read ended by CR LF, the remainder dropped) into out
+// and returns where the next record goes; RegisterAt makes the code and the
+// record of description at point (the caller inserts the record and CR LF at
+// point.split) and moves point past them. It returns false when point no
+// longer holds afterwards (a description with a line end in it): the table
+// must then be rewritten again before the next registration.
+RegistrationPoint RewriteForRegistration(std::string_view xkishitu, std::string& out);
+bool RegisterAt(RegistrationPoint& point, std::string_view description, int16_t new_pattern,
+                std::string& code, std::string& record);
+
 // The bytes of a table file with line (and CR LF) appended: a final end-of-file
 // byte and blank lines after the last record are dropped first, and a last line
 // without line end gets CR LF first.
 std::string WithLineAppended(std::string_view bytes, std::string_view line);
+// The same as a change in place: the bytes of the file from keep on are
+// replaced by CR LF (when line_end_first) and the line with its CR LF.
+struct AppendPlace {
+  std::size_t keep = 0;
+  bool line_end_first = false;
+};
+AppendPlace PlaceOfAppendedLine(std::string_view bytes);
 
 }  // namespace ver4

@@ -30,6 +30,16 @@ void TextTable::Update(std::string new_bytes) {
     shared += kBlock;
   }
   while (shared < common && bytes[shared] == new_bytes[shared]) ++shared;
+  bytes = std::move(new_bytes);
+  ParseAfterShared(shared);
+}
+
+void TextTable::Splice(std::size_t at, std::size_t erase, std::string_view insert) {
+  bytes.replace(at, erase, insert);
+  ParseAfterShared(at);
+}
+
+void TextTable::ParseAfterShared(std::size_t shared) {
   // A row whose sixth field ended at a comma or line end within the shared
   // bytes, with the byte after it shared too (a CR there may be followed by
   // the LF of the same line end), reads the same from the new bytes, and so
@@ -37,7 +47,7 @@ void TextTable::Update(std::string new_bytes) {
   // open). When no data follows the shared bytes, everything is split again:
   // the end of the data may then fall inside a kept row.
   std::size_t keep = 0;
-  if (shared > 0 && shared < FieldStream::DataEnd(new_bytes)) {
+  if (shared > 0 && shared < FieldStream::DataEnd(bytes)) {
     keep = static_cast<std::size_t>(
         std::upper_bound(row_ends_.begin(), row_ends_.end(), shared - 1) - row_ends_.begin());
   }
@@ -47,7 +57,6 @@ void TextTable::Update(std::string new_bytes) {
   }
   rows.resize(keep);
   row_ends_.resize(keep);
-  bytes = std::move(new_bytes);
   present = true;
   const std::size_t offset = keep > 0 ? row_ends_[keep - 1] : 0;
   ParseFrom(offset, offset > 0 && bytes[offset - 1] == ',');
@@ -80,11 +89,16 @@ const TextRow* TextTable::FindName(const std::string& name) const {
   return it == first_row_of_name.end() ? nullptr : &rows[it->second];
 }
 
-Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table) {
+Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table,
+                     bool* unchanged) {
+  if (unchanged != nullptr) *unchanged = true;
   int64_t length = -1;
   if (Status measured = MeasureFile(ctx, path, length); !measured) return measured;
   if (length < 0) {
-    if (!(table.parsed && table.path == path && !table.present)) table.Parse(path, false, "");
+    if (!(table.parsed && table.path == path && !table.present)) {
+      table.Parse(path, false, "");
+      if (unchanged != nullptr) *unchanged = false;
+    }
     return Status::Ok();
   }
   std::string bytes;
@@ -94,6 +108,7 @@ Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& tabl
     return Status::Ok();
   }
   table.Parse(path, true, std::move(bytes));
+  if (unchanged != nullptr) *unchanged = false;
   return Status::Ok();
 }
 

@@ -37,6 +37,10 @@ struct TextTable {
   // the old ones (a line appended or inserted): the rows that lie whole within
   // the bytes the two share are kept, and only the rest is split again.
   void Update(std::string bytes);
+  // A change in place: the bytes [at, at + erase) replaced by insert. The rows
+  // that lie whole before at are kept, and only the rest is split again, so
+  // that a line appended or inserted costs what follows it, not the table.
+  void Splice(std::size_t at, std::size_t erase, std::string_view insert);
   // The first row whose name (field 2) is name itself; nullptr when none.
   const TextRow* FindName(const std::string& name) const;
 
@@ -46,6 +50,9 @@ struct TextTable {
   // Splits bytes from offset on (where a record begins; after_comma as the
   // field before it ended) into rows appended to those kept.
   void ParseFrom(std::size_t offset, bool after_comma);
+  // With bytes new (present) and their first shared bytes as before: keeps the
+  // rows that read the same and splits the rest again.
+  void ParseAfterShared(std::size_t shared);
   // For each row, the offset after the comma or line end that ends its sixth
   // field, or kOpen when the row ended otherwise (at the end of the data).
   static constexpr std::size_t kOpen = static_cast<std::size_t>(-1);
@@ -59,6 +66,8 @@ struct TextTableCache {
 
 // Reads the table file at path into table (a missing file is an empty table),
 // reusing the parsed rows when the bytes are unchanged.
-Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table);
+// unchanged, when given, tells whether the table was kept as it was.
+Status ReadTextTable(FileServices& ctx, const std::string& path, TextTable& table,
+                     bool* unchanged = nullptr);
 
 }  // namespace ver4

@@ -199,7 +199,9 @@ TEST_F(CodedRecordsTest, TheSequenceRunsEveryFamilyInItsPlace) {
   Put("DATA/N12.TXT", "1,1,t\r\n");
   Put("DATA/G101.TXT", "1,2,u\r\n");
   Put("DATA/N13.TXT", "1,1.0,03\r\n");
-  ASSERT_TRUE(ConvertDataFiles(ctx_, folder_));
+  // In the two parts, as the run calls them.
+  ASSERT_TRUE(ConvertDataFiles(ctx_, folder_, DataSteps::kLayers));
+  ASSERT_TRUE(ConvertDataFiles(ctx_, folder_, DataSteps::kAfterLayers));
   EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"R13.txt", "X1.txt", "X11.txt", "X12.TXT",
                                                      "X120.TXT", "X3.txt"}));
   EXPECT_EQ(Get("DATA/R13.txt"), "  1,    1.0,03    ,C\r\n");

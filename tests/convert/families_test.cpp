@@ -11,6 +11,7 @@
 
 #include "convert/data/sequence.h"
 #include "platform/cp932.h"
+#include "platform/texts.h"
 #include "support/test_text.h"
 #include "tables/pattern_folder.h"
 
@@ -208,6 +209,78 @@ TEST(FamilyDescriptions, FitsPlaceAValueAsTheirNamesSay) {
       .name = "bytes", .source = ValueSource::kField, .width = 3, .fit = Fit::kFirstBytes};
   EXPECT_EQ(FitValue(bytes, testing::Sj(u8"砂礫")), testing::Sj(u8"砂") + " ");
   EXPECT_EQ(FitValue(bytes, "a"), "a  ");
+}
+
+// Whether a fit alters the value, and why: padding keeps a value, a cut, a
+// dropped decimal, a rounding, a double-byte character cut in two, a text
+// that is no number and a value blanked alter it.
+TEST(FamilyDescriptions, AFitAltersAValueOnlyWhenItWritesAnother) {
+  using V = ValueSource;
+  const Column last{.name = "last", .source = V::kField, .width = 3, .fit = Fit::kLastChars};
+  const Column trimmed{
+      .name = "trimmed", .source = V::kField, .width = 3, .fit = Fit::kTrimmedLastChars};
+  const Column grouped{
+      .name = "group", .source = V::kField, .group = 6, .width = 2, .fit = Fit::kTrimmedLastChars};
+  const Column codes{.name = "codes", .source = V::kField, .group = 6};
+  const Column zero{.name = "zero", .source = V::kField, .width = 3, .fit = Fit::kZeroLed};
+  const Column zeros{.name = "zeros", .source = V::kField, .width = 3, .fit = Fit::kTwoZerosLed};
+  const Column decimals{
+      .name = "decimals", .source = V::kField, .width = 7, .fit = Fit::kTwoDecimals};
+  const Column whole{
+      .name = "whole", .source = V::kLineNumber, .width = 3, .fit = Fit::kWholeLastChars};
+  const Column bytes{.name = "bytes", .source = V::kTableName, .width = 3, .fit = Fit::kFirstBytes};
+  const Column blanks{.name = "blanks", .source = V::kField, .width = 3, .fit = Fit::kBlanks};
+  const Column constant{
+      .name = "constant", .source = V::kConstant, .width = 3, .fit = Fit::kBlanks};
+  struct Case {
+    const Column& column;
+    std::string value;
+    std::optional<std::u8string_view> why;
+  };
+  const Case cases[] = {
+      {last, "5", std::nullopt},
+      {last, "     5", std::nullopt},
+      {last, "1500", texts::kAlteredCut},
+      {last, "0.25", std::nullopt},  // ".25": the zero before the point was padding
+      {last, "1.25", texts::kAlteredCut},
+      {trimmed, "7  ", std::nullopt},
+      {trimmed, "1500 ", texts::kAlteredCut},
+      {grouped, "5", std::nullopt},
+      {grouped, "123", texts::kAlteredCut},
+      {grouped, "12     ", std::nullopt},  // blanks beyond the group are no loss
+      {codes, "010203", std::nullopt},
+      {codes, "0102030", texts::kAlteredCut},
+      {zero, "7", std::nullopt},
+      {zero, "1234", texts::kAlteredCut},
+      {zeros, "", std::nullopt},
+      {zeros, " 12", std::nullopt},
+      {zeros, "1234", texts::kAlteredCut},
+      {decimals, "", std::nullopt},
+      {decimals, "1.5", std::nullopt},
+      {decimals, "-0012.500", std::nullopt},
+      {decimals, "1.234", texts::kAlteredDecimals},
+      {decimals, "12345.6", texts::kAlteredCut},
+      {decimals, "abc", texts::kAlteredNotNumber},
+      {decimals, "1.5m", texts::kAlteredNotNumber},
+      {whole, "999", std::nullopt},
+      {whole, "1000", texts::kAlteredCut},
+      {bytes, "abc", std::nullopt},
+      {bytes, "ab", std::nullopt},
+      {bytes, "abcd", texts::kAlteredCut},
+      {bytes, testing::Sj(u8"砂礫"), texts::kAlteredCharCut},
+      {blanks, "  ", std::nullopt},
+      {blanks, "x", texts::kAlteredBlanked},
+      {constant, "x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column.name) + " of \"" + c.value + "\"");
+    const std::optional<std::u8string_view> why = FitAlteration(c.column, c.value);
+    ASSERT_EQ(why.has_value(), c.why.has_value())
+        << "fitted \"" << FitValue(c.column, c.value) << "\"";
+    if (why) {
+      EXPECT_EQ(Utf8Of(*why), Utf8Of(*c.why));
+    }
+  }
 }
 
 }  // namespace

@@ -159,9 +159,12 @@ TEST_F(FilesTest, MakesOnlyAReadyDriveCurrent) {
 }
 
 TEST_F(FilesTest, LengthsAndExistence) {
+  ws_.Put("DATA/E.TXT", "");
   EXPECT_EQ(FileLength(ctx_, "C:\\data\\b-1\\n1a.txt"), 7);
+  EXPECT_EQ(FileLength(ctx_, "C:\\DATA\\e.txt"), 0);
   EXPECT_EQ(FileLength(ctx_, "C:\\DATA\\B-1\\none.txt"), -1);
   EXPECT_EQ(FileLength(ctx_, "C:\\DATA"), -1);
+  EXPECT_EQ(FileLength(ctx_, "C:\\DATA\\B-1\\N1A.TXT\\B.TXT"), -1);
   EXPECT_EQ(FileLength(ctx_, "Q:\\x"), -1);
   EXPECT_TRUE(FileExists(ctx_, "C:\\DATA\\B-1\\N1A.txt"));
   EXPECT_FALSE(FileExists(ctx_, "C:\\DATA\\B-1"));

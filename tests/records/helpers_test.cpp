@@ -71,17 +71,5 @@ TEST(InCount, WalksCharacters) {
   EXPECT_EQ(InCount("", "\\"), 0);
 }
 
-TEST_F(HelpersTest, FileSizeBelowOneWhenMissingOrEmpty) {
-  ws_.Put("A.TXT", "12345");
-  ws_.Put("E.TXT", "");
-  ws_.MakeFolder("D");
-  EXPECT_EQ(FileSize(ctx_, "C:\\A.TXT"), 5);
-  EXPECT_EQ(FileSize(ctx_, "C:\\a.txt"), 5);
-  EXPECT_LT(FileSize(ctx_, "C:\\E.TXT"), 1);
-  EXPECT_LT(FileSize(ctx_, "C:\\NONE.TXT"), 1);
-  EXPECT_LT(FileSize(ctx_, "C:\\D"), 1);
-  EXPECT_LT(FileSize(ctx_, "C:\\A.TXT\\B.TXT"), 1);
-}
-
 }  // namespace
 }  // namespace ver4

@@ -328,14 +328,6 @@ TEST_F(RunTest, CheckFolderPathTable) {
   }
 }
 
-TEST_F(RunTest, ListFolderFilesGivesPlainFilesOnly) {
-  ws.Put("c/L/a.txt", "a");
-  ws.Put("c/L/.hidden", "h");
-  ws.MakeFolder("c/L/SUB");
-  std::vector<std::string> names = ListFolderFiles(ctx, "C:\\L\\*.*");
-  EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
-}
-
 // ---------------------------------------------------------------------------
 // Completed runs.
 

@@ -24,6 +24,7 @@
 #include "run/staged_destination.h"
 #include "support/as_user.h"
 #include "support/scripted_fault_fs.h"
+#include "support/todays_seal.h"
 
 namespace ver4 {
 namespace {
@@ -449,6 +450,39 @@ TEST(StagingLeftover, CommittedJournalOfTheUsersOwnRunIsCompleted) {
   }
   SharedFolder shared;
   shared.CommittedLeftover();
+  const Told told = ConvertAs(MemberA(), shared.f, "C:\\OLD\\B-1", "C:\\NEW");
+  EXPECT_EQ(told.outcome, static_cast<int>(RunOutcome::kCompleted)) << told.boxes;
+  EXPECT_EQ(told.warnings, "");
+  EXPECT_NE(shared.f.ws.Get("c/NEW/X1.txt"), "");
+  EXPECT_FALSE(shared.f.ws.Exists(kStaging));
+  EXPECT_FALSE(shared.f.ws.Exists(kStaging + ".mark"));
+}
+
+// A committed leftover whose journal and mark are in the form this version and
+// the one before it write (written again here from that form, not by the
+// program): the program wrote that form to the byte, and the next run
+// completes what it left.
+TEST(StagingLeftover, AJournalAndMarkOfTheCurrentFormAreCompleted) {
+  if (!testing::CanActAsOtherUsers()) {
+    GTEST_SKIP() << "two members of a team need the tests to run as the super-user";
+  }
+  SharedFolder shared;
+  shared.CommittedLeftover();
+  const struct {
+    std::string rel, heading;
+    std::size_t fields;  // at least, with the seal
+  } files[] = {{kJournal, "ver4conv-journal 2\n", 4},
+               {kStaging + ".mark", "ver4conv-staging 1\n", 6}};
+  for (const auto& file : files) {
+    const std::string written = shared.f.ws.Get(file.rel);
+    std::vector<std::string> fields = testing::TodaysFields(written, file.heading);
+    ASSERT_GE(fields.size(), file.fields) << file.rel;
+    fields.pop_back();  // the seal, made again below
+    const std::string todays = testing::TodaysSealedFile(file.heading, fields, "S");
+    EXPECT_EQ(written, todays) << file.rel;
+    shared.f.ws.Put(file.rel, todays);
+    OwnAll(shared.f, file.rel, MemberA());
+  }
   const Told told = ConvertAs(MemberA(), shared.f, "C:\\OLD\\B-1", "C:\\NEW");
   EXPECT_EQ(told.outcome, static_cast<int>(RunOutcome::kCompleted)) << told.boxes;
   EXPECT_EQ(told.warnings, "");

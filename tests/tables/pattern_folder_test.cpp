@@ -22,6 +22,7 @@
 #include "support/as_user.h"
 #include "support/borehole_fixture.h"
 #include "support/faulty_host_fs.h"
+#include "support/todays_seal.h"
 
 namespace ver4 {
 namespace {
@@ -232,6 +233,38 @@ TEST_F(PatternFolderTest, MarkersOfOurOwnAreCompleted) {
   EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,NEW,,,,0012\r\n");
   EXPECT_EQ(Get("PAT/XKISHITU.TXT"), "1,N\r\n");
   EXPECT_EQ(Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
+}
+
+// A marker of the current form as this version and the one before it write
+// it (written here from that form, not by the program): a commit killed
+// half-way by either is completed, and the marker the program writes is that
+// form to the byte.
+TEST_F(PatternFolderTest, AMarkerOfTheCurrentFormIsCompleted) {
+  const std::string heading("VER4CONV PATTERN COMMIT\0", 24);
+  const std::string kishitu = "0001,TODAY,,,,0012\r\n", xkishitu = "1,T\r\n";
+  Put("PAT/.XKISHITU.TXT.5.tmp", xkishitu);
+  Put("PAT/PATTERN.CMT",
+      testing::TodaysSealedFile(
+          heading,
+          {"2", "5", "2", "KISHITU.TXT", ".KISHITU.TXT.5.tmp", std::to_string(kishitu.size()),
+           testing::TodaysChecksum(kishitu), "XKISHITU.TXT", ".XKISHITU.TXT.5.tmp",
+           std::to_string(xkishitu.size()), testing::TodaysChecksum(xkishitu)},
+          ""));
+  Put("PAT/KISHITU.TXT", kishitu);  // renamed into place before the kill
+  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_, "C:\\PAT\\"));
+  ASSERT_TRUE(Recover());
+  EXPECT_EQ(Get("PAT/KISHITU.TXT"), kishitu);
+  EXPECT_EQ(Get("PAT/XKISHITU.TXT"), xkishitu);
+  EXPECT_EQ(Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
+
+  CommitStoppedHalfWay();
+  const std::string written = Get("PAT/PATTERN.CMT");
+  std::vector<std::string> fields = testing::TodaysFields(written, heading);
+  ASSERT_GE(fields.size(), 4u);
+  fields.pop_back();  // the seal, made again below
+  EXPECT_EQ(fields[0], "2");
+  EXPECT_EQ(fields[2], "2");
+  EXPECT_EQ(written, testing::TodaysSealedFile(heading, fields, ""));
 }
 
 // Temporary files left by a killed commit: the user's are removed, another

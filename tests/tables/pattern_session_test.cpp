@@ -537,5 +537,58 @@ TEST_F(SessionTablesTest, CommitAndKeepThenResumeKeepTheTablesTheDiskStillHolds)
   EXPECT_TRUE(LockIsFree());
 }
 
+// Registrations made in place, one after the other in one session, give the
+// bytes (and the rows) that rewriting the whole table for each gives: from
+// tables that a registration first rewrites (bare line feeds, an end-of-file
+// byte, blank lines at the end), with a code of 4000 or more reached, with a
+// line below 4000 after the first of 4000 or more, and with a description that
+// holds a line end.
+TEST_F(PatternSessionTest, RegistrationsInPlaceGiveTheBytesOfWholeRewrites) {
+  const std::vector<std::string> tables = {
+      "",
+      "1000,X,    ,    ,    ,1000\r\n4000,Y,    ,    ,    ,4001\r\n",
+      "1000,X\n1001,Z\r\n\r\n4000,Y\n  \r\n\x1A",
+      "3997,A\r\n4000,B\r\n",
+      "1500,A\r\n4100,C\r\n1300,E\r\n",
+      "1000,A\r\n4000,B",
+  };
+  const std::vector<std::string> descriptions = {"NEW1", "NEW2", "NEW\r\n3", "NEW4", "NEW5"};
+  for (const std::string& xkishitu : tables) {
+    SetUpFolder(false);
+    Put("PAT/XKISHITU.TXT", xkishitu);
+    PatternSession session;
+    ASSERT_TRUE(session.Begin(ctx_, ctx_.PatternFolder, {}));
+    const TextTable* table = nullptr;
+    ASSERT_TRUE(session.SoilTable(ctx_, SoilTableId::kXKishitu, table));
+    std::string expected = xkishitu;
+    int16_t pattern = 1001;
+    for (const std::string& description : descriptions) {
+      const Registration reg = ComposeRegistration(expected, description, pattern);
+      expected = reg.xkishitu;
+      std::string code, record;
+      session.RegisterInXKishitu(description, pattern++, code, record);
+      EXPECT_EQ(code, reg.code) << xkishitu << " / " << description;
+      EXPECT_EQ(record, reg.record) << xkishitu << " / " << description;
+      ASSERT_EQ(table->bytes, expected) << xkishitu << " / " << description;
+      TextTable fresh;
+      fresh.Parse(table->path, true, expected);
+      EXPECT_EQ(table->rows, fresh.rows) << xkishitu << " / " << description;
+      EXPECT_EQ(table->first_row_of_name, fresh.first_row_of_name) << xkishitu;
+    }
+    // And the soil table appended to in place, as WithLineAppended gives it.
+    const TextTable* soils = nullptr;
+    ASSERT_TRUE(session.SoilTable(ctx_, SoilTableId::kKishitu, soils));
+    std::string kishitu = soils->bytes;
+    for (const char* line : {"0003,C,,,,3", "0004,D,,,,4"}) {
+      session.AppendSoilLine(SoilTableId::kKishitu, line);
+      kishitu = WithLineAppended(kishitu, line);
+      EXPECT_EQ(soils->bytes, kishitu);
+    }
+    ASSERT_TRUE(session.Commit(ctx_));
+    EXPECT_EQ(Get("PAT/XKISHITU.TXT"), expected);
+    EXPECT_EQ(Get("PAT/KISHITU.TXT"), kishitu);
+  }
+}
+
 }  // namespace
 }  // namespace ver4

@@ -97,5 +97,38 @@ TEST(TextTableTest, UpdatedAsSplitAfreshAfterRandomChanges) {
   }
 }
 
+// The same tables changed in place: bytes replaced anywhere by others, lines
+// appended where an append puts them.
+TEST(TextTableTest, SplicedAsSplitAfreshAfterRandomChanges) {
+  std::mt19937 random(20270101);
+  const std::string alphabet = "ab1,,,\"\"  \t\r\r\n\n\x1A";
+  auto some = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += alphabet[random() % alphabet.size()];
+    return s;
+  };
+  for (int table_no = 0; table_no < 2000; ++table_no) {
+    std::string bytes = some(random() % 60);
+    TextTable table;
+    table.Parse("T", true, bytes);
+    for (int change = 0; change < 20; ++change) {
+      if (random() % 3 == 0) {
+        const std::string line = "c" + std::to_string(change) + ",n" + some(4) + ",,,,9";
+        const AppendPlace place = PlaceOfAppendedLine(bytes);
+        const std::string added = (place.line_end_first ? "\r\n" : "") + line + "\r\n";
+        table.Splice(place.keep, bytes.size() - place.keep, added);
+        bytes = WithLineAppended(bytes, line);
+      } else {
+        const std::size_t at = bytes.empty() ? 0 : random() % (bytes.size() + 1);
+        const std::size_t erase = std::min<std::size_t>(random() % 6, bytes.size() - at);
+        const std::string insert = some(random() % 8);
+        table.Splice(at, erase, insert);
+        bytes.replace(at, erase, insert);
+      }
+      ASSERT_TRUE(SameAsFresh(table, bytes)) << table_no << "/" << change;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ver4

@@ -50,8 +50,6 @@ class QtUserInterface : public UserInterface {
   std::string SourceText() override;
   std::string DestinationText() override;
 
-  bool Busy() const { return busy_; }
-
  private:
   // Gives box the text, title, icon and buttons that ShowMessageBox describes.
   void PrepareBox(QMessageBox& box, const std::string& text,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/texts.h"
 #include "records/format.h"
 
 namespace ver4 {
@@ -689,6 +690,129 @@ std::string FitValue(const Column& column, std::string_view value) {
       return "\"" + grouped + "\"";
   }
   return grouped;
+}
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// A text without the blanks around it and the zeros before it: two texts that
+// give the same are one value padded two ways.
+std::string_view Kept(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && text.front() == '0') text.remove_prefix(1);
+  return text;
+}
+
+// A number written plainly as the old program reads it (blanks anywhere
+// ignored, a sign, digits, one point), in one form for every way of writing
+// it: "-012.50" and "-12.5" both give "-12.5", "" and "0.00" both "0".
+// Nullopt for a text that is not wholly such a number (letters, an exponent).
+std::optional<std::string> PlainNumber(std::string_view text) {
+  std::string digits;
+  bool negative = false, point = false, any_digit = false, sign_allowed = true;
+  std::size_t point_at = 0;
+  for (char c : text) {
+    if (IsBlank(c) || c == '\n' || c == '\r') continue;
+    if (sign_allowed && (c == '+' || c == '-')) {
+      negative = c == '-';
+      sign_allowed = false;
+      continue;
+    }
+    sign_allowed = false;
+    if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+      any_digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+      point_at = digits.size();
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!point) point_at = digits.size();
+  std::string whole = digits.substr(0, point_at), fraction = digits.substr(point_at);
+  while (!whole.empty() && whole.front() == '0') whole.erase(0, 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!any_digit && (negative || point)) return std::nullopt;  // "-" or "." alone
+  if (whole.empty() && fraction.empty()) return std::string("0");
+  std::string out = negative ? "-" : "";
+  out += whole.empty() ? "0" : whole;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+// Decimals of a plain number ("1.234" has 3).
+std::size_t DecimalsOf(const std::string& plain) {
+  const std::size_t point = plain.find('.');
+  return point == std::string::npos ? 0 : plain.size() - point - 1;
+}
+
+}  // namespace
+
+std::optional<std::u8string_view> FitAlteration(const Column& column, std::string_view value) {
+  return FitAlteration(column, value, FitValue(column, value));
+}
+
+std::optional<std::u8string_view> FitAlteration(const Column& column, std::string_view value,
+                                                std::string_view fitted) {
+  if (column.source == ValueSource::kConstant) return std::nullopt;
+  // The group cuts an old field to its length first.
+  if (column.source == ValueSource::kField && column.group > 0 &&
+      CharCount(TrimRight(value)) > static_cast<std::size_t>(column.group)) {
+    return texts::kAlteredCut;
+  }
+  std::string grouped_field;
+  std::string_view grouped = value;
+  if (column.source == ValueSource::kField && column.group > 0) {
+    grouped_field = GroupOf(column, value);
+    grouped = grouped_field;
+  }
+  switch (column.fit) {
+    case Fit::kAsRead:
+    case Fit::kQuoted:
+      return std::nullopt;
+    case Fit::kBlanks:
+      if (Kept(grouped).empty()) return std::nullopt;
+      return texts::kAlteredBlanked;
+    case Fit::kLastChars:
+    case Fit::kTrimmedLastChars:
+    case Fit::kLeadTrimmedLastChars:
+    case Fit::kFirstChars:
+    case Fit::kFirstBytes:
+    case Fit::kZeroLed:
+    case Fit::kTwoZerosLed: {
+      if (Kept(fitted) == Kept(grouped)) return std::nullopt;
+      // A double-byte character the width cut in two leaves a blank at the end.
+      const auto width = static_cast<std::size_t>(column.width);
+      if (column.fit == Fit::kFirstBytes && width > 0 && fitted.size() == width &&
+          fitted.back() == ' ' && grouped.size() >= width && grouped[width - 1] != ' ') {
+        return texts::kAlteredCharCut;
+      }
+      return texts::kAlteredCut;
+    }
+    case Fit::kTwoDecimals:
+    case Fit::kWholeLastChars: {
+      const std::optional<std::string> before = PlainNumber(grouped);
+      if (!before) return texts::kAlteredNotNumber;
+      const std::optional<std::string> after = PlainNumber(fitted);
+      if (after && *after == *before) return std::nullopt;
+      if (column.fit == Fit::kTwoDecimals && DecimalsOf(*before) > 2)
+        return texts::kAlteredDecimals;
+      // The number as written before the width: longer than the column, cut.
+      const std::string whole = column.fit == Fit::kTwoDecimals
+                                    ? FormatFixed2(64, SingleOfText(grouped))
+                                    : NumberText(SingleOfText(grouped));
+      if (CharCount(Trim(whole)) > static_cast<std::size_t>(column.width)) {
+        return texts::kAlteredCut;
+      }
+      return texts::kAlteredRounded;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace ver4

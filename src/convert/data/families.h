@@ -13,6 +13,7 @@
 // comes from and how it is fitted, so that every place a value is cut,
 // wrapped, rounded or blanked has a name.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -182,5 +183,20 @@ std::string FitValue(const Column& column, std::string_view value);
 
 // The field made as column.group asks (the field itself when group is 0).
 std::string GroupOf(const Column& column, std::string_view field);
+
+// Whether fitting value into column writes something other than the value,
+// and why: the text of texts.inc that says so (kAlteredCut, kAlteredDecimals,
+// kAlteredRounded, kAlteredNotNumber, kAlteredCharCut, kAlteredBlanked), or
+// nullopt when FitValue keeps it. Blanks or zeros put before or after a value,
+// trailing blanks trimmed, and an empty number written as 0 keep it; a cut, a
+// dropped decimal, a single-precision rounding, a double-byte character cut in
+// two, text that is no number, a value blanked do not. A kConstant column
+// holds no old value and alters nothing. The converters record an alteration
+// by it, the checks before a run predict them by it, and a reader of the new
+// files tells by it which of its differences the conversion reported.
+std::optional<std::u8string_view> FitAlteration(const Column& column, std::string_view value);
+// The same for the text FitValue(column, value) already gave.
+std::optional<std::u8string_view> FitAlteration(const Column& column, std::string_view value,
+                                                std::string_view fitted);
 
 }  // namespace ver4

@@ -83,17 +83,11 @@ Status TellConvertedFiles(Context& ctx, const std::function<Status()>& step) {
   return Status::Ok();
 }
 
-Status ConvertDataFiles(Context& ctx, const std::string& folder) {
-  return ConvertDataFiles(ctx, folder, DataSteps::kAll);
-}
-
 Status ConvertDataFiles(Context& ctx, const std::string& folder, DataSteps steps) {
   for (const SequenceStep& family : kSteps) {
     if (family.run == nullptr) continue;
     const bool layers = family.run == &ConvertLayers;
-    if ((steps == DataSteps::kLayers && !layers) || (steps == DataSteps::kAfterLayers && layers)) {
-      continue;
-    }
+    if (layers != (steps == DataSteps::kLayers)) continue;
     Status status = TellConvertedFiles(ctx, [&] { return family.run(ctx, folder); });
     if (!status) return status;
   }

@@ -29,17 +29,15 @@ struct SequenceStep {
 // The steps in their fixed order.
 std::span<const SequenceStep> SequenceSteps();
 
-// Converts the old-layout files of folder (a path without a final "\").
+// Converts the old-layout files of folder (a path without a final "\"), in
+// two parts that the run calls apart: the layer step (steps 1 and 2), the
+// only one that registers descriptions in the pattern-data tables, and every
+// step after it, which reads nothing that the registrations change.
 // A failure (a missing code table, a file that cannot be written) ends the
 // sequence and is returned; the caller shows it.
 // When ctx.Facts asks, each family tells it the old files it converted and
 // the new files it left.
-Status ConvertDataFiles(Context& ctx, const std::string& folder);
-
-// The same sequence in two parts: the layer step (steps 1 and 2), the only
-// one that registers descriptions in the pattern-data tables, and every step
-// after it, which reads nothing that the registrations change.
-enum class DataSteps { kAll, kLayers, kAfterLayers };
+enum class DataSteps { kLayers, kAfterLayers };
 Status ConvertDataFiles(Context& ctx, const std::string& folder, DataSteps steps);
 
 // Runs step (a family, or the title sheets) under a file tally when ctx.Facts
