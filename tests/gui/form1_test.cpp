@@ -681,6 +681,23 @@ class Form1Test : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
 
+  // The batch window is reached by Ctrl+B and by the grey background's menu,
+  // with the window's controls, size and captions as they were; without an
+  // opener there is neither.
+  void CtrlBOpensTheBatchWindow() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    const QStringList before = Snapshot(*w.form);
+    int opened = 0;
+    QTest::keyClick(w.form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(opened, 0);
+    w.form->SetBatchOpener([&opened] { ++opened; });
+    QTest::keyClick(w.form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(opened, 1);
+    QCOMPARE(Snapshot(*w.form), before);
+    QVERIFY(w.boxes.empty());
+  }
+
   // A path on a drive that the drive map lacks, or whose folder is missing:
   // under the old box text, which stays, the way forward that the command
   // line gives (--drive and the drive-map file).

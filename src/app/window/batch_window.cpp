@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -340,7 +342,13 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   connect(table_, &QTableWidget::itemSelectionChanged, this, &BatchWindow::ShowDetails);
   connect(table_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { OpenLogOfRow(row); });
-  resize(760, 600);
+  // As large as the table wants, within most of the screen (a scaled screen
+  // has fewer pixels of the window's size).
+  const QScreen* on = parent != nullptr && parent->screen() != nullptr
+                          ? parent->screen()
+                          : QGuiApplication::primaryScreen();
+  const QRect room = on != nullptr ? on->availableGeometry() : QRect(0, 0, 1024, 768);
+  resize(std::min(760, room.width() * 9 / 10), std::min(680, room.height() * 9 / 10));
 }
 
 BatchWindow::~BatchWindow() {
