@@ -241,6 +241,26 @@ class BatchWindowTest : public QObject {
     QCOMPARE(window_ws.Get("index.csv"), cli_ws.Get("index.csv"));
   }
 
+  // A dry run (the window's first choice) changes nothing on the disk and
+  // reports what the batch would do, as `batch --dry-run` reports it.
+  void DryRunChangesNothing() {
+    Workspace cli_ws, ws;
+    LayOutArchive(cli_ws, 3);
+    LayOutArchive(ws, 3);
+    const CliResult cli = CliBatch(cli_ws, {"--dry-run", "--report", cli_ws.Path("report.json")});
+    QCOMPARE(cli.status, 0);
+    const Tree before = Outcome(ws);
+    Window w(ws);
+    w.window.DryRunBox()->setChecked(true);
+    QVERIFY(w.Run());
+    QCOMPARE(Outcome(ws), before);
+    const nlohmann::json report = Comparable(ws, w.window.ReportJson());
+    QCOMPARE(report["dry_run"], true);
+    QCOMPARE(report["folders"], Comparable(cli_ws, cli_ws.Get("report.json"))["folders"]);
+    QCOMPARE(report["totals"], Comparable(cli_ws, cli_ws.Get("report.json"))["totals"]);
+    QVERIFY(w.window.Summary()->text().contains(U(texts::kBatchDryRunDone)));
+  }
+
   // Stop in the middle (pressed while the question is asked) ends the batch
   // as the command line's first Ctrl-C does: the folders before the one that
   // asks converted and committed, the others as they were, no staging left,

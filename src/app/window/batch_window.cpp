@@ -299,8 +299,12 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(table_);
   split->addWidget(details_);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 1);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  // The details take a few lines; the table the rest.
+  details_->setMinimumHeight(details_->fontMetrics().lineSpacing() * 2);
+  split->setSizes(
+      {4 * details_->fontMetrics().lineSpacing() * 4, details_->fontMetrics().lineSpacing() * 3});
 
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("Summary"));
