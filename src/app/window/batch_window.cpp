@@ -304,7 +304,7 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   // The details take a few lines; the table the rest.
   details_->setMinimumHeight(details_->fontMetrics().lineSpacing() * 2);
   split->setSizes(
-      {4 * details_->fontMetrics().lineSpacing() * 4, details_->fontMetrics().lineSpacing() * 3});
+      {details_->fontMetrics().lineSpacing() * 16, details_->fontMetrics().lineSpacing() * 3});
 
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("Summary"));
