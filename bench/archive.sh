@@ -5,7 +5,8 @@
 # report in each site folder. In one hyperfine run: `cp -r` of the archive
 # (the yardstick), the batch of the whole archive (the default) and the batch
 # of the borehole folders alone (--only-boreholes). Then the peak memory of the
-# batch with --index at 1,000 and at INDEX_FOLDERS folders (/usr/bin/time -v).
+# batch with --index at 1,000 and at INDEX_FOLDERS folders (/usr/bin/time -v),
+# and of verify --tree --index over the tree that batch converted.
 #
 #   bench/archive.sh [FOLDERS] [RUNS] [INDEX_FOLDERS]   (build first)
 #
@@ -63,4 +64,9 @@ for n in 1000 "$index_folders"; do
     make_archive "$work/ws" "$n"
   fi
   echo "peak memory, --index, $n folders: $(peak "$work/ws") ($(($(wc -l <"$work/ws/index.csv") - 1)) rows)"
+  verified=$(/usr/bin/time -v "$bin" --system-dir "$work/ws/system" verify --tree \
+    --index "$work/ws/verified.csv" 'D:\data\archive' 'D:\data\converted' 2>&1 >/dev/null |
+    awk -F': ' '/Maximum resident/ {print $2 " KB"}' || true)
+  echo "peak memory, verify --tree --index, $n folders: $verified" \
+    "($(($(wc -l <"$work/ws/verified.csv") - 1)) rows)"
 done

@@ -67,8 +67,9 @@ void ReadRow(Context& ctx, const std::string& folder, IndexRow& row) {
   bool read = false;
   const std::vector<std::string> t1 = LinesOf(ctx, folder + "\\titl01.txt", read);
   row.survey = Line(t1, 1);
-  row.location = Line(t1, 2);
-  row.borehole = Line(t1, 3);
+  row.borehole = Line(t1, 2);
+  row.location = Line(t1, 10);
+  row.datum = Line(t1, 17);
   for (int i = 0; i < 3; ++i) {
     row.start[i] = Line(t1, 4 + i);
     row.end[i] = Line(t1, 7 + i);
@@ -76,7 +77,7 @@ void ReadRow(Context& ctx, const std::string& folder, IndexRow& row) {
     row.longitude[i] = Line(t1, 14 + i);
   }
   const std::vector<std::string> t2 = LinesOf(ctx, folder + "\\titl02.txt", read);
-  row.elevation = Line(t2, 1);
+  row.elevation = Line(t2, 28);
   row.mesh_code = Line(t2, 40);
   const std::vector<std::string> x1 = LinesOf(ctx, folder + "\\X1.txt", read);
   if (read) {
@@ -120,6 +121,7 @@ std::vector<std::pair<const char*, nlohmann::json>> Columns(const IndexRow& r) {
           {"longitude_degrees", r.longitude[0]},
           {"longitude_minutes", r.longitude[1]},
           {"longitude_seconds", r.longitude[2]},
+          {"datum", r.datum},
           {"mesh_code", r.mesh_code},
           {"elevation", r.elevation},
           {"total_depth", r.total_depth},
@@ -131,7 +133,8 @@ std::vector<std::pair<const char*, nlohmann::json>> Columns(const IndexRow& r) {
           {"end_year", r.end[0]},
           {"end_month", r.end[1]},
           {"end_day", r.end[2]},
-          {"status", r.status}};
+          {"status", r.status},
+          {"alterations", count(r.alterations)}};
 }
 
 std::string CsvField(const nlohmann::json& value) {
@@ -198,6 +201,26 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
   out.reserve(rows.size());
   for (auto& [key, row] : rows) out.push_back(std::move(row));
   return out;
+}
+
+std::vector<IndexRow> VerifiedIndexRows(Context& ctx,
+                                        const std::vector<FolderVerification>& folders) {
+  std::vector<const FolderVerification*> order;
+  for (const FolderVerification& folder : folders) order.push_back(&folder);
+  // The order of a batch's index: by the relative path's bytes.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->relative < b->relative; });
+  std::vector<IndexRow> rows;
+  rows.reserve(folders.size());
+  for (const FolderVerification* one : order) {
+    const FolderVerification& folder = *one;
+    IndexRow& row = rows.emplace_back();
+    row.path = Slashed(folder.relative);
+    row.status = folder.Unreadable() ? "unreadable" : folder.Differs() ? "differs" : "same";
+    if (!folder.Unreadable()) row.alterations = static_cast<long>(folder.Alterations());
+    if (FolderExists(ctx, folder.destination)) ReadRow(ctx, folder.destination, row);
+  }
+  return rows;
 }
 
 std::string IndexCsv(const std::vector<IndexRow>& rows) {

@@ -15,6 +15,7 @@
 #include "app/run_report.h"
 #include "cli/picture_program.h"
 #include "cli/stop_signals.h"
+#include "cli/verify_command.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -222,6 +223,7 @@ std::optional<std::u8string_view> HelpAskedFor(std::vector<std::string> args) {
   if (command == "setup") return texts::kSetupHelp;
   if (command == "patterns") return texts::kPatternsHelp;
   if (command == "log") return texts::kLogHelp;
+  if (command == "verify") return texts::kVerifyHelp;
   return texts::kCliHelp;
 }
 
@@ -249,6 +251,7 @@ int RunCommand(std::vector<std::string> args, std::ostream& out, std::ostream& e
   if (args[0] == "batch") return RunBatchCommand(global, args, out, err, in, terminal, signals);
   if (args[0] == "setup") return Setup(global, args, out, err);
   if (args[0] == "patterns" || args[0] == "log") return RunPictureCommand(global, args, out, err);
+  if (args[0] == "verify") return RunVerifyCommand(global, args, out, err, in);
   if (args[0].starts_with("-")) return UsageError(err, texts::kUnknownOption, args[0]);
   return UsageError(err, texts::kUnknownCommand, args[0]);
 }

@@ -807,8 +807,8 @@ TEST(ArchiveIndexTest, RowsAgreeWithTheTitleSheetsInCsvAndGeoJson) {
   const std::string t2 = ws.Get("new/A/B-1/titl02.txt");
   const std::vector<std::pair<std::string, std::string>> from_sheets = {
       {"survey", SheetLine(t1, 1)},
-      {"location", SheetLine(t1, 2)},
-      {"borehole", SheetLine(t1, 3)},
+      {"borehole", SheetLine(t1, 2)},
+      {"location", SheetLine(t1, 10)},
       {"start_year", SheetLine(t1, 4)},
       {"start_month", SheetLine(t1, 5)},
       {"start_day", SheetLine(t1, 6)},
@@ -821,12 +821,17 @@ TEST(ArchiveIndexTest, RowsAgreeWithTheTitleSheetsInCsvAndGeoJson) {
       {"longitude_degrees", SheetLine(t1, 14)},
       {"longitude_minutes", SheetLine(t1, 15)},
       {"longitude_seconds", SheetLine(t1, 16)},
-      {"elevation", SheetLine(t2, 1)},
+      {"datum", SheetLine(t1, 17)},
+      {"elevation", SheetLine(t2, 28)},
       {"mesh_code", SheetLine(t2, 40)},
   };
   for (const auto& [name, value] : from_sheets) EXPECT_EQ(column(1, name), value) << name;
   EXPECT_TRUE(column(1, "survey").starts_with("X,Y")) << column(1, "survey");
   EXPECT_EQ(column(1, "latitude_degrees"), "35");
+  // The fields of the old title files that the columns name: the ground
+  // elevation is field 24 of titl1.txt, the location its fields 6 and 7.
+  EXPECT_EQ(column(1, "elevation"), "孔口標高 12.35m");
+  EXPECT_EQ(column(1, "location"), "神奈川県横須賀市長井一丁目");
   EXPECT_EQ(column(1, "layers"), std::to_string(RecordLines(ws.Get("new/A/B-1/X1.txt"))));
   EXPECT_EQ(column(1, "n_values"), std::to_string(RecordLines(ws.Get("new/A/B-1/X5.txt"))));
   EXPECT_FALSE(column(1, "total_depth").empty());
