@@ -347,6 +347,29 @@ class BatchWindowTest : public QObject {
     QVERIFY(!log->Notes()->text().contains(U(texts::kFontMissing)));
   }
 
+  // The time left is the working time per folder so far (the time spent on
+  // an answer left out) times the folders left; none before the first folder
+  // or after the last.
+  void TimeLeftLeavesOutTheWaitForAnAnswer() {
+    using std::chrono::seconds;
+    const QString elapsed = U(texts::kBatchProgressElapsed),
+                  left = U(texts::kBatchProgressRemaining);
+    const struct {
+      seconds elapsed, waited;
+      std::size_t done, total;
+      QString expected;
+    } cases[] = {
+        {seconds(10), seconds(0), 2, 6, "2 / 6" + elapsed + "0:10" + left + "0:20"},
+        {seconds(10), seconds(4), 3, 6, "3 / 6" + elapsed + "0:10" + left + "0:06"},
+        {seconds(5), seconds(0), 0, 6, "0 / 6" + elapsed + "0:05"},
+        {seconds(3725), seconds(0), 6, 6, "6 / 6" + elapsed + "1:02:05"},
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(BatchWindow::TimesText(c.elapsed, c.waited, c.done, c.total),
+               U(texts::kBatchProgressFolders).trimmed() + " " + c.expected);
+    }
+  }
+
   // A root on a drive the drive map lacks: the box says how to map it.
   void UnmappedDriveNamesTheDriveMapFile() {
     Workspace ws;
