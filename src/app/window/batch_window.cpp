@@ -611,7 +611,11 @@ void BatchWindow::FillTable() {
     if (done) row.registered = static_cast<long>(o.record.soils.size() + o.record.names.size());
     for (const std::string& m : o.messages) row.details.push_back(m);
     for (const std::string& w : o.record.warnings) row.details.push_back(w);
-    if (done || o.status == FolderStatus::kKept) row.destination = o.folder.destination;
+    // A dry run's folders are in its private copy only, where a saved log
+    // would go too: their rows open none.
+    if ((done || o.status == FolderStatus::kKept) && !run_->dry_run) {
+      row.destination = o.folder.destination;
+    }
     AddRow(row);
   }
   const std::string dest_root = Trim(run_->destination);
@@ -624,7 +628,8 @@ void BatchWindow::FillTable() {
     row.path = e.entry.source;
     row.outcome = FateText(e.fate);
     row.details = e.messages;
-    if (e.entry.kind == ArchiveEntry::Kind::kAlreadyNew && e.fate == EntryFate::kAlreadyNew) {
+    if (e.entry.kind == ArchiveEntry::Kind::kAlreadyNew && e.fate == EntryFate::kAlreadyNew &&
+        !run_->dry_run) {
       row.destination = dest_root + "\\" + e.entry.relative;
     }
     AddRow(row);
