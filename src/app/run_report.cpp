@@ -111,8 +111,23 @@ std::string Iso8601(std::chrono::system_clock::time_point when) {
 struct Totals {
   int64_t folders = 0, converted = 0, refused = 0, failed = 0, unconfirmed = 0, kept = 0;
   int64_t old_files = 0, records_in = 0, new_files = 0, lines_out = 0;
-  int64_t soils_registered = 0, names_added = 0;
+  int64_t soils_registered = 0, names_added = 0, alterations = 0;
 };
+
+// The values a folder's run wrote other than the old files held them.
+Json Alterations(const std::vector<Alteration>& alterations) {
+  Json out = Json::array();
+  for (const Alteration& a : alterations) {
+    out.push_back({{"file", Text(a.file)},
+                   {"line", a.line},
+                   {"old_file", Text(a.old_file)},
+                   {"old_line", a.old_line == 0 ? Json() : Json(a.old_line)},
+                   {"before", Text(a.before)},
+                   {"after", Text(a.after)},
+                   {"why", Text(a.why)}});
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -236,6 +251,10 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     folder["files"] = files;
     folder["soils_registered"] = soils;
     folder["names_added"] = names;
+    // The values a completed run altered, or those that refused a strict one.
+    const bool listed = done || o.status == FolderStatus::kRefused;
+    folder["alterations"] = Alterations(listed ? o.record.alterations : std::vector<Alteration>{});
+    if (done) totals.alterations += static_cast<int64_t>(o.record.alterations.size());
     folders.push_back(folder);
   }
   doc["folders"] = folders;
@@ -250,7 +269,8 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
                    {"new_files", totals.new_files},
                    {"lines_out", totals.lines_out},
                    {"soils_registered", totals.soils_registered},
-                   {"names_added", totals.names_added}};
+                   {"names_added", totals.names_added},
+                   {"alterations", totals.alterations}};
   if (whole_) {
     // Each entry that is not a borehole folder (those are the folders above);
     // the counts of every entry below the source root add up to "entries".

@@ -4,7 +4,8 @@
 // the settings' folders), one record per folder (its source and destination in
 // drive-letter form and as host paths, what became of it, its messages and
 // warnings, the files converted with their counts, the descriptions
-// registered, the names added to the title code tables) and the totals. Only
+// registered, the names added to the title code tables, the values altered)
+// and the totals. Only
 // the header carries a time: two runs that do the same give the same folder
 // records and totals, byte for byte. The README describes the format.
 

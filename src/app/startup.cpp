@@ -40,6 +40,7 @@ bool RunStartUp(Context& ctx, UserInterface& ui) {
   if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) {
     return failed(read);
   }
+  ctx.OldSoilTablesMissing = ctx.OldPatternFolder.empty();
   if (!ctx.OldPatternFolder.empty()) {
     if (Status loaded = LoadOldSoilTables(ctx, ctx.OldPatternFolder); !loaded) {
       return failed(loaded);

@@ -176,6 +176,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     BatchOptions options;
     options.facts = !OptionValue(command, "--report").empty();
     options.jobs = jobs;
+    options.policy = command.policy;
     options.group_folders = GroupFoldersFor(jobs);
     options.whole = !only_boreholes;
     if (signals != nullptr) options.stop_requested = [signals] { return signals->Received() != 0; };
@@ -187,6 +188,17 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       report.SetRefused(result.refused.text);
       exit_code = kExitRefused;
     } else {
+      std::vector<ShownAlteration> altered;
+      for (const FolderOutcome& folder : result.folders) {
+        if (folder.status != FolderStatus::kConverted &&
+            folder.status != FolderStatus::kUnconfirmed) {
+          continue;
+        }
+        for (const Alteration& a : folder.record.alterations) {
+          altered.push_back({folder.folder.source, &a});
+        }
+      }
+      PrintAlterations(err, altered, !OptionValue(command, "--report").empty());
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
       report.SetArchive(ctx, result);

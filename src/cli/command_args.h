@@ -13,6 +13,7 @@
 namespace ver4 {
 
 class RunReport;
+struct Alteration;
 
 // Prints the usage error with detail (UTF-8) and the pointer to the help;
 // returns kExitUsage.
@@ -43,5 +44,20 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
 // is a failure (kExitFailed), printed on err.
 int WithReport(const std::string& path, const RunReport& report, int exit_status,
                std::ostream& err);
+
+// One value a run altered, with the folder it was altered in (code page
+// 932; empty for a run of one folder).
+struct ShownAlteration {
+  std::string folder;
+  const Alteration* alteration = nullptr;
+};
+
+// The one line of standard error that counts the values altered: the count,
+// the first few (folder, file, line, the value before and after), then where
+// all of them are (the report, when reported, or the option that writes one).
+// Nothing when there are none. It is a warning of a run that completed: -q
+// keeps it. The same for a run and its dry run.
+void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
+                      bool reported);
 
 }  // namespace ver4

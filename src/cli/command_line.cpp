@@ -72,17 +72,21 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     report.SetRun(ctx, folder.folder.source, folder.folder.destination);
     WriteBegunReport(OptionValue(command, "--report"), report);
     RunRecorder recorder(folder.record);
-    const RunOutcome outcome = RunConversion(ctx, ui, &recorder);
+    const RunOutcome outcome = RunConversion(ctx, ui, &recorder, command.policy);
     // The warnings of a completed run, one line each on standard error.
     for (const std::string& warning : folder.record.warnings) {
       err << Utf8Of(texts::kWarning) << ForTerminal(warning) << '\n' << std::flush;
     }
     switch (outcome) {
-      case RunOutcome::kCompleted:
+      case RunOutcome::kCompleted: {
+        std::vector<ShownAlteration> altered;
+        for (const Alteration& a : folder.record.alterations) altered.push_back({"", &a});
+        PrintAlterations(err, altered, !OptionValue(command, "--report").empty());
         if (!command.quiet) out << ForTerminal(ui.MessageLine()) << '\n';
         folder.status = FolderStatus::kConverted;
         exit_code = kExitCompleted;
         break;
+      }
       case RunOutcome::kRefused:
         folder.status = FolderStatus::kRefused;
         exit_code = kExitRefused;
@@ -177,6 +181,14 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   for (const Setting& setting : settings) {
     std::string host_path = ctx.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
+      // An old folder that is still unset is said plainly: the layers need it.
+      std::string old_folder;
+      if (setting.file == SettingsFile::kOldPatternFolder &&
+          ReadOldPatternFolderSetting(ctx, old_folder) && old_folder.empty()) {
+        out << Utf8Of(texts::kOldFolderStillUnset)
+            << TerminalText(HostPathToUtf8ForDisplay(host_path)) << '\n';
+        continue;
+      }
       out << Utf8Of(texts::kSettingUnchanged) << TerminalText(HostPathToUtf8ForDisplay(host_path))
           << '\n';
       continue;

@@ -18,8 +18,10 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
                         FolderCommand& command, std::ostream& err, int& exit_code) {
   CommandArgs split;
   exit_code = kExitUsage;
-  if (!SplitCommandArgs(args, 1, {"--yes", "--no", "-q", "--quiet", "--dry-run"}, takes_value,
-                        split, err, exit_code)) {
+  if (!SplitCommandArgs(
+          args, 1,
+          {"--yes", "--no", "-q", "--quiet", "--dry-run", "--strict", "--without-old-tables"},
+          takes_value, split, err, exit_code)) {
     return false;
   }
   bool yes = false, no = false;
@@ -32,6 +34,10 @@ bool ParseFolderCommand(const std::vector<std::string>& args,
       command.quiet = true;
     } else if (name == "--dry-run") {
       command.dry_run = true;
+    } else if (name == "--strict") {
+      command.policy.strict = true;
+    } else if (name == "--without-old-tables") {
+      command.policy.without_old_tables = true;
     } else {
       command.values.emplace_back(name, value);
     }

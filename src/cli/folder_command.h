@@ -13,6 +13,7 @@
 #include "cli/cli_ui.h"
 #include "cli/command_line.h"
 #include "platform/overlay_host_fs.h"
+#include "run/preflight.h"
 
 namespace ver4 {
 
@@ -24,6 +25,8 @@ struct FolderCommand {
   bool quiet = false;
   // --dry-run: the whole run on temporary copies, nothing on the disk changed.
   bool dry_run = false;
+  // --strict, --without-old-tables: what the checks of each folder refuse.
+  PreflightPolicy policy;
   // convert: the two folders are those of one run (batch: two roots).
   bool one_run = false;
   // Options that take a value, beyond those of both commands, by name.
@@ -32,8 +35,8 @@ struct FolderCommand {
   std::string typed_destination;
 };
 
-// Parses args[1...]: --yes | --no, -q, --dry-run, the options named in takes_value, and the
-// two folders (missing_folders is the usage error when they are not two).
+// Parses args[1...]: --yes | --no, -q, --dry-run, --strict, --without-old-tables, the options named
+// in takes_value, and the two folders (missing_folders is the usage error when they are not two).
 // false: a usage error was printed and exit_code set.
 bool ParseFolderCommand(const std::vector<std::string>& args,
                         const std::vector<std::string>& takes_value,

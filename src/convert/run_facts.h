@@ -1,7 +1,8 @@
 #pragma once
 // The facts of a conversion that a run report records: each old file
 // converted and into which new files, each soil description registered in the
-// pattern-data folder and each name added to a title code table. The
+// pattern-data folder, each name added to a title code table and each value
+// written other than the old file held it. The
 // converters tell them, as they happen, to the facts sink that the context
 // carries (none: nothing is gathered and nothing costs).
 //
@@ -56,12 +57,33 @@ struct AddedName {
   std::string name;
 };
 
+// A value that the conversion wrote other than the old file held it (cut,
+// rounded, blanked, dropped, a name not added, a layer without a pattern
+// code): where it was written (the new file and its line, from 1), where it
+// was read (the old file and its record, from 1, one record a line; 0 when no
+// one record gave it), the value as read and as written, and why (a short
+// sentence of texts.inc). The written bytes are what version 4 reads; the
+// alteration only tells of them.
+struct Alteration {
+  std::string file;
+  int64_t line = 0;
+  std::string old_file;
+  int64_t old_line = 0;
+  std::string before;
+  std::string after;
+  std::string why;
+};
+
 class RunFacts {
  public:
   virtual ~RunFacts() = default;
   virtual void FilesConverted(const ConvertedFiles& files) { (void)files; }
   virtual void SoilRegistered(const RegisteredSoil& soil) { (void)soil; }
   virtual void NameAdded(const AddedName& name) { (void)name; }
+  virtual void ValueAltered(const Alteration& alteration) { (void)alteration; }
+  // False: the sink hears only the alterations, and the converters count no
+  // files for it.
+  virtual bool CountsFiles() const { return true; }
 };
 
 }  // namespace ver4

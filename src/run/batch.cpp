@@ -312,6 +312,7 @@ class BatchGroups {
     options.folder_locks = &locks_;
     options.sync_files = false;
     options.tell_facts = options_.facts;
+    options.policy = options_.policy;
     options.keep_created_levels = true;
     options.in_turn = [&](Ordered part, const ConversionRun::Options::Part& run) {
       return InTurn(worker, position, slot, part, run);

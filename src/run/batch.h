@@ -12,6 +12,7 @@
 
 #include "platform/status.h"
 #include "run/batch_folders.h"
+#include "run/preflight.h"
 #include "run/run_observer.h"
 #include "run/user_interface.h"
 
@@ -101,7 +102,8 @@ struct BatchResult {
 // another process changed them meanwhile.
 //
 // facts: whether each folder's record gathers the facts of its conversion (for
-// a report); its warnings it keeps in any case.
+// a report); its warnings and the values its run altered it keeps in any case.
+// policy: --strict and --without-old-tables, for each folder's checks.
 //
 // jobs: the threads that prepare the folders of a group side by side (see
 // BatchGroups in batch.cpp); whatever their number, every tree, code and
@@ -127,6 +129,7 @@ struct BatchOptions {
   // (see CopyArchiveEntries), after the borehole folders are converted. Off:
   // the borehole folders alone.
   bool whole = false;
+  PreflightPolicy policy;
 };
 BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,

@@ -21,6 +21,7 @@
 #include "platform/texts.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "run/predicted_alterations.h"
 #include "run/staged_destination.h"
 #include "settings/settings.h"
 #include "tables/composite_pattern.h"
@@ -127,6 +128,7 @@ struct Checks {
   std::set<std::string> changed_tables;  // file names in PatternFolder
   std::vector<std::string> unconverted;  // old files left as they are, no old folder
   bool layers_name_soils = false;        // some layer record holds a soil code
+  bool inclusions_named = false;         // some inclusion record holds a code
   bool old_folder_checked = false;
 };
 
@@ -427,6 +429,43 @@ Status CheckLayers(Checks& c) {
   return Status::Ok();
 }
 
+// The old soil-name tables that the layers need (some layer or inclusion
+// record holds a code) must be there: without them the layer step could name
+// no soil. The refusal names what to set and the command that sets it.
+Status CheckOldSoilTables(Checks& c, const PreflightPolicy& policy) {
+  const FamilyDescription& inclusions = FamilyNamed("N4");
+  if (std::optional<std::string> n4 = DataFile(c, inclusions.old_files[0])) {
+    c.inclusions_named = AnyRecord(c, *n4, inclusions.fields[0],
+                                   [](const FieldBufferType& f) { return ValueOfText(f[4]) != 0; });
+  }
+  if (!c.layers_name_soils && !c.inclusions_named) return Status::Ok();
+  if (!c.ctx.OldSoilTablesMissing || policy.without_old_tables) return Status::Ok();
+  const std::string settings_file =
+      ShownHost(JoinHostPath(c.ctx.SystemDir, SettingsFileName(SettingsFile::kOldPatternFolder)));
+  const std::string how =
+      Text(texts::kOldTablesHowToSet) + settings_file + Text(texts::kOldTablesOrWithout);
+  if (c.old_folder.empty()) return Status::Fail(Text(texts::kOldTablesNoSetting) + how);
+  if (!FolderExists(c.scratch, c.old_folder)) {
+    return Status::Fail(Text(texts::kOldTablesNoFolder) + c.old_folder + how);
+  }
+  const FamilyDescription& layers = FamilyNamed("N1A");
+  std::vector<std::string> names;
+  for (const TableUse& use : layers.tables) {
+    if (use.folder == TableFolder::kOldPattern && use.need == TableNeed::kAtStartUp) {
+      names.push_back(use.name);
+    }
+  }
+  names.push_back(TableOf(inclusions, "KONNYU.TXT").name);
+  for (const std::string& name : names) {
+    if (!FileExists(c.scratch, c.old_folder + name)) {
+      return Status::Fail(Text(texts::kOldTablesNoFile) + c.old_folder + name + how);
+    }
+  }
+  // The tables are there now but were not at start-up: the layer step would
+  // still name no soil.
+  return Status::Fail(Text(texts::kOldTablesNoFile) + c.old_folder + how);
+}
+
 // Whether the family's converter reads its old files whole (and creates a
 // missing one), rather than record by record through the record file.
 bool ReadsWhole(const FamilyDescription& family) {
@@ -712,7 +751,7 @@ Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_bo
 }
 
 Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
-                    PreflightResult& result) {
+                    PreflightResult& result, const PreflightPolicy& policy) {
   result = PreflightResult{};
   Checks c(ctx, source, destination);
   // Nothing changes while the checks read: each folder is listed once.
@@ -728,8 +767,18 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   if (Status s = CheckSourceLinks(c); !s) return s;
   // The data, in the order of the conversion sequence.
   if (Status s = CheckLayers(c); !s) return s;
+  if (Status s = CheckOldSoilTables(c, policy); !s) return s;
   if (Status s = CheckCodedFamilies(c); !s) return s;
   if (Status s = CheckDepthTables(c); !s) return s;
+  if (policy.strict) {
+    // The run's context holds the soil-name tables of start-up; its reads go
+    // through the checks' file system, which changes nothing.
+    const auto data_file = [&c](std::string_view name) { return DataFile(c, name); };
+    static_cast<SoilNameTables&>(c.scratch) = ctx;
+    Status predicted = PredictAlterations(c.scratch, data_file, c.old_folder, result.alterations);
+    if (!predicted) return predicted;
+    if (!result.alterations.empty()) return Status::Fail(StrictRefusal(result.alterations));
+  }
   uint64_t changed_table_bytes = 0;
   if (Status s = CheckChangedTables(c, changed_table_bytes); !s) return s;
   if (Status s = CheckFreeSpace(c, changed_table_bytes); !s) return s;

@@ -12,6 +12,8 @@
 // through, since it may point anywhere, at another user's file too); every
 // code table and pattern file that the data present will need, that it exists
 // and reads;
+// that the old soil-name tables are there when the layers need them; with
+// --strict, that the conversion alters no value;
 // the tables of the pattern-data folder that the layer registrations will
 // change, that each can be written; a depth held twice within one old file of
 // the merged depth tables; an existing destination that cannot be written; free
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/run_facts.h"
 #include "platform/status.h"
 
 namespace ver4 {
@@ -46,6 +49,20 @@ struct PreflightResult {
   // Warnings for a run that goes on (code page 932 lines): the old files that
   // stay unconverted without an old pattern-data folder, soil names missing.
   std::vector<std::string> warnings;
+  // With PreflightPolicy::strict: the values the conversion would alter (see
+  // predicted_alterations.h); the run is then refused.
+  std::vector<Alteration> alterations;
+};
+
+// What the user asked of the checks.
+struct PreflightPolicy {
+  // A folder whose conversion would alter any value is refused, the
+  // alterations listed.
+  bool strict = false;
+  // Layers that need the old soil-name tables when they cannot be read are
+  // converted all the same, without descriptions and codes, registering
+  // nothing (otherwise the run is refused, naming what to set).
+  bool without_old_tables = false;
 };
 
 // The check that the source, the destination, both pattern-data folders of
@@ -63,6 +80,6 @@ Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_bo
 // the path refusals. On failure the status text is the refusal, naming what
 // to fix.
 Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
-                    PreflightResult& result);
+                    PreflightResult& result, const PreflightPolicy& policy = {});
 
 }  // namespace ver4

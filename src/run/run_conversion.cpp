@@ -1,5 +1,7 @@
 #include "run/run_conversion.h"
 
+#include "run/predicted_alterations.h"
+
 #include "context.h"
 #include "convert/data/sequence.h"
 #include "convert/titles/titles.h"
@@ -138,6 +140,34 @@ bool CheckFolderPath(Context& ctx, UserInterface& ui, std::string& path) {
 
 namespace {
 
+// The facts sink of a run: every fact passed on to the observer when it
+// gathers them (all_facts), otherwise only the values altered, which every
+// front end counts; the alterations kept for a strict run.
+class RunFactsSink final : public RunFacts {
+ public:
+  RunFactsSink(RunFacts* to, bool all_facts) : to_(to), all_(all_facts) {}
+  void FilesConverted(const ConvertedFiles& files) override {
+    if (all_ && to_ != nullptr) to_->FilesConverted(files);
+  }
+  void SoilRegistered(const RegisteredSoil& soil) override {
+    if (all_ && to_ != nullptr) to_->SoilRegistered(soil);
+  }
+  void NameAdded(const AddedName& name) override {
+    if (all_ && to_ != nullptr) to_->NameAdded(name);
+  }
+  void ValueAltered(const Alteration& alteration) override {
+    altered_.push_back(alteration);
+    if (to_ != nullptr) to_->ValueAltered(alteration);
+  }
+  bool CountsFiles() const override { return all_ && to_ != nullptr; }
+  const std::vector<Alteration>& Altered() const { return altered_; }
+
+ private:
+  RunFacts* to_;
+  bool all_;
+  std::vector<Alteration> altered_;
+};
+
 // The facts sink of the context for the span of a run.
 class FactsOfRun {
  public:
@@ -197,7 +227,8 @@ RunOutcome ConversionRun::PrepareSteps() {
   Context& ctx = ctx_;
   UserInterface& ui = ui_;
   RunListings listings(ctx);  // each folder listed once for the span of the phase
-  const FactsOfRun facts(ctx, options_.tell_facts ? observer_ : nullptr);
+  RunFactsSink sink(observer_, options_.tell_facts);
+  const FactsOfRun facts(ctx, &sink);
 
   // ---- Checks: the path refusals, then the pre-flight. Nothing is written
   // before they pass but the two effects of steps 4 and 5 on the source.
@@ -261,15 +292,19 @@ RunOutcome ConversionRun::PrepareSteps() {
 
   // Pre-flight: whatever would make the run fail once it writes.
   PreflightResult& preflight = preflight_;
-  Status checked = RunPreflight(ctx, s, d, preflight);
+  Status checked = RunPreflight(ctx, s, d, preflight, options_.policy);
   if (!checked && !options_.group_session && PatternLockFilePresent()) {
     // Another run may have been half-way through its commit of the tables:
     // the checks again under the lock, which completes a commit left marked.
     // (A pattern-data folder without its lock file has had no commit under
     // way; a group reads under the lock it holds for all its runs.)
-    if (LockPatternFolder()) checked = RunPreflight(ctx, s, d, preflight);
+    if (LockPatternFolder()) checked = RunPreflight(ctx, s, d, preflight, options_.policy);
   }
-  if (!checked) return Refuse(ui, checked.text, s);
+  if (!checked) {
+    // A strict refusal lists the alterations that refused it.
+    for (const Alteration& alteration : preflight.alterations) sink.ValueAltered(alteration);
+    return Refuse(ui, checked.text, s);
+  }
 
   if (std::optional<RunOutcome> end =
           InTurn(Options::Ordered::kLevels, [&] { return Levels(d); })) {
@@ -330,6 +365,21 @@ RunOutcome ConversionRun::PrepareSteps() {
   if (Status converted = ConvertDataFiles(ctx, ctx.TargetFolder, DataSteps::kAfterLayers);
       !converted) {
     return failed(converted.text);
+  }
+  // A strict run that altered what the checks could not foresee (a title name
+  // that a full code table did not take ...): refused before its commit, its
+  // staged files discarded, the destination and the tables as they were.
+  if (options_.policy.strict && !sink.Altered().empty()) {
+    if (options_.group_session) {
+      ctx.Session.Rollback();
+    } else {
+      DiscardPatternSession(ctx);
+    }
+    staged.Discard(ctx);
+    if (!options_.keep_created_levels) RemoveCreatedLevels(ctx, created_);
+    ctx.TargetFolder = target_;
+    ui.SetBusyCursor(false);
+    return Refuse(ui, StrictRefusal(sink.Altered()), s);
   }
 
   // Every staged file on disk, what moves in decided: the last point at which
@@ -459,9 +509,12 @@ const std::string& ConversionRun::StagingHost() const {
   return staged_ ? staged_->HostFolder() : kNone;
 }
 
-RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer) {
+RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer,
+                         const PreflightPolicy& policy) {
   ConversionRun run(ctx, ui, observer);
-  const RunOutcome prepared = run.Prepare({});
+  ConversionRun::Options options;
+  options.policy = policy;
+  const RunOutcome prepared = run.Prepare(options);
   if (prepared != RunOutcome::kCompleted) return prepared;
   // ---- The pattern-folder session commits here: after Prepare, so that a run
   // whose destination cannot take its files commits nothing there, and before

@@ -33,7 +33,8 @@ enum class RunOutcome {
 
 // observer, when given, hears the warnings of a completed run and the facts of
 // its conversion.
-RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer = nullptr);
+RunOutcome RunConversion(Context& ctx, UserInterface& ui, RunObserver* observer = nullptr,
+                         const PreflightPolicy& policy = {});
 
 // The run in its phases, for a batch that commits the pattern-data folder
 // once for a group of runs: Prepare does everything up to the commit (the
@@ -75,6 +76,10 @@ class ConversionRun {
     // True: a failed run leaves the levels it created (see CreatedLevels) for
     // the caller to remove once the runs that may lie in them have ended.
     bool keep_created_levels = false;
+    // --strict and --without-old-tables: what the checks refuse. A strict run
+    // whose conversion alters a value the checks could not foresee is refused
+    // before its commit, its staged files discarded.
+    PreflightPolicy policy;
   };
 
   ConversionRun(Context& ctx, UserInterface& ui, RunObserver* observer);

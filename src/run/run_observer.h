@@ -48,6 +48,7 @@ struct RunRecord {
   std::vector<ConvertedFiles> files;
   std::vector<RegisteredSoil> soils;
   std::vector<AddedName> names;
+  std::vector<Alteration> alterations;
 };
 
 // An observer that keeps what one run tells in a record.
@@ -58,6 +59,9 @@ class RunRecorder : public RunObserver {
   void FilesConverted(const ConvertedFiles& files) override { record_.files.push_back(files); }
   void SoilRegistered(const RegisteredSoil& soil) override { record_.soils.push_back(soil); }
   void NameAdded(const AddedName& name) override { record_.names.push_back(name); }
+  void ValueAltered(const Alteration& alteration) override {
+    record_.alterations.push_back(alteration);
+  }
 
  private:
   RunRecord& record_;

@@ -155,6 +155,7 @@ Status LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
     ctx.OldShituTable.clear();
     ctx.OldMajiriTable.clear();
     ctx.OldKonnyuTable.clear();
+    ctx.OldSoilTablesMissing = false;
   };
   clear();
   const struct {
@@ -174,7 +175,10 @@ Status LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
       clear();
       return st;
     }
-    if (!loaded) break;
+    if (!loaded) {
+      ctx.OldSoilTablesMissing = true;
+      break;
+    }
   }
   return Status::Ok();
 }

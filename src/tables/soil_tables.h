@@ -31,6 +31,10 @@ struct SoilNameTables {
   SoilNameTable OldMajiriTable;
   SoilNameTable OldKonnyuTable;
   SoilNameTable KonnyuTable;
+  // The old tables are not there to be read: no old pattern-data folder is
+  // set, or LoadOldSoilTables did not find all four. Without them no layer
+  // can be described, and none is registered.
+  bool OldSoilTablesMissing = false;
 };
 
 // A field read directly as a whole number: blank (or empty) reads 0; a number,
@@ -50,7 +54,8 @@ bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_
 // KonnyuTable from KONNYU.TXT.
 Status LoadSoilTables(PatternData& ctx, const std::string& folder);
 // Loads OldKishituTable, OldShituTable, OldMajiriTable and OldKonnyuTable from
-// KISHITU.TXT, SHITU.TXT, MAJIRI.TXT and KONNYU.TXT of folder.
+// KISHITU.TXT, SHITU.TXT, MAJIRI.TXT and KONNYU.TXT of folder;
+// OldSoilTablesMissing tells whether one of them was not there.
 Status LoadOldSoilTables(PatternData& ctx, const std::string& folder);
 
 }  // namespace ver4

@@ -13,7 +13,40 @@
 #include <string>
 #include <vector>
 
+#include "platform/texts.h"
+
 namespace ver4::testing {
+
+// One value of the line that counts a run's alterations on standard error.
+struct AlteredValue {
+  std::string file;  // with the folder before it in a batch ("D:\\old\\B-1 X1.txt")
+  int line = 0;
+  std::string before, after;
+};
+
+// That line (UTF-8) as the command line prints it: the count, the first of
+// the values (three at most), and where all of them are.
+inline std::string AlteredLine(std::size_t count, const std::vector<AlteredValue>& first,
+                               bool reported = false) {
+  const auto u = [](std::u8string_view t) { return std::string(t.begin(), t.end()); };
+  std::string line = u(texts::kWarning) + u(texts::kAlteredCount) + std::to_string(count) +
+                     u(texts::kAlteredCountUnit);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i > 0) line += u(texts::kAlteredSeparator);
+    line += first[i].file + " " + std::to_string(first[i].line) + u(texts::kAlteredLine) +
+            first[i].before + u(texts::kAlteredArrow) + first[i].after + u(texts::kAlteredClose);
+  }
+  if (count > first.size()) line += u(texts::kAlteredMore);
+  line += u(texts::kAlteredCountEnd);
+  line += u(reported ? texts::kAlteredSeeReport : texts::kAlteredAskReport);
+  return line + "\n";
+}
+
+// The line of a run of the CLI fixture's folder B-1, whose first layer has
+// no soil and so no pattern code.
+inline std::string UncodedLayerLine() {
+  return AlteredLine(1, {{"X1.txt", 1, "0,0,0,0,0,0", ""}});
+}
 
 struct CliResult {
   int status = -1;  // exit status; -1 when the program did not exit normally

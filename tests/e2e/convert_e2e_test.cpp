@@ -21,6 +21,7 @@ using testing::CliResult;
 using testing::RunCli;
 using testing::Tree;
 using testing::U;
+using testing::UncodedLayerLine;
 using testing::Workspace;
 
 // The drive-letter form, through Z: = /, of a host path.
@@ -72,7 +73,8 @@ TEST_F(CliTest, ConvertCompletes) {
   CliResult r = Cli({"convert", "--yes", "D:\\old\\B-1", ws.Path("new/B-1")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n");
+  // A success, and the one value it could not write as the old file held it.
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + UncodedLayerLine());
   before["B-1/X1.txt"] = "";  // the one addition the test of X1.txt makes
   EXPECT_EQ(ws.Snapshot("old"), before);
   Tree dest = ws.Snapshot("new/B-1");
@@ -217,6 +219,7 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
   const std::string drives_ini = ws.Path("sys") + "/drives.ini";
   const std::string question = U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n";
   const std::string completed = U(texts::kCompleted) + "\n";
+  const std::string altered = UncodedLayerLine();
   auto usage = [](const std::string& detail) {
     return "ver4conv: " + U(texts::kUsageError) + detail + "\n" + U(texts::kSeeHelp) + "\n";
   };
@@ -253,13 +256,14 @@ TEST_F(CliTest, ArgumentsMessagesAndExitStatus) {
        U(texts::kNoBackslash) + "D:pat" + no_backslash_tail,
        ""},
       // Host paths relative to the working folder, translated through the drive map.
-      {{"convert", "--yes", "B-1", "../new/R1"}, "old", 0, question, completed},
-      {{"convert", "--yes", "./B-1/", "../new/R2"}, "old", 0, question, completed},
-      {{"convert", "--yes", "../old/B-1", "../new/R3"}, "home", 0, question, completed},
-      {{"convert", "--yes", "D:\\old\\B-1", "new/R4"}, "", 0, question, completed},
+      {{"convert", "--yes", "B-1", "../new/R1"}, "old", 0, question + altered, completed},
+      {{"convert", "--yes", "./B-1/", "../new/R2"}, "old", 0, question + altered, completed},
+      {{"convert", "--yes", "../old/B-1", "../new/R3"}, "home", 0, question + altered, completed},
+      {{"convert", "--yes", "D:\\old\\B-1", "new/R4"}, "", 0, question + altered, completed},
       // Quiet: neither the answered question nor the line of success; No for
-      // want of a terminal is still said, since nothing was done.
-      {{"convert", "-q", "--yes", "D:\\old\\B-1", "new/R5"}, "", 0, "", ""},
+      // want of a terminal is still said, since nothing was done, and so are
+      // the values altered.
+      {{"convert", "-q", "--yes", "D:\\old\\B-1", "new/R5"}, "", 0, altered, ""},
       {{"convert", "--quiet", "--no", "D:\\old\\B-1", "new/R6"}, "", 1, "", ""},
       {{"convert", "-q", "D:\\old\\B-1", "new/R6"},
        "",
@@ -456,7 +460,7 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsStatus3) {
       {{"convert", "--yes", "D:\\old\\B-1", "D:\\new\\F1"},
        true,
        false,
-       U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + cannot},
+       U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + UncodedLayerLine() + cannot},
       {{"convert", "--yes", "D:\\old\\B-1", "D:\\new\\F2"}, false, true, ""},
   };
   for (const Case& c : cases) {
@@ -467,11 +471,13 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsStatus3) {
     EXPECT_EQ(r.status, c.out_full || c.err_full ? 3 : 0) << c.args.back();
     EXPECT_EQ(r.err, c.err) << c.args.back();
   }
-  // A quiet run writes nothing: its output cannot fail.
+  // A quiet run writes nothing on standard output: that cannot fail. (Its
+  // standard error still counts the values it altered.)
   CliResult quiet = RunCli(
       {"--system-dir", ws.Path("sys"), "convert", "-q", "--yes", "D:\\old\\B-1", "D:\\new\\F3"},
-      ws.Path("home"), {}, "", "", "/dev/full", "/dev/full");
+      ws.Path("home"), {}, "", "", "/dev/full", "");
   EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, UncodedLayerLine());
 }
 
 // A terminal whose locale names another character set gets the same texts in
@@ -702,7 +708,7 @@ TEST_F(CliTest, SetupThenConvert) {
   ws.MakeFolder("new");
   CliResult r = Cli({"--system-dir", sys, "convert", ws.Path("old/B-1"), ws.Path("new")}, false);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, UncodedLayerLine());
   EXPECT_EQ(ws.Get("new/memo.doc"), "notes");
 }
 

@@ -93,13 +93,14 @@ struct ConvertCase {
 const ConvertCase kConvertCases[] = {
     {"Demo", LayOutDemo, "system", "D:\\data\\B-1", "D:\\converted\\B-1", 0},
     // Start-up would write the missing Dozozi.ini, the run leave an X1.txt in
-    // the source; the destination is two levels that do not exist yet.
+    // the source; the destination is two levels that do not exist yet. The
+    // layers name soils that no old soil-name table can: the run is refused.
     {"DemoWithoutOldPatternSetting",
      [](const Workspace& ws) {
        LayOutDemo(ws);
        ws.Remove("system/Dozozi.ini");
      },
-     "system", "D:\\data\\B-1", "D:\\converted\\deeper\\B-1", 0},
+     "system", "D:\\data\\B-1", "D:\\converted\\deeper\\B-1", 1},
     // Step 4 deletes an empty N1A.TXT from the source and refuses the run.
     {"EmptyLayersAreRefused",
      [](const Workspace& ws) {
@@ -249,7 +250,10 @@ TEST(DryRunBatchTest, WithoutAnAnswerTriesYesAndSaysSoOnce) {
         EXPECT_EQ(unanswered.err, expected) << c.args[0];
         EXPECT_EQ(unanswered.out, yes.out) << c.args[0];
       } else {
-        EXPECT_EQ(unanswered.err, said) << c.args[0];  // said whatever -q says
+        // Said whatever -q says, and so are the values altered that follow it.
+        const std::string answered = question + Utf8Of(texts::kYes) + "\n";
+        ASSERT_EQ(yes.err.find(answered), 0u) << yes.err;
+        EXPECT_EQ(unanswered.err, said + yes.err.substr(answered.size())) << c.args[0];
       }
     }
   }

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "convert/data/families.h"
 #include "e2e/fixture_tree.h"
@@ -35,7 +38,9 @@ class EveryFamilyTest : public ::testing::Test {
  protected:
   void SetUp() override { kFixture.LayOut(ws); }
 
-  CliResult Convert(const std::string& destination) { return kFixture.Convert(ws, destination); }
+  CliResult Convert(const std::string& destination, const std::vector<std::string>& flags = {}) {
+    return kFixture.Convert(ws, destination, flags);
+  }
 
   // The pattern-data folder; a run takes an advisory lock through a lock file
   // that stays beside the tables, holding the process id of its last holder.
@@ -63,7 +68,11 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   CliResult r = Convert("B-1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n");
+  // The values the new columns cannot hold are counted, the first shown.
+  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" +
+                       testing::AlteredLine(18, {{"X1.txt", 2, "12.3456789", "3456789"},
+                                                 {"X1.txt", 4, "0,0,0,0,0,0", ""},
+                                                 {"X12.TXT", 2, "2.579", "   2.57"}}));
 
   // The destination: every new file, the files that are not data, the empty
   // N5.hd2 left behind; no old data file, working copy or companion.
@@ -92,20 +101,44 @@ TEST_F(EveryFamilyTest, WholeFolderConvertsToTheExpectedFiles) {
   EXPECT_EQ(Differences(PatternFolder(), pattern_after_first), "");
 }
 
-// Without Dozozi.ini the old soil-name tables stay empty and the steps that
-// read OldPatternFolder again leave their old files unconverted; start-up
-// leaves an empty Dozozi.ini behind.
+// Without Dozozi.ini the old soil-name tables cannot be read: a folder whose
+// layers name soils is refused before anything is written, naming the file to
+// set and the command that sets it; the shared tables stay byte for byte.
+// With --without-old-tables it converts: no layer is described or given a
+// code, nothing is registered, and every layer is listed as an alteration;
+// the steps that read OldPatternFolder again leave their old files
+// unconverted. Start-up leaves an empty Dozozi.ini behind.
 TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
   ws.Remove("sys/Dozozi.ini");
   const Tree source_before = ws.Snapshot("old/B-1");
   const Tree pattern_before = PatternFolder();
-  CliResult r = Convert("B-1");
+
+  CliResult refused = Convert("B-1");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find(U(texts::kOldTablesNoSetting)), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(ws.Path("sys") + "/Dozozi.ini"), std::string::npos);
+  EXPECT_NE(refused.err.find("setup --pattern-folder DIR --old-pattern-folder DIR"),
+            std::string::npos);
+  // Start-up made the pattern files the folder lacked; no table changed.
+  Tree pattern_expected = pattern_before;
+  for (const auto& [name, bytes] : kFixture.Files("expected-no-old-folder/pat")) {
+    pattern_expected[name] = bytes;
+  }
+  EXPECT_FALSE(ws.Exists("new/B-1"));
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+
+  const std::string report = ws.Path("report.json");
+  CliResult r = Convert("B-1", {"--without-old-tables", "--report", report});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, U(texts::kCompleted) + "\n");
-  // A success, but not a silent one: the files left as they were are named.
-  EXPECT_EQ(r.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kWarning) +
-                       U(texts::kLeftUnconverted) + "N6.txt g40.TXT n7.TXT\n" + U(texts::kWarning) +
-                       U(texts::kNoSoilNames) + "\n");
+  // A success, but not a silent one: the files left as they were are named,
+  // and the layers without soil names counted.
+  EXPECT_EQ(
+      r.err.find(U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n" + U(texts::kWarning) +
+                 U(texts::kLeftUnconverted) + "N6.txt g40.TXT n7.TXT\n" + U(texts::kWarning) +
+                 U(texts::kNoSoilNames) + "\n" + U(texts::kWarning) + U(texts::kAlteredCount)),
+      0u)
+      << r.err;
 
   Tree expected = kFixture.Files("expected/B-1");
   expected.erase("X6.txt");
@@ -116,13 +149,135 @@ TEST_F(EveryFamilyTest, WithoutOldPatternFolder) {
   }
   EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), expected), "");
 
-  Tree pattern_expected = pattern_before;
-  for (const auto& [name, bytes] : kFixture.Files("expected-no-old-folder/pat")) {
-    pattern_expected[name] = bytes;
-  }
+  // Nothing registered in the shared tables.
   EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
   EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");
+
+  // Each of the six layers is an alteration (its soil codes, no code written),
+  // and so is each inclusion whose code no table names.
+  const std::string json = ws.Get("report.json");
+  std::size_t layers = 0;
+  for (std::size_t at = json.find(U(texts::kAlteredNoOldTables)); at != std::string::npos;
+       at = json.find(U(texts::kAlteredNoOldTables), at + 1)) {
+    ++layers;
+  }
+  EXPECT_EQ(layers, 6u + 4u) << json;  // the six layers and the four inclusions with a code
+  EXPECT_NE(json.find("\"before\": \"1,0,2,0,0,0\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"soils_registered\": []"), std::string::npos);
+}
+
+// One value written other than the old file held it, as the report lists it.
+struct Altered {
+  std::string file;
+  int64_t line;
+  std::string old_file;
+  int64_t old_line;
+  std::string before, after;
+  std::u8string_view why;
+  auto operator<=>(const Altered&) const = default;
+};
+
+std::vector<Altered> AlterationsOfReport(const std::string& json_text) {
+  const nlohmann::json report = nlohmann::json::parse(json_text);
+  std::vector<Altered> out;
+  for (const nlohmann::json& a : report.at("folders").at(0).at("alterations")) {
+    const std::string why = a.at("why");
+    std::u8string_view named;
+    for (const texts::NamedText& text : texts::kEveryText) {
+      if (U(text.utf8) == why) named = text.utf8;
+    }
+    EXPECT_FALSE(named.empty()) << why;
+    out.push_back({a.at("file"), a.at("line"), a.at("old_file"),
+                   a.at("old_line").is_null() ? 0 : a.at("old_line").get<int64_t>(), a.at("before"),
+                   a.at("after"), named});
+  }
+  return out;
+}
+
+// Each kind of alteration over the one fixture: the run writes the bytes of
+// expected/ (WholeFolderConvertsToTheExpectedFiles) and lists each value it
+// could not write as read, where, and why; the count is in the totals.
+TEST_F(EveryFamilyTest, EachAlteredValueIsReportedWhereAndWhy) {
+  const std::string report = ws.Path("report.json");
+  CliResult r = Convert("B-1", {"--report", report});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), kFixture.Files("expected/B-1")), "");
+  using namespace texts;
+  const std::vector<Altered> expected = {
+      // The line head: a depth longer than its seven characters.
+      {"X1.txt", 2, "N1A.TXT", 2, "12.3456789", "3456789", kAlteredCut},
+      // A layer whose description names no soil gets no pattern code.
+      {"X1.txt", 4, "N1A.TXT", 4, "0,0,0,0,0,0", "", kAlteredNoPatternCode},
+      // A numbered list's depth with a third decimal (the entry's first record).
+      {"X12.TXT", 2, "N12.TXT", 4, "2.579", "   2.57", kAlteredDecimals},
+      // Counts cut to their last three characters; the computed count too.
+      {"X5.txt", 3, "N5.TXT", 3, "1234", "234", kAlteredCut},
+      {"X5.txt", 5, "N5.TXT", 5, "1234", "234", kAlteredCut},
+      {"X5.txt", 5, "N5.TXT", 5, " 1234", "234", kAlteredCut},
+      // Paired codes cut to their last two characters, and to the group of six.
+      {"R30.txt", 2, "G30.TXT", 2, "123", "23", kAlteredCut},
+      {"R31.txt", 2, "G31.TXT", 2, "2.5", ".5", kAlteredCut},
+      {"R31.txt", 2, "G31.TXT", 2, "3.5", ".5", kAlteredCut},
+      {"R32.txt", 1, "G32.TXT", 1, "1234567", "56", kAlteredCut},
+      // A value of a companion file.
+      {"R41.txt", 2, "G41A.txt", 2, "1234", "234", kAlteredCut},
+      {"X14.txt", 2, "MITUDO.TXT", 2, "123.456789", ".456789", kAlteredCut},
+      // A name of L18b.txt cut to three bytes.
+      {"R72.txt", 1, "G72.TXT", 1, "ABCDE", "ABC", kAlteredCut},
+      // The flag records merged by depth: the line of X6.txt, the record of N6.txt.
+      {"X6.txt", 3, "N6.txt", 2, "1234", "234", kAlteredCut},
+      // An interval record whose code has no column loses its code and values.
+      {"X7.txt", 5, "N7.txt", 5, "99,v5,w5", "", kAlteredCodeDropped},
+      {"L202.txt", 2, "G9033.TXT", 2, "123456789", "3456789", kAlteredCut},
+      {"L202.txt", 2, "G9033.TXT", 2, "1234567890", "234567890", kAlteredCut},
+      {"L202.txt", 3, "G9033.TXT", 3, "1234567890", "234567890", kAlteredCut},
+  };
+  EXPECT_EQ(AlterationsOfReport(ws.Get("report.json")), expected);
+  const nlohmann::json totals = nlohmann::json::parse(ws.Get("report.json")).at("totals");
+  EXPECT_EQ(totals.at("alterations"), expected.size());
+}
+
+// With --strict the folder is refused before anything is written, and the
+// checks find from the old files alone exactly the values the run alters:
+// the refused folder's report lists what the run above reports.
+TEST_F(EveryFamilyTest, StrictRefusesAFolderThatWouldAlterValues) {
+  const Tree source_before = ws.Snapshot("old/B-1");
+  const Tree pattern_before = PatternFolder();
+  CliResult refused = Convert("B-1", {"--strict", "--report", ws.Path("strict.json")});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(U(texts::kStrictRefused) + "18" + U(texts::kStrictRefusedUnit)),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("X5.txt 3" + U(texts::kAlteredLine) + "1234" +
+                             U(texts::kAlteredArrow) + "234"),
+            std::string::npos);
+  EXPECT_FALSE(ws.Exists("new"));
+  Tree source_expected = source_before;
+  source_expected["X1.txt"] = "";  // the check of step 5 leaves it
+  EXPECT_EQ(Differences(ws.Snapshot("old/B-1"), source_expected), "");
+  Tree pattern_expected = pattern_before;
+  pattern_expected["KOPAT.DAT"] = "";  // start-up's, before the run
+  pattern_expected["KOPCNTL.DAT"] = "";
+  EXPECT_EQ(Differences(PatternFolder(), pattern_expected), "");
+
+  std::vector<Altered> predicted = AlterationsOfReport(ws.Get("strict.json"));
+  CliResult converted = Convert("B-1", {"--report", ws.Path("report.json")});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  std::vector<Altered> reported = AlterationsOfReport(ws.Get("report.json"));
+  std::sort(predicted.begin(), predicted.end());
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(predicted, reported);
+
+  // A folder that alters nothing converts under --strict as without it.
+  ws.Put("old/B-2/N1A.TXT", "1,  1.50,0,0,1,0,0,0\r\n");
+  CliResult strict = testing::RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes",
+                                      "--strict", "D:\\old\\B-2", "D:\\new\\B-2"},
+                                     ws.Path("home"));
+  EXPECT_EQ(strict.status, 0) << strict.err;
+  EXPECT_EQ(strict.err, U(texts::kCreateFolder) + " " + U(texts::kYes) + "\n");
+  EXPECT_TRUE(ws.Exists("new/B-2/X1.txt"));
 }
 
 // A code table missing that a step will need is found before the run writes

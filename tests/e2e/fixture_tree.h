@@ -81,10 +81,13 @@ class FixtureFolder {
   }
   // Converts D:\old\B-1 of a laid-out input into D:\new\<destination>, a
   // folder not there yet.
-  static CliResult Convert(const Workspace& ws, const std::string& destination) {
-    return RunCli({"--system-dir", ws.Path("sys"), "convert", "--yes", "D:\\old\\B-1",
-                   "D:\\new\\" + destination},
-                  ws.Path("home"));
+  // flags go before the two folders.
+  static CliResult Convert(const Workspace& ws, const std::string& destination,
+                           const std::vector<std::string>& flags = {}) {
+    std::vector<std::string> args = {"--system-dir", ws.Path("sys"), "convert", "--yes"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {"D:\\old\\B-1", "D:\\new\\" + destination});
+    return RunCli(args, ws.Path("home"));
   }
 
  private:

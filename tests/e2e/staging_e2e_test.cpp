@@ -92,7 +92,7 @@ TEST_F(StagingCliTest, FolderOfTheUsersOwnAtTheNameIsLeftAndTold) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, U(texts::kWarning) + U(texts::kStagingNameTaken) +
                        "D:\\new\\.B-1.ver4conv-staging" + U(texts::kStagingNameUsed) +
-                       "D:\\new\\.B-1.ver4conv-staging-2\n");
+                       "D:\\new\\.B-1.ver4conv-staging-2\n" + testing::UncodedLayerLine());
   EXPECT_EQ(ws.Snapshot(staging), (Tree{{"X1.txt", "an earlier conversion"}}));
   EXPECT_NE(ws.Get("new/B-1/X1.txt"), "");
   EXPECT_FALSE(ws.Exists(staging + "-2"));

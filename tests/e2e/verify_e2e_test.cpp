@@ -89,6 +89,7 @@ struct Converted {
   const char* name;
   const char* fixture;
   const char* removed;  // a file of the input taken away before the conversion
+  const char* flag;     // a flag of the conversion, or empty
 };
 
 void PrintTo(const Converted& converted, std::ostream* os) {
@@ -102,19 +103,22 @@ TEST_P(VerifyConvertedTest, IsTheConversionOfItsSource) {
   const testing::FixtureFolder fixture(GetParam().fixture);
   fixture.LayOut(ws);
   if (*GetParam().removed != '\0') ws.Remove(GetParam().removed);
-  ASSERT_EQ(fixture.Convert(ws, "B-1").status, 0);
+  std::vector<std::string> flags;
+  if (*GetParam().flag != '\0') flags.push_back(GetParam().flag);
+  ASSERT_EQ(fixture.Convert(ws, "B-1", flags).status, 0);
   const CliResult r = RunCli(
       {"--system-dir", ws.Path("sys"), "verify", "D:\\old\\B-1", "D:\\new\\B-1"}, ws.Path("home"));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find(U(texts::kVerifyExpected)), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, VerifyConvertedTest,
-    ::testing::Values(Converted{"TitleSheets", "title_sheets", ""},
-                      Converted{"WithoutOldPatternFolder", "every_family", "sys/Dozozi.ini"},
-                      Converted{"TitleSheetsWithoutL2", "title_sheets", "pat/L2.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, VerifyConvertedTest,
+                         ::testing::Values(Converted{"TitleSheets", "title_sheets", "", ""},
+                                           Converted{"WithoutOldPatternFolder", "every_family",
+                                                     "sys/Dozozi.ini", "--without-old-tables"},
+                                           Converted{"TitleSheetsWithoutL2", "title_sheets",
+                                                     "pat/L2.txt", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Damage {
   const char* name;

@@ -142,11 +142,13 @@ struct Window {
   std::function<void(QMessageBox&)> on_box;
 };
 
-// The table's rows: path and outcome, as shown.
+// The table's rows: path, outcome, registrations and alterations, as shown.
 QStringList Rows(const QTableWidget& table) {
   QStringList rows;
   for (int r = 0; r < table.rowCount(); ++r) {
-    rows << table.item(r, 0)->text() + QStringLiteral(" | ") + table.item(r, 1)->text();
+    QStringList cells;
+    for (int c = 0; c < 4; ++c) cells << table.item(r, c)->text();
+    rows << cells.join(QStringLiteral(" | "));
   }
   return rows;
 }
@@ -167,14 +169,21 @@ QStringList RowsOfReport(const nlohmann::json& report) {
       {"left", texts::kBatchOutcomeLeft}};
   QStringList rows;
   for (const auto& f : report["folders"]) {
+    const std::string status = f["status"];
+    const bool done = status == "converted" || status == "unconfirmed";
+    const auto registered = f["soils_registered"].size() + f["names_added"].size();
+    const auto altered = f["alterations"].size();
     rows << QString::fromStdString(f["source"]["path"].get<std::string>()) + QStringLiteral(" | ") +
-                U(folder_words.at(f["status"].get<std::string>()));
+                U(folder_words.at(status)) + QStringLiteral(" | ") +
+                (done ? QString::number(registered) : QString()) + QStringLiteral(" | ") +
+                (done || altered > 0 ? QString::number(altered) : QString());
   }
   if (report.contains("entries")) {
     for (const auto& e : report["entries"]) {
       if (e["kind"] != "folder" || e["path"] == "") continue;
       rows << QString::fromStdString(e["source"]["path"].get<std::string>()) +
-                  QStringLiteral(" | ") + U(entry_words.at(e["status"].get<std::string>()));
+                  QStringLiteral(" | ") + U(entry_words.at(e["status"].get<std::string>())) +
+                  QStringLiteral(" |  | ");
     }
   }
   return rows;
@@ -239,6 +248,32 @@ class BatchWindowTest : public QObject {
         [&](QFileDialog&) { return QString::fromStdString(window_ws.Path("index.csv")); });
     w.window.SaveIndex();
     QCOMPARE(window_ws.Get("index.csv"), cli_ws.Get("index.csv"));
+  }
+
+  // Strict: a folder whose conversion would alter a value is refused, as
+  // `batch --strict` refuses it; the row lists the values, as the report does.
+  void StrictAsTheCommandLineRefuses() {
+    Workspace cli_ws, ws;
+    LayOutArchive(cli_ws, 3);
+    LayOutArchive(ws, 3);
+    const CliResult cli = CliBatch(cli_ws, {"--strict", "--report", cli_ws.Path("report.json")});
+    Window w(ws);
+    w.window.StrictBox()->setChecked(true);
+    QVERIFY(w.Run());
+    QCOMPARE(Outcome(ws), Outcome(cli_ws));
+    const nlohmann::json report = Comparable(ws, w.window.ReportJson());
+    QCOMPARE(report.dump(1), Comparable(cli_ws, cli_ws.Get("report.json")).dump(1));
+    QCOMPARE(report["exit_status"], cli.status);
+    QCOMPARE(Rows(*w.window.Table()), RowsOfReport(report));
+    // A refused folder's row lists the values that refused it.
+    for (std::size_t i = 0; i < report["folders"].size(); ++i) {
+      const auto& f = report["folders"][i];
+      if (f["status"] != "refused" || f["alterations"].empty()) continue;
+      w.window.Table()->selectRow(static_cast<int>(i));
+      const std::string file = f["alterations"][0]["file"];
+      QVERIFY2(w.window.Details()->toPlainText().contains(QString::fromStdString(file)),
+               qPrintable(w.window.Details()->toPlainText()));
+    }
   }
 
   // A dry run (the window's first choice) changes nothing on the disk and

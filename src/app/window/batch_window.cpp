@@ -242,8 +242,11 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   jobs_->setObjectName(QStringLiteral("Jobs"));
   jobs_->setRange(1, kMaxJobs);
   jobs_->setValue(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 256u)));
+  strict_ = new QCheckBox(ToDisplay(texts::kBatchOptionStrict), roots);
+  strict_->setObjectName(QStringLiteral("Strict"));
   form->addRow(dry_run_);
   form->addRow(only_boreholes_);
+  form->addRow(strict_);
   form->addRow(ToDisplay(texts::kBatchOptionJobs), jobs_);
 
   execute_ = new QPushButton(ToDisplay(texts::kCommand1), this);
@@ -413,9 +416,9 @@ void BatchWindow::Execute() {
   run_->destination = FromDisplay(destination_->text());
   run_->dry_run = dry_run_->isChecked();
   thread_ = std::thread([this, run = run_.get(), dry = dry_run_->isChecked(),
-                         only = only_boreholes_->isChecked(),
+                         only = only_boreholes_->isChecked(), strict = strict_->isChecked(),
                          jobs = static_cast<std::size_t>(jobs_->value())] {
-    Work(*run, dry, only, jobs);
+    Work(*run, dry, only, strict, jobs);
     QMetaObject::invokeMethod(
         this, [this] { Ended(); }, Qt::QueuedConnection);
   });
@@ -428,7 +431,7 @@ void BatchWindow::Stop() {
   current_->setText(ToDisplay(texts::kBatchStopping));
 }
 
-void BatchWindow::Work(Run& run, bool dry_run, bool only_boreholes, std::size_t jobs) {
+void BatchWindow::Work(Run& run, bool dry_run, bool only_boreholes, bool strict, std::size_t jobs) {
   ThreadUi ui(*this, run);
   Context& ctx = run.ctx;
   // A dry run works through a copy-on-write view of the disk, made before
@@ -464,6 +467,7 @@ void BatchWindow::Work(Run& run, bool dry_run, bool only_boreholes, std::size_t 
   options.jobs = jobs;
   options.group_folders = GroupFoldersFor(jobs);
   options.whole = !only_boreholes;
+  options.policy.strict = strict;
   options.stop_requested = [this] { return stop_.load(); };
   Observer observer(*this);
   const std::size_t boxes_before = boxes_shown_;
@@ -509,22 +513,42 @@ void BatchWindow::FolderStarted(const std::string& source) {
   current_->setText(ToDisplay(texts::kBatchCurrentFolder) + ToDisplay(source));
 }
 
+BatchWindow::Row BatchWindow::RowOf(const FolderOutcome& o, bool with_log) {
+  Row row;
+  row.path = o.folder.source;
+  row.outcome = OutcomeText(o.status);
+  // What a run that did not complete told never took effect; the values
+  // that refused a strict run are listed as the report lists them.
+  const bool done = o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
+  if (done) row.registered = static_cast<long>(o.record.soils.size() + o.record.names.size());
+  if (done || (o.status == FolderStatus::kRefused && !o.record.alterations.empty())) {
+    row.altered = static_cast<long>(o.record.alterations.size());
+    for (const Alteration& a : o.record.alterations) {
+      std::string line = a.file + " " + std::to_string(a.line) + Cp932Text(texts::kAlteredLine) +
+                         a.before + Cp932Text(texts::kAlteredArrow) + a.after +
+                         Cp932Text(texts::kAlteredClose) + " " + a.why;
+      if (!a.old_file.empty()) {
+        line += Cp932Text(texts::kBatchAlteredFrom) + a.old_file;
+        if (a.old_line > 0)
+          line += " " + std::to_string(a.old_line) + Cp932Text(texts::kVerifyLine);
+        line += Cp932Text(texts::kBatchAlteredFromEnd);
+      }
+      row.details.push_back(line);
+    }
+  }
+  for (const std::string& m : o.messages) row.details.push_back(m);
+  for (const std::string& w : o.record.warnings) row.details.push_back(w);
+  if (with_log && (done || o.status == FolderStatus::kKept)) row.destination = o.folder.destination;
+  return row;
+}
+
 void BatchWindow::FolderEnded(std::size_t index, const FolderOutcome& outcome) {
   ++done_;
   progress_->setValue(static_cast<int>(std::min(done_, total_)));
   ended_.emplace(index, outcome);
   // The table fills in the folders' order, whatever order they end in.
   for (auto it = ended_.find(next_row_); it != ended_.end(); it = ended_.find(next_row_)) {
-    const FolderOutcome& o = it->second;
-    Row row;
-    row.path = o.folder.source;
-    row.outcome = OutcomeText(o.status);
-    const bool done =
-        o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
-    if (done) row.registered = static_cast<long>(o.record.soils.size() + o.record.names.size());
-    for (const std::string& m : o.messages) row.details.push_back(m);
-    for (const std::string& w : o.record.warnings) row.details.push_back(w);
-    AddRow(row);
+    AddRow(RowOf(it->second, false));
     ended_.erase(it);
     ++next_row_;
   }
@@ -536,7 +560,7 @@ void BatchWindow::Ended() {
   clock_->stop();
   running_ = false;
   for (QWidget* w : std::initializer_list<QWidget*>{execute_, close_, source_, destination_,
-                                                    dry_run_, only_boreholes_, jobs_}) {
+                                                    dry_run_, only_boreholes_, strict_, jobs_}) {
     w->setEnabled(true);
   }
   stop_button_->setEnabled(false);
@@ -602,22 +626,9 @@ void BatchWindow::FillTable() {
   rows_.clear();
   table_->setRowCount(0);
   const BatchResult& result = run_->result;
-  for (const FolderOutcome& o : result.folders) {
-    Row row;
-    row.path = o.folder.source;
-    row.outcome = OutcomeText(o.status);
-    const bool done =
-        o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
-    if (done) row.registered = static_cast<long>(o.record.soils.size() + o.record.names.size());
-    for (const std::string& m : o.messages) row.details.push_back(m);
-    for (const std::string& w : o.record.warnings) row.details.push_back(w);
-    // A dry run's folders are in its private copy only, where a saved log
-    // would go too: their rows open none.
-    if ((done || o.status == FolderStatus::kKept) && !run_->dry_run) {
-      row.destination = o.folder.destination;
-    }
-    AddRow(row);
-  }
+  // A dry run's folders are in its private copy only, where a saved log
+  // would go too: their rows open none.
+  for (const FolderOutcome& o : result.folders) AddRow(RowOf(o, !run_->dry_run));
   const std::string dest_root = Trim(run_->destination);
   for (const EntryOutcome& e : result.entries) {
     const bool folder = e.entry.kind == ArchiveEntry::Kind::kFolder ||

@@ -9,6 +9,7 @@
 // saved where the user chooses, a row's log opened by a double-click, a row's
 // altered values and messages listed below the table.
 //
+//
 // The batch runs as the command line's `batch` runs it, in a thread of its
 // own, so that the window stays live: a fresh context built from the same
 // options, start-up, the two roots looked at in the user's terms, then the
@@ -83,6 +84,7 @@ class BatchWindow : public QWidget {
   QLineEdit* DestinationBox() const { return destination_; }
   QCheckBox* DryRunBox() const { return dry_run_; }
   QCheckBox* OnlyBoreholesBox() const { return only_boreholes_; }
+  QCheckBox* StrictBox() const { return strict_; }
   QSpinBox* JobsBox() const { return jobs_; }
   QPushButton* ExecuteButton() const { return execute_; }
   QPushButton* StopButton() const { return stop_button_; }
@@ -113,7 +115,7 @@ class BatchWindow : public QWidget {
   struct Row;
 
   // The batch in its thread.
-  void Work(Run& run, bool dry_run, bool only_boreholes, std::size_t jobs);
+  void Work(Run& run, bool dry_run, bool only_boreholes, bool strict, std::size_t jobs);
   // On the window's thread: a box the batch shows, and what it tells.
   Answer ShowBox(const std::string& text, const std::optional<std::string>& title, Buttons buttons,
                  Icon icon);
@@ -123,6 +125,7 @@ class BatchWindow : public QWidget {
   void Ended();
   void ShowTimes();
   void FillTable();
+  static Row RowOf(const FolderOutcome& outcome, bool with_log);
   void AddRow(const Row& row);
   void ShowDetails();
   void OpenLogOfRow(int row);
@@ -152,6 +155,7 @@ class BatchWindow : public QWidget {
   QLineEdit* destination_;
   QCheckBox* dry_run_;
   QCheckBox* only_boreholes_;
+  QCheckBox* strict_;
   QSpinBox* jobs_;
   QPushButton* execute_;
   QPushButton* stop_button_;

@@ -17,6 +17,7 @@
 #include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/format.h"
@@ -33,7 +34,24 @@ using DepthFillRule = std::function<void(const DepthRecord& record, FieldBufferT
 struct DepthTableFile {
   const char* name;  // file name in the folder, such as "G9053.txt"
   DepthFillRule fill;
+  bool fills_a_and_b = true;  // values A and B too, not only C
 };
+
+// The depth and the values of record that its row holds, told to ctx.Facts
+// where their columns cannot hold them: the depth in the depth column, the
+// values in columns like value_column.
+void TellRowAlterations(Context& ctx, const FamilyDescription& family, const DepthTableFile& file,
+                        const DepthRecord& record, int64_t row) {
+  if (ctx.Facts == nullptr) return;
+  const ValuePlace place{family.new_files[0], row, file.name, record.record};
+  const Column& value_column = family.columns[3];
+  (void)FitTelling(ctx, family.columns[2], record.depth_text, place);
+  if (file.fills_a_and_b) {
+    (void)FitTelling(ctx, value_column, record.a_text, place);
+    (void)FitTelling(ctx, value_column, record.b_text, place);
+  }
+  (void)FitTelling(ctx, value_column, record.c_text, place);
+}
 
 // One old file of the merge: its records in ascending depth order, and the
 // reading position of the row loop.
@@ -54,6 +72,9 @@ DepthRecord ToDepthRecord(const Record& fields) {
   record.a = SingleOfText(fields[3]);
   record.b = SingleOfText(fields[4]);
   record.c = SingleOfText(fields[5]);
+  record.a_text = fields[3];
+  record.b_text = fields[4];
+  record.c_text = fields[5];
   return record;
 }
 
@@ -71,7 +92,10 @@ void SortByDepth(std::vector<DepthRecord>& records) {
 
 std::vector<DepthRecord> SortedDepthRecords(std::string_view bytes) {
   std::vector<DepthRecord> records;
-  for (const Record& fields : SplitRecords(bytes, 6)) records.push_back(ToDepthRecord(fields));
+  for (const Record& fields : SplitRecords(bytes, 6)) {
+    records.push_back(ToDepthRecord(fields));
+    records.back().record = static_cast<int64_t>(records.size());
+  }
   SortByDepth(records);
   return records;
 }
@@ -103,8 +127,9 @@ namespace {
 // order (stably). A file that holds one depth twice cannot be placed in one
 // row per depth: the merge then fails before it writes anything, naming the
 // file and the depth, and the old files with content are kept.
-Status MergeDepthRows(Context& ctx, const std::string& folder,
-                      const std::vector<DepthTableFile>& files, std::string_view new_name) {
+Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescription& family,
+                      const std::vector<DepthTableFile>& files) {
+  const std::string_view new_name = family.new_files[0];
   std::vector<WholeOldFile> old;
   for (const DepthTableFile& file : files) old.push_back({InFolder(folder, file.name)});
   bool any_content = false;
@@ -126,6 +151,7 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
     if (Status read = ReadWholeRecords(ctx, old[i].path, 6, records); !read) return read;
     for (const Record& fields : records) {
       merge[i].records.push_back(ToDepthRecord(fields));
+      merge[i].records.back().record = static_cast<int64_t>(merge[i].records.size());
       depths.push_back(merge[i].records.back().depth);
     }
   }
@@ -167,6 +193,7 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
       const DepthRecord& record = file.records[file.next - 1];
       if (record.depth == depth) {
         files[i].fill(record, row);
+        TellRowAlterations(ctx, family, files[i], record, static_cast<int64_t>(n + 1));
         file.waiting = false;
       }
     }
@@ -186,6 +213,11 @@ Status MergeDepthRows(Context& ctx, const std::string& folder,
     }
     row[3] = FormatFixed2(7, depth);
 
+    if (ctx.Facts != nullptr) {
+      const ValuePlace place{new_name, static_cast<int64_t>(n + 1), "", 0};
+      (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(static_cast<int32_t>(n + 1))),
+                       place);
+    }
     out.Write(RowNumberText(static_cast<int32_t>(n + 1)));
     out.Write(",");
     WriteJoined(out, std::span<const std::string>(&row[2], 14));
@@ -233,15 +265,15 @@ Status ConvertToL200(Context& ctx, const std::string& folder) {
   for (std::size_t i = 0; i < family.old_files.size(); ++i) {
     files.push_back({family.old_files[i], GroupOfFour(4 + 4 * static_cast<int>(i))});
   }
-  return MergeDepthRows(ctx, folder, files, family.new_files[0]);
+  return MergeDepthRows(ctx, folder, family, files);
 }
 
 Status ConvertToL201(Context& ctx, const std::string& folder) {
   // The second table, G90511.txt, fills field 4 and the first, G9051.txt, field 6.
   const FamilyDescription& family = FamilyNamed("G9051");
-  return MergeDepthRows(ctx, folder,
-                        {{family.old_files[0], ValueCAt(6)}, {family.old_files[1], ValueCAt(4)}},
-                        family.new_files[0]);
+  return MergeDepthRows(
+      ctx, folder, family,
+      {{family.old_files[0], ValueCAt(6), false}, {family.old_files[1], ValueCAt(4), false}});
 }
 
 }  // namespace ver4

@@ -3,6 +3,7 @@
 // check before the run needs them: their records in depth order, and the depth
 // that one table holds twice, which the merge into one row per depth refuses.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ struct DepthRecord {
   float a = 0;
   float b = 0;
   float c = 0;
+  std::string a_text, b_text, c_text;  // fields 4 to 6 as read
+  int64_t record = 0;                  // its record in the file, from 1
 };
 
 // The records of a depth table's bytes (records of six fields), in ascending

@@ -47,7 +47,9 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
     tables.emplace_back(ctx.PatternFolder + use.name, use.row_fields, use.name_field);
   }
 
+  int64_t line_number = 0;
   return ConvertRecords(ctx, step, [&](OutputFile& out) -> Status {
+    ++line_number;
     const FieldBufferType& f = ctx.FieldBuffer;
     const auto field = [&f](int k) -> const std::string& { return f[k]; };
     // A table needed by every record is read at the first one.
@@ -81,7 +83,10 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
           throw std::logic_error(std::string("the family ") + family.name +
                                  " has a column this step cannot fill: " + column.name);
       }
-      for (int r = 0; r < column.repeat; ++r) line.push_back(FitValue(column, value));
+      const ValuePlace place{family.new_files[0], line_number, family.old_files[column.file],
+                             line_number};
+      const std::string fitted = FitTelling(ctx, column, value, place);
+      for (int r = 0; r < column.repeat; ++r) line.push_back(fitted);
     }
     WriteJoined(out, line);
     return Status::Ok();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "convert/data/families.h"
 #include "platform/status.h"
@@ -17,6 +18,11 @@ struct Context;
 // The value of a column whose source is kComputed, before it is fitted; it
 // reads the record from ctx.FieldBuffer.
 using ComputedValue = std::function<std::string(const Column& column)>;
+
+// The computed column of N5.TXT, the count per 30 cm: 30 / interval, times
+// count, in double precision and in that order, the fraction dropped toward
+// zero; the count itself when the interval is 0; written as NumberText.
+std::string CountPer30Cm(std::string_view count, std::string_view interval);
 
 // Converts family in folder (a path without a final "\") through the
 // record-by-record step: its first old file is the main one, each further old

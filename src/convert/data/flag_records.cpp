@@ -15,6 +15,7 @@
 #include "convert/data/steps.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/texts.h"
 #include "records/format.h"
 #include "settings/settings.h"
 
@@ -29,7 +30,8 @@ constexpr std::size_t kItemColumns = 20;  // a limit of the X6.txt layout
 struct FlagRecord {
   Record fields;
   float depth = 0;
-  int file = 0;  // 0: N6.txt, 1: G40.txt
+  int file = 0;        // 0: N6.txt, 1: G40.txt
+  int64_t record = 0;  // its record in its file, from 1
 };
 
 // Names of flags 1 to 15 from the first 15 records of a flag table; the rows a
@@ -56,14 +58,22 @@ std::optional<int> ItemOfFlag(const std::vector<std::string>& item_names,
 // The items of the set flags of a flag text, flags taken from 1 to 15. The
 // text loses its blanks at both ends and is filled or cut to 15 characters;
 // flag k is set when character k is "1".
+// without_item, when given, gets the flags set that name no item.
 std::vector<int> ItemsOfRecord(const std::string& flag_text,
-                               const std::array<std::optional<int>, kFlagCount>& item_of_flag) {
+                               const std::array<std::optional<int>, kFlagCount>& item_of_flag,
+                               std::vector<int>* without_item = nullptr) {
   const std::string flags = LeftAligned(Trim(flag_text), kFlagCount);
   std::vector<int> items;
   std::size_t offset = 0;
   for (int k = 0; k < kFlagCount; ++k) {
     const std::size_t size = CharBytes(flags, offset);
-    if (size == 1 && flags[offset] == '1' && item_of_flag[k]) items.push_back(*item_of_flag[k]);
+    if (size == 1 && flags[offset] == '1') {
+      if (item_of_flag[k]) {
+        items.push_back(*item_of_flag[k]);
+      } else if (without_item != nullptr) {
+        without_item->push_back(k);
+      }
+    }
     offset += size;
   }
   return items;
@@ -100,6 +110,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       record.depth = SingleOfText(fields[3]);
       record.fields = std::move(fields);
       record.file = f;
+      record.record = static_cast<int64_t>(records[f].size() + 1);
       records[f].push_back(std::move(record));
     }
     any_record = any_record || !records[f].empty();
@@ -108,6 +119,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   // The tables that the records present need; a missing one ends the run
   // before any old file is touched.
   std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
+  std::array<std::array<std::string, kFlagCount>, 2> flag_names{};
   std::vector<std::string> item_names;
   CodeTable code_names(ctx.PatternFolder + code_table.name, code_table.row_fields,
                        code_table.name_field);
@@ -125,8 +137,10 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       loaded =
           ReadCodeTable(ctx, ctx.OldPatternFolder + flag_table.name, flag_table.row_fields, table);
       if (!loaded) return loaded;
-      const std::array<std::string, kFlagCount> names = FlagNames(table);
-      for (int k = 0; k < kFlagCount; ++k) item_of_flag[f][k] = ItemOfFlag(item_names, names[k]);
+      flag_names[f] = FlagNames(table);
+      for (int k = 0; k < kFlagCount; ++k) {
+        item_of_flag[f][k] = ItemOfFlag(item_names, flag_names[f][k]);
+      }
     }
 
     if (Status s = code_names.Load(ctx); !s) return s;
@@ -172,15 +186,32 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     const FlagRecord& record = *all[index];
     const Record& f = record.fields;
     ++line_number;
+    const ValuePlace place{family.new_files[0], line_number,
+                           family.old_files[static_cast<std::size_t>(record.file)], record.record};
     line[0] = RightAligned(NumberText(line_number), 3);
+    (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(line_number)), place);
     line[1] = f[1];
     line[2] = f[2];
     line[3] = code_names.FirstMatchName(ValueOfText(f[2]));
-    line[4] = FitValue(family.columns[4], f[3]);
-    line[5] = FitValue(family.columns[5], f[4]);
-    line[6] = FitValue(family.columns[6], f[5]);
-    line[7] = FitValue(family.columns[7], f[6]);
+    for (std::size_t c = 4; c <= 7; ++c)
+      line[c] = FitTelling(ctx, family.columns[c], f[c - 1], place);
     const std::vector<int>& items = items_of[index];
+    if (ctx.Facts != nullptr) {
+      // A set flag whose item has no column, or that names no item, is not written.
+      std::vector<int> without_item;
+      (void)ItemsOfRecord(f[7], item_of_flag[record.file], &without_item);
+      for (int k : without_item) {
+        const std::string& name = flag_names[record.file][static_cast<std::size_t>(k)];
+        TellAltered(ctx, place,
+                    name.empty() ? TrimLeft(NumberText(static_cast<int32_t>(k + 1))) : name, "",
+                    texts::kAlteredItemDropped);
+      }
+      for (int item : items) {
+        if (std::find(columns.begin(), columns.end(), item) != columns.end()) continue;
+        TellAltered(ctx, place, item_names[static_cast<std::size_t>(item - 1)], "",
+                    texts::kAlteredItemDropped);
+      }
+    }
     for (std::size_t j = 0; j < kItemColumns; ++j) {
       const bool filled =
           j < columns.size() && std::find(items.begin(), items.end(), columns[j]) != items.end();

@@ -12,7 +12,9 @@
 #include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/texts.h"
 #include "records/format.h"
 #include "settings/settings.h"
 
@@ -82,13 +84,16 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
   for (const Record& f : records) {
     for (std::string& field : line) field.clear();
     ++line_number;
+    const ValuePlace place{family.new_files[0], line_number, family.old_files[0], line_number};
     const float top = SingleOfText(f[3]);
     const float bottom = SingleOfText(f[4]);
     line[0] = RightAligned(NumberText(line_number), 3);
+    (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(line_number)), place);
     line[1] = f[1];
     line[2] = FitValue(family.columns[2], "");
-    line[4] = FitValue(family.columns[4], f[3]);
-    line[5] = FitValue(family.columns[5], f[4]);
+    line[4] = FitTelling(ctx, family.columns[4], f[3], place);
+    line[5] = FitTelling(ctx, family.columns[5], f[4], place);
+    bool placed = false;
     line[6] = FitValue(family.columns[6], "");
     line[7] = bottom == 0 ? std::string("   ") : IntervalText(top, bottom);
     const double code = ValueOfText(f[2]);
@@ -102,7 +107,13 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
       line[27 + 2 * c] = columns[c - 1].name;
       line[46 + 2 * c] = f[5];
       line[47 + 2 * c] = f[6];
+      placed = true;
       break;
+    }
+    // A record whose code has no column loses its code and its two values.
+    if (!placed && (HoldsCode(f[2]) || !Trim(f[5]).empty() || !Trim(f[6]).empty())) {
+      TellAltered(ctx, place, Trim(f[2]) + "," + Trim(f[5]) + "," + Trim(f[6]), "",
+                  texts::kAlteredCodeDropped);
     }
     WriteJoined(out, line);
     out.WriteLineEnd();

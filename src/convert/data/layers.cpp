@@ -91,11 +91,21 @@ const SoilNameRow* FirstRowWithName(const SoilNameTable& table, const std::strin
   return nullptr;
 }
 
+// The soil codes of a layer record, fields 3 to 8 as read, joined by ",":
+// the value an alteration of its pattern code was read from.
+std::string LayerCodes(const FieldBufferType& fields) {
+  std::string codes;
+  for (int i = 3; i <= 8; ++i) codes += (i > 3 ? "," : "") + Trim(fields[i]);
+  return codes;
+}
+
 // N4.TXT to X4.txt. A missing or empty N4.TXT ends the layer step.
 Status ConvertInclusions(Context& ctx, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N4");
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
+  int64_t line = 0;
   return ConvertRecords(ctx, step, [&](OutputFile& out) {
+    ++line;
     std::string name;
     const double old_code = ValueOfText(ctx.FieldBuffer[4]);
     if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, old_code)) {
@@ -105,6 +115,13 @@ Status ConvertInclusions(Context& ctx, const std::string& folder) {
     std::string code = "0000";
     if (const SoilNameRow* row = FirstRowWithName(ctx.KonnyuTable, name)) {
       code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
+    }
+    // An inclusion whose code names nothing loses it.
+    if (old_code != 0 && name.empty()) {
+      TellAltered(
+          ctx, {family.new_files[0], line, family.old_files[0], line}, Trim(ctx.FieldBuffer[4]),
+          code,
+          ctx.OldSoilTablesMissing ? texts::kAlteredNoOldTables : texts::kAlteredInclusionUnknown);
     }
     // The line head's comma opens an empty field of seven blanks.
     WriteJoined(out, {"       ", code, name});
@@ -139,7 +156,17 @@ Status ConvertLayers(Context& ctx, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N1A");
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   step.new_file_first = true;
+  int64_t line = 0;
   Status layers = ConvertRecords(ctx, step, [&](OutputFile& out) {
+    ++line;
+    const ValuePlace place{family.new_files[0], line, family.old_files[0], line};
+    // Without the old soil-name tables no soil can be named: the layer is
+    // written without a description and a code, and nothing is registered.
+    if (ctx.OldSoilTablesMissing) {
+      TellAltered(ctx, place, LayerCodes(ctx.FieldBuffer), "", texts::kAlteredNoOldTables);
+      WriteJoined(out, {std::string(), std::string()});
+      return Status::Ok();
+    }
     const LayerSoil soil = DescribeLayerSoil(ctx, ctx.FieldBuffer);
     // A layer without a description has no soil to draw: it gets an empty
     // pattern code rather than the pattern of the layer before it.
@@ -154,6 +181,11 @@ Status ConvertLayers(Context& ctx, const std::string& folder) {
                                    Trim(soil.description), soil.alternation != 0,
                                    LayerSoilParts(ctx, ctx.FieldBuffer, soil.alternation != 0)});
       }
+    }
+    if (pattern_code.empty()) {
+      const std::string described = Trim(soil.description);
+      TellAltered(ctx, place, described.empty() ? LayerCodes(ctx.FieldBuffer) : described, "",
+                  texts::kAlteredNoPatternCode);
     }
     WriteJoined(out, {pattern_code, soil.description});
     return Status::Ok();

@@ -25,7 +25,18 @@ struct Entry {
   int32_t number = 0;
   float depth = 0;
   std::string text;
+  int64_t record = 0;      // the record of the old list that begins it, from 1
+  std::string depth_text;  // its depth as read
 };
+
+// The entry number and the depth of an entry, told to ctx.Facts where their
+// columns cannot hold them.
+void TellEntryAlterations(Context& ctx, const FamilyDescription& family, const Entry& entry) {
+  if (ctx.Facts == nullptr) return;
+  const ValuePlace place{family.new_files[0], entry.number, family.old_files[0], entry.record};
+  (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(entry.number)), place);
+  (void)FitTelling(ctx, family.columns[1], entry.depth_text, place);
+}
 
 // The entry number right-aligned in 3 characters, the depth with two decimals
 // in 7, and the text between double quotes.
@@ -74,7 +85,8 @@ Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_
   // The first record always begins an entry, even one of a list that holds no
   // data; a blank depth there counts as 0.
   if (records.empty()) records.emplace_back(3);
-  Entry pending{1, SingleOfText(records[0][1]), records[0][2]};
+  const FamilyDescription& family = FamilyNamed(base_name);
+  Entry pending{1, SingleOfText(records[0][1]), records[0][2], 1, records[0][1]};
   for (std::size_t r = 1; r < records.size(); ++r) {
     const std::string& depth = records[r][1];
     const std::string& text = records[r][2];
@@ -82,9 +94,12 @@ Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_
       pending.text += text;  // the text of the entry runs on
       continue;
     }
+    TellEntryAlterations(ctx, family, pending);
     WriteEntry(out, pending);
-    pending = Entry{pending.number + 1, SingleOfText(depth), text};
+    pending =
+        Entry{pending.number + 1, SingleOfText(depth), text, static_cast<int64_t>(r + 1), depth};
   }
+  TellEntryAlterations(ctx, family, pending);
   WriteEntry(out, pending);
   return out.Close();
 }

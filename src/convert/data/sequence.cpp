@@ -62,7 +62,7 @@ std::span<const SequenceStep> SequenceSteps() {
 }
 
 Status TellConvertedFiles(Context& ctx, const std::function<Status()>& step) {
-  if (ctx.Facts == nullptr) return step();
+  if (ctx.Facts == nullptr || !ctx.Facts->CountsFiles()) return step();
   FileTally tally;
   FileTally* const outer = ctx.Tally;
   ctx.Tally = &tally;

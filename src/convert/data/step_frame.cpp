@@ -1,6 +1,10 @@
 #include "convert/data/step_frame.h"
 
+#include <optional>
+
 #include "context.h"
+#include "convert/data/families.h"
+#include "platform/cp932.h"
 #include "platform/file_tally.h"
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -24,6 +28,25 @@ std::string InFolder(const std::string& folder, std::string_view name) {
 
 std::string LineHead(int32_t sequence, std::string_view depth) {
   return RightAligned(NumberText(sequence), 3) + "," + RightAligned(depth, 7) + ",";
+}
+
+void TellAltered(Context& ctx, const ValuePlace& place, std::string_view before,
+                 std::string_view after, std::u8string_view why) {
+  if (ctx.Facts == nullptr) return;
+  ctx.Facts->ValueAltered({std::string(place.file), place.line, std::string(place.old_file),
+                           place.old_line, std::string(before), std::string(after),
+                           Cp932Text(why)});
+}
+
+std::string FitTelling(Context& ctx, const Column& column, std::string_view value,
+                       const ValuePlace& place) {
+  std::string fitted = FitValue(column, value);
+  if (ctx.Facts != nullptr) {
+    if (std::optional<std::u8string_view> why = FitAlteration(column, value, fitted)) {
+      TellAltered(ctx, place, value, fitted, *why);
+    }
+  }
+  return fitted;
 }
 
 void WriteJoined(OutputFile& out, std::span<const std::string> fields) {
@@ -122,6 +145,13 @@ Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverte
     if (ctx.RecordPositions[kStepSlot] == kEndMark) break;
     for (CompanionFile* companion : step.companions) companion->ReadNext();
     ++sequence;
+    if (ctx.Facts != nullptr) {
+      // The line head: the line number and the depth, fitted into 3 and 7.
+      const ValuePlace place{step.new_name, sequence, step.old_name, sequence};
+      const std::span<const Column> head = LineHeadColumns();
+      (void)FitTelling(ctx, head[0], TrimLeft(NumberText(sequence)), place);
+      (void)FitTelling(ctx, head[1], ctx.FieldBuffer[2], place);
+    }
     out.Write(LineHead(sequence, ctx.FieldBuffer[2]));
     if (Status converted = convert(out); !converted) return converted;
     out.WriteLineEnd();

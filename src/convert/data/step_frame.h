@@ -18,6 +18,7 @@
 namespace ver4 {
 
 struct Context;
+struct Column;
 class OutputFile;
 
 // One record: its fields in order, fields[k - 1] being field k.
@@ -30,6 +31,25 @@ std::string InFolder(const std::string& folder, std::string_view name);
 // right-aligned in 3 characters, ",", the depth field right-aligned in 7
 // characters, ",".
 std::string LineHead(int32_t sequence, std::string_view depth);
+
+// Where a value of a new file came from, for the alterations of the run: the
+// new file's name and line, the old file's name and record (from 1).
+struct ValuePlace {
+  std::string_view file;
+  int64_t line = 0;
+  std::string_view old_file;
+  int64_t old_line = 0;
+};
+
+// Tells ctx.Facts, when it listens, that the value before was written as
+// after, for the reason why (a text of texts.inc).
+void TellAltered(Context& ctx, const ValuePlace& place, std::string_view before,
+                 std::string_view after, std::u8string_view why);
+
+// FitValue(column, value), telling ctx.Facts the alteration it makes, if any
+// (FitAlteration).
+std::string FitTelling(Context& ctx, const Column& column, std::string_view value,
+                       const ValuePlace& place);
 
 // Writes fields joined by "," (no comma after the last one, no line end).
 void WriteJoined(OutputFile& out, std::span<const std::string> fields);
@@ -98,9 +118,9 @@ Status OldFilePresent(Context& ctx, const std::string& path, bool& present);
 //  2. new_path created, then the companions opened;
 //  3. ReadRecord with field_count fields until the end mark; for each record
 //     one record of every companion is taken, the line head written (the
-//     sequence number from 1 and field 2 as the depth), convert writes the
-//     family's fields from FieldBuffer and the companions, and the line end
-//     follows;
+//     sequence number from 1 and field 2 as the depth, each told to ctx.Facts
+//     when fitting alters it), convert writes the family's fields from
+//     FieldBuffer and the companions, and the line end follows;
 //  4. the record file closed and the new file written, before_delete run, the
 //     old file deleted, then every companion that was read.
 // A failure of convert, of a hook, of a read or of a write ends the step
@@ -111,10 +131,14 @@ struct RecordStep {
   // old_name and new_name are files of folder.
   RecordStep(const std::string& folder, std::string_view old_name, std::string_view new_name,
              int fields)
-      : old_path(InFolder(folder, old_name)),
+      : old_name(old_name),
+        new_name(new_name),
+        old_path(InFolder(folder, old_name)),
         new_path(InFolder(folder, new_name)),
         field_count(fields) {}
 
+  std::string old_name;  // the names of the alterations
+  std::string new_name;
   std::string old_path;
   std::string new_path;
   int field_count = 0;

@@ -45,6 +45,10 @@ Status CarrySideFile(Context& ctx, const std::string& folder, const char* old_na
 
 }  // namespace
 
+std::string CountPer30Cm(std::string_view count, std::string_view interval) {
+  return NumberText(ScaledCount(ValueOfText(count), ValueOfText(interval)));
+}
+
 Status ConvertN5(Context& ctx, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N5");
   // The side files are carried over once X5.txt is written, before N5.TXT is
@@ -58,8 +62,7 @@ Status ConvertN5(Context& ctx, const std::string& folder) {
   };
   // The one computed column: the count per 30 cm.
   const auto scaled_count = [&](const Column&) {
-    const auto& f = ctx.FieldBuffer;
-    return NumberText(ScaledCount(ValueOfText(f[3]), ValueOfText(f[4])));
+    return CountPer30Cm(ctx.FieldBuffer[3], ctx.FieldBuffer[4]);
   };
   return ConvertDescribedRecords(ctx, folder, family, scaled_count, carry_side_files);
 }

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "context.h"
+#include "convert/data/step_frame.h"
 #include "convert/titles/titles.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/texts.h"
 #include "records/field_stream.h"
 #include "records/format.h"
 #include "tables/pattern_session.h"
@@ -139,14 +141,24 @@ Status WriteTitleSheets(Context& ctx) {
   // A cell that still holds a code (its lookup never ran) names nothing: it
   // gets the fallback, and its code is never added to a table as a name.
   std::string l1_code = "  ", l3_code = " ", l2_code = " ";
+  // A name that gets no code (its table is missing, holds code 99 already, or
+  // cannot hold the name) is written without one: line of titl02.txt.
+  const auto tell_not_added = [&ctx](const std::string& name, const std::string& code,
+                                     std::string_view fallback, int64_t line) {
+    if (code != fallback || Trim(name).empty()) return;
+    TellAltered(ctx, {"titl02.txt", line, "", 0}, Trim(name), code, texts::kAlteredNameNotAdded);
+  };
   if (!g.code_not_looked_up[13]) {
     if (Status s = CodeOfName(ctx, "L1.txt", true, g(0, 13), "  ", l1_code); !s) return s;
+    tell_not_added(g(0, 13), l1_code, "  ", 17);
   }
   if (!g.code_not_looked_up[14]) {
     if (Status s = CodeOfName(ctx, "L3.txt", false, g(0, 14), " ", l3_code); !s) return s;
+    tell_not_added(g(0, 14), l3_code, " ", 21);
   }
   if (!g.code_not_looked_up[18]) {
     if (Status s = CodeOfName(ctx, "L2.txt", false, g(0, 18), " ", l2_code); !s) return s;
+    tell_not_added(g(0, 18), l2_code, " ", 31);
   }
 
   const std::string mesh =

@@ -456,20 +456,19 @@ write_bytes(E + "KOPAT.DAT", b"")
 write_bytes(E + "KOPCNTL.DAT", b"")
 
 # ---------------------------------------------------------------------------
-# The same folder converted without Dozozi.ini (OldPatternFolder empty): only
-# the files that differ from expected/. No old soil-name table is loaded, so
-# every part of a layer matches nothing; an alternation still has its "と" and
-# "の互層" and is registered as that description (no old pattern: the
-# separator group alone, o = 2). Every inclusion has the empty name, which the
-# new table holds as 99. X6.txt and X7.txt are not written: N6.txt, g40.TXT and
-# n7.TXT stay as copied.
+# The same folder converted without Dozozi.ini (OldPatternFolder empty) with
+# --without-old-tables: only the files that differ from expected/. No old
+# soil-name table is there, so no layer is described or given a code and
+# nothing is registered in the shared tables: each layer is an alteration of
+# the run. Every inclusion has the empty name, which the new table holds as 99.
+# X6.txt and X7.txt are not written: N6.txt, g40.TXT and n7.TXT stay as copied.
 E = "expected-no-old-folder/B-1/"
 write_text(E + "X1.txt", [
     "  1,   1.50,,",
     "  2,3456789,,",
-    "  3,   5.00,1001,との互層",
+    "  3,   5.00,,",
     "  4,   6.00,,",
-    "  5,   7.25,1001,との互層",
+    "  5,   7.25,,",
     "  6,   8.00,,",
 ])
 write_text(E + "X4.txt", [
@@ -480,17 +479,5 @@ write_text(E + "X4.txt", [
     "  5,   5.00,       ,0099,",
 ])
 E = "expected-no-old-folder/pat/"
-REGISTERED = "1001,との互層,    ,    ,    ,1001"
-write_text(E + "KISHITU.TXT", ["0001,粘土,,,0,0012", "0002,砂質粘土,,,0,0013", REGISTERED])
-write_text(E + "XKISHITU.TXT", [
-    "1000,礫混じり砂,    ,    ,    ,1000",
-    REGISTERED,
-    "4000,特殊土,    ,    ,    ,4000",
-])
-write_bytes(E + "KSPCNTL.DAT",
-            control(1, 2, 12) + control(3, 4, 13) + control(5, 6, 1000) + control(7, 8, 1001)
-            + control(9, 10, 4001))
-write_bytes(E + "KSPAT.DAT",
-            data(*P12, *P13, *P1000, (1, 0, 0, 1, 1), (36, 0, 36, 64, 0), *P4001))
 write_bytes(E + "KOPAT.DAT", b"")
 write_bytes(E + "KOPCNTL.DAT", b"")
