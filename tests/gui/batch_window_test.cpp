@@ -142,12 +142,13 @@ struct Window {
   std::function<void(QMessageBox&)> on_box;
 };
 
-// The table's rows: path, outcome, registrations and alterations, as shown.
+// The table's rows: path, outcome, registrations, alterations and messages,
+// as shown.
 QStringList Rows(const QTableWidget& table) {
   QStringList rows;
   for (int r = 0; r < table.rowCount(); ++r) {
     QStringList cells;
-    for (int c = 0; c < 4; ++c) cells << table.item(r, c)->text();
+    for (int c = 0; c < 5; ++c) cells << table.item(r, c)->text();
     rows << cells.join(QStringLiteral(" | "));
   }
   return rows;
@@ -168,6 +169,13 @@ QStringList RowsOfReport(const nlohmann::json& report) {
       {"skipped", texts::kBatchOutcomeSkipped},
       {"left", texts::kBatchOutcomeLeft}};
   QStringList rows;
+  const auto joined = [](const nlohmann::json& lists) {
+    QStringList lines;
+    for (const auto& list : lists) {
+      for (const auto& line : list) lines << QString::fromStdString(line.get<std::string>());
+    }
+    return lines.join(QStringLiteral(" / "));
+  };
   for (const auto& f : report["folders"]) {
     const std::string status = f["status"];
     const bool done = status == "converted" || status == "unconfirmed";
@@ -176,14 +184,16 @@ QStringList RowsOfReport(const nlohmann::json& report) {
     rows << QString::fromStdString(f["source"]["path"].get<std::string>()) + QStringLiteral(" | ") +
                 U(folder_words.at(status)) + QStringLiteral(" | ") +
                 (done ? QString::number(registered) : QString()) + QStringLiteral(" | ") +
-                (done || altered > 0 ? QString::number(altered) : QString());
+                (done || altered > 0 ? QString::number(altered) : QString()) +
+                QStringLiteral(" | ") +
+                joined(nlohmann::json::array({f["messages"], f["warnings"]}));
   }
   if (report.contains("entries")) {
     for (const auto& e : report["entries"]) {
       if (e["kind"] != "folder" || e["path"] == "") continue;
       rows << QString::fromStdString(e["source"]["path"].get<std::string>()) +
                   QStringLiteral(" | ") + U(entry_words.at(e["status"].get<std::string>())) +
-                  QStringLiteral(" |  | ");
+                  QStringLiteral(" |  |  | ") + joined(nlohmann::json::array({e["messages"]}));
     }
   }
   return rows;

@@ -150,8 +150,9 @@ struct BatchWindow::Row {
   std::u8string_view outcome;
   long registered = -1;  // descriptions registered and names added; -1: none told
   long altered = -1;
-  std::vector<std::string> details;  // the altered values, then the messages
-  std::string destination;           // where its log is, when it has one
+  std::vector<std::string> altered_values;  // one line each
+  std::vector<std::string> messages;        // its messages and warnings
+  std::string destination;                  // where its log is, when it has one
 };
 
 // The user's side of the batch, called from its threads: each box is shown
@@ -533,11 +534,11 @@ BatchWindow::Row BatchWindow::RowOf(const FolderOutcome& o, bool with_log) {
           line += " " + std::to_string(a.old_line) + Cp932Text(texts::kVerifyLine);
         line += Cp932Text(texts::kBatchAlteredFromEnd);
       }
-      row.details.push_back(line);
+      row.altered_values.push_back(line);
     }
   }
-  for (const std::string& m : o.messages) row.details.push_back(m);
-  for (const std::string& w : o.record.warnings) row.details.push_back(w);
+  for (const std::string& m : o.messages) row.messages.push_back(m);
+  for (const std::string& w : o.record.warnings) row.messages.push_back(w);
   if (with_log && (done || o.status == FolderStatus::kKept)) row.destination = o.folder.destination;
   return row;
 }
@@ -616,7 +617,7 @@ void BatchWindow::AddRow(const Row& row) {
   table_->setItem(at, kAlteredColumn,
                   item(row.altered < 0 ? QString() : QString::number(row.altered)));
   QStringList messages;
-  for (const std::string& m : row.details) messages << ToDisplay(m);
+  for (const std::string& m : row.messages) messages << ToDisplay(m);
   table_->setItem(at, kMessagesColumn, item(messages.join(QStringLiteral(" / "))));
 }
 
@@ -638,7 +639,7 @@ void BatchWindow::FillTable() {
     Row row;
     row.path = e.entry.source;
     row.outcome = FateText(e.fate);
-    row.details = e.messages;
+    row.messages = e.messages;
     if (e.entry.kind == ArchiveEntry::Kind::kAlreadyNew && e.fate == EntryFate::kAlreadyNew &&
         !run_->dry_run) {
       row.destination = dest_root + "\\" + e.entry.relative;
@@ -656,7 +657,8 @@ void BatchWindow::ShowDetails() {
   const int row = selected.front()->row();
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
   QStringList lines;
-  for (const std::string& line : rows_[row].details) lines << ToDisplay(line);
+  for (const std::string& line : rows_[row].altered_values) lines << ToDisplay(line);
+  for (const std::string& line : rows_[row].messages) lines << ToDisplay(line);
   details_->setPlainText(lines.join(u'\n'));
 }
 
