@@ -306,7 +306,8 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
   // The details take a few lines; the table the rest.
-  details_->setMinimumHeight(details_->fontMetrics().lineSpacing() * 2);
+  details_->setMinimumHeight(details_->fontMetrics().lineSpacing() * 3 +
+                             2 * details_->frameWidth() + 8);
   split->setSizes(
       {details_->fontMetrics().lineSpacing() * 16, details_->fontMetrics().lineSpacing() * 3});
 
