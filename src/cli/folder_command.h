@@ -64,6 +64,8 @@ class DryRunView {
   // The line on out that says the run was a dry run (nothing without one).
   void Tell(std::ostream& out) const;
   bool Active() const { return fs_ != nullptr; }
+  // Whether anything was changed through the view (nothing without one).
+  bool HoldsChanges() const { return fs_ && fs_->HoldsChanges(); }
   // For a program that ends at once: the temporary folder removed, from any
   // thread, and the view held still until the end (nothing without one).
   void RemoveNow() const {

@@ -1,8 +1,11 @@
 #include "cli/verify_command.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <thread>
 
 #include "app/archive_index.h"
 #include "app/run_report.h"
@@ -204,15 +207,24 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
   const auto started = std::chrono::system_clock::now();
   CommandArgs split;
   int exit_code = kExitUsage;
-  if (!SplitCommandArgs(args, 1, {"--tree"}, {"--report", "--index"}, split, err, exit_code)) {
+  if (!SplitCommandArgs(args, 1, {"--tree"}, {"--report", "--index", "--jobs"}, split, err,
+                        exit_code)) {
     return exit_code;
   }
   bool tree = false;
   std::string report_path, index_path;
+  // --jobs: a whole number of threads, as for batch; one per processor without it.
+  std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
   for (const auto& [name, value] : split.options) {
     if (name == "--tree") tree = true;
     if (name == "--report") report_path = value;
     if (name == "--index") index_path = value;
+    if (name == "--jobs") {
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+      if (error != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 256) {
+        return UsageError(err, texts::kBadJobs, value);
+      }
+    }
   }
   IndexKind index_kind = IndexKind::kCsv;
   if (!index_path.empty() && !tree) return UsageError(err, texts::kVerifyIndexNeedsTree);
@@ -241,6 +253,10 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
   std::string refusal;
   exit_code = StartFolderCommand(global, command, ctx, ui, err, refusal);
   if (exit_code == kExitStartUp) return exit_code;
+  // Where start-up changed nothing, the view shows the disk as it is: the
+  // checks read the disk itself, so that the view does not keep what they
+  // look at (each folder's check has a view of its own).
+  if (!view.HoldsChanges()) ctx.Fs = &RealHostFs();
   std::vector<FolderVerification> folders;
   std::string folders_json;
   if (exit_code == 0) {
@@ -254,7 +270,8 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
           folders_json += (folders_json.empty() ? "\n    " : ",\n    ") + FolderJson(folder).dump();
         }
       };
-      TreeVerification result = VerifyTree(ctx, ui, ui.SourceText(), ui.DestinationText(), told);
+      TreeVerification result =
+          VerifyTree(ctx, ui, ui.SourceText(), ui.DestinationText(), told, jobs);
       if (!result.refused) {
         PrintStatus(err, result.refused);
         refusal = result.refused.text;

@@ -107,6 +107,34 @@ int CopyHostBytes(HostFs& fs, const std::string& from, const std::string& to, bo
   return err;
 }
 
+// Makes to (where nothing stands) a second name of the plain file from: false,
+// with nothing left at to, where the file system refuses the link or from is
+// no plain file of its own (a symbolic link, which the copy refuses to read
+// through; or one that took its place meanwhile, found by the identity).
+bool LinkHostFile(HostFs& fs, const std::string& from, const std::string& to) {
+  HostStat st;
+  if (fs.Stat(from, false, st) != 0 || st.link || st.kind != EntryKind::kFile) return false;
+  if (fs.Link(from, to) != 0) return false;
+  uint64_t dev = 0, ino = 0;
+  if (fs.Identity(to, dev, ino) == 0 && dev == st.dev && ino == st.ino) return true;
+  (void)fs.Remove(to);
+  return false;
+}
+
+// CopyHostBytes, or the link of CopyBy::kLinkWhereAllowed where it can be made
+// (what stands at to is removed first, as a copy replaces it).
+int CopyOrLinkHostBytes(HostFs& fs, const std::string& from, const std::string& to, bool to_present,
+                        CopyBy how, bool& to_failed) {
+  if (how == CopyBy::kLinkWhereAllowed) {
+    to_failed = false;
+    if (!to_present || fs.Remove(to) == 0) {
+      to_present = false;
+      if (LinkHostFile(fs, from, to)) return 0;
+    }
+  }
+  return CopyHostBytes(fs, from, to, to_present, to_failed);
+}
+
 Status WriteFile(FileServices& ctx, std::string_view path, std::string_view bytes, int flags) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
@@ -167,7 +195,42 @@ Status CreateIfMissing(FileServices& ctx, std::string_view path) {
 // ---------------------------------------------------------------------------
 // Copy, delete, rename, folders.
 
-Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
+int MakeFileOfItsOwn(HostFs& fs, const std::string& host) {
+  // The file stays open for reading while its name is given to a new file:
+  // the bytes are copied from the one to the other, as a copy of the file to
+  // that name would write them (and fail where that write would).
+  const int in = fs.Open(host, O_RDONLY | O_NOFOLLOW, 0);
+  if (in < 0) return in;
+  HostStat st;
+  int err = fs.StatOpen(in, st);
+  if (err == 0) err = fs.Remove(host);
+  if (err != 0) {
+    (void)fs.Close(in);  // only read
+    return err;
+  }
+  const uint32_t mode = st.mode & 0777;
+  const int out = fs.Open(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, static_cast<int>(mode));
+  if (out < 0) {
+    (void)fs.Close(in);  // only read
+    return out;
+  }
+  (void)fs.ChangeMode(out, mode);
+  char buffer[65536];
+  for (;;) {
+    const int64_t n = fs.Read(in, buffer, sizeof buffer);
+    if (n < 0) err = static_cast<int>(n);
+    if (n <= 0) break;
+    err = WriteAll(fs, out, std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (err != 0) break;
+  }
+  (void)fs.Close(in);  // only read: closing it can lose nothing
+  const int closed = fs.Close(out);
+  if (err == 0) err = closed;
+  if (err != 0) (void)fs.Remove(host);
+  return err;
+}
+
+Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to, CopyBy how) {
   const ResolvedPath rf = ResolvePath(ctx, from);
   if (rf.problem != PathProblem::kNone) return rf.status;
   if (rf.kind != EntryKind::kFile) return Fail(texts::kCannotCopy, from, -ENOENT);
@@ -186,7 +249,7 @@ Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
   }
   bool to_failed = false;
   const int err =
-      CopyHostBytes(*ctx.Fs, rf.host, target, rt.kind != EntryKind::kMissing, to_failed);
+      CopyOrLinkHostBytes(*ctx.Fs, rf.host, target, rt.kind != EntryKind::kMissing, how, to_failed);
   Changed(ctx, target, err, EntryKind::kFile);
   if (err != 0) return Fail(texts::kCannotCopy, to_failed ? to : from, err);
   if (ctx.Tally != nullptr) ctx.Tally->Copied(from, to, rt.host);
@@ -194,7 +257,7 @@ Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to) {
 }
 
 Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const FolderEntry& entry,
-                    std::string_view to_folder) {
+                    std::string_view to_folder, CopyBy how) {
   ResolvedPath rf, rt;
   if (Status s = CheckFolder(ctx, from_folder, rf); !s) return s;
   if (Status s = CheckFolder(ctx, to_folder, rt); !s) return s;
@@ -221,8 +284,8 @@ Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const Folde
     return Fail(texts::kCannotCopy, std::string(to_folder) + HostNameForDisplay(chosen), -EISDIR);
   }
   bool to_failed = false;
-  const int err = CopyHostBytes(*ctx.Fs, JoinHostPath(rf.host, entry.host_name), target,
-                                kind != EntryKind::kMissing, to_failed);
+  const int err = CopyOrLinkHostBytes(*ctx.Fs, JoinHostPath(rf.host, entry.host_name), target,
+                                      kind != EntryKind::kMissing, how, to_failed);
   Changed(ctx, target, err, EntryKind::kFile);
   if (err != 0) {
     return Fail(texts::kCannotCopy,

@@ -26,12 +26,27 @@ Status CreateIfMissing(FileServices& ctx, std::string_view path);
 // gets the permission bits of from (read, write, execute; not its owner, nor
 // its set-id and sticky bits). A symbolic link at from is never followed: the
 // copy fails (nothing outside the folder is read through it).
-Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to);
+//
+// kLinkWhereAllowed makes to a second name of the file from (a hard link, no
+// bytes copied) where the file system allows it and from is a plain file of
+// its own; elsewhere (another file system, links refused) it copies. Every
+// write of a file replaces a link instead of writing through it, so that
+// neither name's file changes through the other; a file that is still a link
+// when it is to be kept must be made a file of its own (see the staging
+// folder's Prepare).
+enum class CopyBy { kBytes, kLinkWhereAllowed };
+Status CopyFile(FileServices& ctx, std::string_view from, std::string_view to,
+                CopyBy how = CopyBy::kBytes);
 // Copies a file of a folder listing, addressed by its host name, into folder
 // `to_folder` under the same host name (or the entry there that equals it with
 // letter case folded), as CopyFile copies.
 Status CopyHostFile(FileServices& ctx, std::string_view from_folder, const FolderEntry& entry,
-                    std::string_view to_folder);
+                    std::string_view to_folder, CopyBy how = CopyBy::kBytes);
+// Replaces the file at host (a name of a file that has others) by a copy of
+// its own under the same name, with the same bytes and permission bits, so
+// that a change of it no longer shows under the other names. 0 or -errno;
+// after a failure nothing is left at host (the other names keep the file).
+int MakeFileOfItsOwn(HostFs& fs, const std::string& host);
 // Deletes a file; a missing file is a failure.
 Status DeleteFile(FileServices& ctx, std::string_view path);
 // Renames from to to, replacing a file at to. When to names from itself in

@@ -64,6 +64,11 @@ int OverlayHostFs::Start(const std::string& parent) {
   return 0;
 }
 
+bool OverlayHostFs::HoldsChanges() {
+  Guard guard(mutex_);
+  return !nodes_.empty();
+}
+
 // ---------------------------------------------------------------------------
 // Where a path is in the view.
 

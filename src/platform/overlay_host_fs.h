@@ -44,6 +44,10 @@ class OverlayHostFs final : public ForwardingHostFs {
   int Start(const std::string& parent = "");
   // The temporary folder (empty before Start).
   const std::string& TempFolder() const { return temp_; }
+  // Whether anything was changed through the view so far (a file written,
+  // created or removed, a folder made): false while the view shows the disk
+  // exactly as it is.
+  bool HoldsChanges();
   // Removes the temporary folder and everything in it now, for a program
   // that ends at once (stopped by a signal): may be called from any thread
   // while others work through the view, and keeps every later call of the

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -72,7 +73,7 @@ Status UntrustedLink(std::string_view path, const std::string& target) {
 }  // namespace
 
 Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
-                        StagedReplacement& staged, ReplaceIn where) {
+                        StagedReplacement& staged, ReplaceIn where, bool synced) {
   const ResolvedPath r = ResolvePath(ctx, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind != EntryKind::kFile && r.kind != EntryKind::kMissing) {
@@ -143,7 +144,7 @@ Status StageReplacement(FileServices& ctx, std::string_view path, std::string_vi
   int err = 0;
   if (!kept && shared) err = -EPERM;
   if (err == 0) err = WriteAll(fs, fd, bytes);
-  if (err == 0) err = fs.Sync(fd);
+  if (err == 0 && synced) err = fs.Sync(fd);
   const int closed = fs.Close(fd);
   if (err == 0) err = closed;
   if (err != 0) {
@@ -176,6 +177,27 @@ Status SyncReplacement(FileServices& ctx, std::string_view path, const StagedRep
 
 void DiscardReplacement(FileServices& ctx, const StagedReplacement& staged) {
   Changed(ctx, staged.temp, ctx.Fs->Remove(staged.temp), EntryKind::kMissing);
+}
+
+Status SyncStagedReplacements(FileServices& ctx, std::string_view path,
+                              const std::vector<StagedReplacement>& staged) {
+  // One sync for each file system: folders on one device share it.
+  std::vector<std::string> folders;
+  std::vector<uint64_t> devices;
+  for (const StagedReplacement& s : staged) {
+    const std::string folder = HostParent(s.temp);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    uint64_t dev = 0, ino = 0;
+    if (ctx.Fs->Identity(folder, dev, ino) == 0) {
+      if (std::find(devices.begin(), devices.end(), dev) != devices.end()) continue;
+      devices.push_back(dev);
+    }
+    if (const int err = ctx.Fs->SyncFileSystem(folder); err != 0) {
+      return Fail(texts::kCannotWrite, path, err);
+    }
+  }
+  return Status::Ok();
 }
 
 ReplaceStatus ReplaceFileSafely(FileServices& ctx, std::string_view path, std::string_view bytes,

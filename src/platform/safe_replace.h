@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_services.h"
 #include "platform/status.h"
@@ -72,9 +73,17 @@ struct StagedReplacement {
 // symbolic link there points at, as where allows), with its mode, group and
 // owner, and syncs it. A temporary file of that name left by an earlier process
 // is replaced only when it is a plain file of the user or of the folder's owner
-// (kSharedFolder). After a failure no temporary file is left.
+// (kSharedFolder). After a failure no temporary file is left. With synced
+// false the temporary file is not synced: the caller makes it durable, with
+// others, by SyncStagedReplacements before any is installed.
 Status StageReplacement(FileServices& ctx, std::string_view path, std::string_view bytes,
-                        StagedReplacement& staged, ReplaceIn where = ReplaceIn::kOwnFolder);
+                        StagedReplacement& staged, ReplaceIn where = ReplaceIn::kOwnFolder,
+                        bool synced = true);
+// Makes the temporary files of staged (staged without their syncs) durable:
+// one sync of each file system that holds them. path names the first in a
+// failure.
+Status SyncStagedReplacements(FileServices& ctx, std::string_view path,
+                              const std::vector<StagedReplacement>& staged);
 // Renames the staged bytes over their file (path names it in a failure). The
 // folder is not synced.
 Status InstallReplacement(FileServices& ctx, std::string_view path,

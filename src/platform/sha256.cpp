@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace ver4 {
 
 namespace {
@@ -21,11 +26,86 @@ uint32_t Rotr(uint32_t x, int n) {
   return (x >> n) | (x << (32 - n));
 }
 
+#if defined(__x86_64__)
+// The rounds by the processor's SHA instructions: four rounds a pair of
+// sha256rnds2, the message schedule by sha256msg1 and sha256msg2. The state
+// is held as ABEF and CDGH, as the instructions take it.
+__attribute__((target("sha,sse4.1"))) void ShaNiBlocks(uint32_t* state, const unsigned char* p,
+                                                       std::size_t count) {
+  const __m128i kByteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  tmp = _mm_shuffle_epi32(tmp, 0xB1);                // CDAB
+  state1 = _mm_shuffle_epi32(state1, 0x1B);          // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);       // CDGH
+  for (; count > 0; --count, p += 64) {
+    const __m128i abef = state0;
+    const __m128i cdgh = state1;
+    __m128i w[4];
+    for (int g = 0; g < 16; ++g) {
+      __m128i& x = w[g % 4];
+      if (g < 4) {
+        x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)),
+                             kByteSwap);
+      } else {
+        // w[i] = s1(w[i-2]) + w[i-7] + s0(w[i-15]) + w[i-16] for four i at once.
+        const __m128i& x1 = w[(g + 1) % 4];
+        const __m128i& x2 = w[(g + 2) % 4];
+        const __m128i& x3 = w[(g + 3) % 4];
+        x = _mm_sha256msg2_epu32(
+            _mm_add_epi32(_mm_sha256msg1_epu32(x, x1), _mm_alignr_epi8(x3, x2, 4)), x3);
+      }
+      __m128i msg =
+          _mm_add_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+      msg = _mm_shuffle_epi32(msg, 0x0E);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+  tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
+}
+
+// CPUID: SSE4.1 is bit 19 of ECX of leaf 1, SHA bit 29 of EBX of leaf 7.
+bool HasShaInstructions() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & (1u << 19)) == 0) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 29)) != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
-Sha256::Sha256()
+Sha256::Sha256(bool accelerated)
     : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
+#if defined(__x86_64__)
+  accelerated_ = accelerated && HasShaInstructions();
+#else
+  (void)accelerated;
+#endif
+}
+
+void Sha256::Blocks(const unsigned char* p, std::size_t count) {
+#if defined(__x86_64__)
+  if (accelerated_) {
+    ShaNiBlocks(h_.data(), p, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, p += 64) Block(p);
+}
 
 void Sha256::Block(const unsigned char* p) {
   uint32_t w[64];
@@ -67,13 +147,21 @@ void Sha256::Add(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
   while (n > 0) {
+    if (used_ == 0 && n >= sizeof buffer_) {
+      // Whole blocks straight from the bytes.
+      const std::size_t blocks = n / sizeof buffer_;
+      Blocks(p, blocks);
+      p += blocks * sizeof buffer_;
+      n -= blocks * sizeof buffer_;
+      continue;
+    }
     const std::size_t take = std::min(n, sizeof buffer_ - used_);
     std::memcpy(buffer_ + used_, p, take);
     used_ += take;
     p += take;
     n -= take;
     if (used_ == sizeof buffer_) {
-      Block(buffer_);
+      Blocks(buffer_, 1);
       used_ = 0;
     }
   }

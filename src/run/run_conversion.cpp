@@ -159,7 +159,7 @@ class RunFactsSink final : public RunFacts {
     altered_.push_back(alteration);
     if (to_ != nullptr) to_->ValueAltered(alteration);
   }
-  bool CountsFiles() const override { return all_ && to_ != nullptr; }
+  bool CountsFiles() const override { return all_ && to_ != nullptr && to_->CountsFiles(); }
   const std::vector<Alteration>& Altered() const { return altered_; }
 
  private:
@@ -349,8 +349,13 @@ RunOutcome ConversionRun::PrepareSteps() {
     // A host name without a code page 932 form, or one holding a "\", cannot
     // be spelled as a drive-letter path: such a file is copied by its host name.
     bool by_host_name = !file.has_name || FindChar(file.name, '\\') != kNoPos;
-    Status copied = by_host_name ? CopyHostFile(ctx, s, file, staging)
-                                 : CopyFile(ctx, s + file.name, staging + file.name);
+    // Linked where the file system allows it, not copied: the converters read
+    // most of these files once and then delete or rewrite them (each write
+    // replaces the link), and one still linked when the staging folder is
+    // prepared becomes a file of its own there.
+    Status copied =
+        by_host_name ? CopyHostFile(ctx, s, file, staging, CopyBy::kLinkWhereAllowed)
+                     : CopyFile(ctx, s + file.name, staging + file.name, CopyBy::kLinkWhereAllowed);
     if (!copied) return failed(copied.text);
   }
 

@@ -934,6 +934,23 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
     const std::string from = JoinHostPath(staging_host_, entry.host_name);
     const std::string target = JoinHostPath(destination_host_, entry.host_name);
     const std::string shown = destination_ + "\\" + entry.name;
+    // A file that is still a second name of another (a file of the source
+    // folder linked in and never rewritten) is made a file of its own before
+    // it joins the destination, which must never share a file with the
+    // source: a later write in place there would change the source. A seed
+    // that is still the destination's own file is left as it is.
+    if (fs.IsLinked(from)) {
+      auto seed = seeds.find(entry.host_name);
+      uint64_t dev = 0, ino = 0;
+      const bool own_seed = exists_ && seed != seeds.end() && seed->second->linked &&
+                            fs.Identity(from, dev, ino) == 0 && dev == seed->second->dev &&
+                            ino == seed->second->ino;
+      if (!own_seed) {
+        if (const int err = MakeFileOfItsOwn(fs, from); err != 0) {
+          return Failure(texts::kCannotWrite, shown, err);
+        }
+      }
+    }
     bool keep_mode = false;
     if (exists_) {
       auto seed = seeds.find(entry.host_name);

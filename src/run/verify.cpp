@@ -1,11 +1,15 @@
 #include "run/verify.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "context.h"
 #include "convert/data/families.h"
@@ -446,7 +450,8 @@ void KeepCounts(FolderVerification& folder) {
 
 TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& source_root,
                             const std::string& destination_root,
-                            const std::function<void(const FolderVerification&)>& each) {
+                            const std::function<void(const FolderVerification&)>& each,
+                            std::size_t jobs) {
   TreeVerification tree;
   std::string source = source_root, destination = destination_root;
   for (std::string* root : {&source, &destination}) {
@@ -461,24 +466,78 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
   std::vector<ArchiveEntry> entries;
   tree.refused = FindBatchFolders(ctx, source, destination, folders, tree.skipped, &entries);
   if (!tree.refused) return tree;
-  tree.folders.reserve(folders.size());
-  for (const BatchFolder& folder : folders) {
-    FolderVerification& one = tree.folders.emplace_back();
-    VerifyFolder(ctx, folder.source, folder.destination, one);
-    one.relative = folder.relative;
-    if (each) each(one);
-    KeepCounts(one);
-  }
-  // A folder already in the new layout, which a batch copies as it is.
+  // The pairs in the batch's order, then each folder already in the new
+  // layout, which a batch copies as it is.
+  std::vector<BatchFolder> pairs = std::move(folders);
   for (const ArchiveEntry& entry : entries) {
     if (entry.kind != ArchiveEntry::Kind::kAlreadyNew) continue;
-    FolderVerification& one = tree.folders.emplace_back();
-    VerifyFolder(ctx, entry.source,
-                 entry.relative.empty() ? destination : destination + "\\" + entry.relative, one);
-    one.relative = entry.relative;
-    if (each) each(one);
-    KeepCounts(one);
+    pairs.push_back({entry.source,
+                     entry.relative.empty() ? destination : destination + "\\" + entry.relative,
+                     entry.relative});
   }
+  tree.folders.resize(pairs.size());
+  const auto check = [&](Context& c, std::size_t i) {
+    VerifyFolder(c, pairs[i].source, pairs[i].destination, tree.folders[i]);
+    tree.folders[i].relative = pairs[i].relative;
+  };
+  const auto tell = [&](std::size_t i) {
+    if (each) each(tree.folders[i]);
+    KeepCounts(tree.folders[i]);
+  };
+  const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), pairs.size());
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      check(ctx, i);
+      tell(i);
+    }
+    return tree;
+  }
+  // Folders checked side by side, each thread with a context of its own as
+  // start-up left it; each check is told in the order of the pairs as soon as
+  // those before it have been.
+  std::vector<std::unique_ptr<Context>> contexts;
+  for (std::size_t w = 0; w < workers; ++w) {
+    auto worker = std::make_unique<Context>();
+    worker->Drives = ctx.Drives;
+    worker->CurrentDrive = ctx.CurrentDrive;
+    worker->SystemDir = ctx.SystemDir;
+    worker->Fs = ctx.Fs;
+    worker->RecordFile.chunk = ctx.RecordFile.chunk;
+    static_cast<Settings&>(*worker) = ctx;
+    static_cast<SoilNameTables&>(*worker) = ctx;
+    contexts.push_back(std::move(worker));
+  }
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<char> ready(pairs.size(), 0);
+  std::size_t next = 0;
+  std::vector<std::thread> threads;
+  for (std::unique_ptr<Context>& worker : contexts) {
+    threads.emplace_back([&, c = worker.get()] {
+      for (;;) {
+        std::size_t i = 0;
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          if (next >= pairs.size()) return;
+          i = next++;
+        }
+        check(*c, i);
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          ready[i] = 1;
+        }
+        done.notify_all();
+      }
+    });
+  }
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      done.wait(lock, [&] { return ready[i] != 0; });
+    }
+    tell(i);
+  }
+  for (std::thread& thread : threads) thread.join();
   return tree;
 }
 

@@ -90,6 +90,8 @@ void VerifyFolder(Context& ctx, const std::string& source, const std::string& de
 // below the destination root, in the batch's order, then each folder already
 // in the new layout against its copy there, file by file as it is. refused: the roots are
 // unusable or overlap, or the source root cannot be listed.
+// With jobs above 1 the folders are checked on that many threads, each with a
+// context of its own made from ctx; each is still handed over in order.
 // Each folder's check is handed to each as it ends, with its list; the tree
 // keeps of it only what it found (its counts in more_differences and
 // more_alterations, its list emptied), so that a tree of any size is checked
@@ -101,7 +103,8 @@ struct TreeVerification {
 };
 TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& source_root,
                             const std::string& destination_root,
-                            const std::function<void(const FolderVerification&)>& each = {});
+                            const std::function<void(const FolderVerification&)>& each = {},
+                            std::size_t jobs = 1);
 
 // The names of the columns of a line of the new file new_file, in order, as
 // its family describes them (the line head, then each column as often as it

@@ -528,10 +528,12 @@ CommitStatus CommitPatternFiles(FileServices& ctx, const std::string& folder,
   auto discard = [&] {
     for (const StagedReplacement& s : staged) DiscardReplacement(ctx, s);
   };
+  // The new tables and the marker are written first and made durable
+  // together, by one sync of their file system: the first barrier.
   for (const TableChange& change : changes) {
     StagedReplacement s;
     if (Status st = StageReplacement(ctx, In(folder, change.name), change.bytes, s,
-                                     ReplaceIn::kSharedFolder);
+                                     ReplaceIn::kSharedFolder, /*synced=*/false);
         !st) {
       discard();
       return failed(st, false);
@@ -551,15 +553,32 @@ CommitStatus CommitPatternFiles(FileServices& ctx, const std::string& folder,
     if (FolderOf(ctx, folder, f)) (void)Proven(*ctx.Fs, f, there.host, missing, why);
     return failed(NotOurs(ShownIn(folder, HostBaseName(there.host)), why), false);
   }
-  if (const ReplaceStatus st =
-          ReplaceFileSafely(ctx, marker, MarkerBytes(staged, changes), ReplaceIn::kSharedFolder);
+  StagedReplacement marked;
+  if (Status st = StageReplacement(ctx, marker, MarkerBytes(staged, changes), marked,
+                                   ReplaceIn::kSharedFolder, /*synced=*/false);
       !st) {
-    // A marker in place but not durable stops the commit before any table is
-    // replaced (a power loss could take the marker away after some renames):
-    // it is taken away with the new files, so that nothing has changed; one
-    // that cannot be removed stays with them, for the next holder of the lock
-    // to complete the commit, or to discard it when the marker is lost.
-    if (!st.replaced || DeleteFile(ctx, marker)) {
+    discard();
+    return failed(st, false);
+  }
+  staged.push_back(marked);
+  if (Status st = SyncStagedReplacements(ctx, In(folder, changes[0].name), staged); !st) {
+    discard();
+    return failed(st, false);
+  }
+  staged.pop_back();
+  // The marker in place, durably: the second barrier. A marker in place but
+  // not durable stops the commit before any table is replaced (a power loss
+  // could take the marker away after some renames): it is taken away with the
+  // new files, so that nothing has changed; one that cannot be removed stays
+  // with them, for the next holder of the lock to complete the commit, or to
+  // discard it when the marker is lost.
+  if (Status st = InstallReplacement(ctx, marker, marked); !st) {
+    DiscardReplacement(ctx, marked);
+    discard();
+    return failed(st, false);
+  }
+  if (Status st = SyncReplacement(ctx, marker, marked); !st) {
+    if (DeleteFile(ctx, marker)) {
       discard();
       return failed(st, false);
     }

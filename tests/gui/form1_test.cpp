@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QToolTip>
 #include <QtTest>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -218,7 +219,7 @@ class Form1Test : public QObject {
         shown.button_texts = button_texts;
         LayOut(box, shown);
         boxes.push_back(shown);
-        if (show_log && box.text() == ToDisplay(texts::kCompleted)) {
+        if (show_log && box.text().startsWith(ToDisplay(texts::kCompleted))) {
           for (QAbstractButton* button : box.buttons()) {
             if (button->text() == ToDisplay(texts::kShowLogButton)) button->click();
           }
@@ -909,7 +910,11 @@ class Form1Test : public QObject {
     w.Convert();
     QCOMPARE(w.boxes.size(), 2u);  // the question of the missing folder, the completion
     const ShownBox& done = w.boxes[1];
-    QCOMPARE(Unbroken(done.text), Unbroken(ToDisplay(texts::kCompleted)));
+    // The folder's two values that the new columns cannot hold are counted,
+    // and listed under the text.
+    QCOMPARE(Unbroken(done.text),
+             Unbroken(ToDisplay(texts::kCompleted) + "\n" + ToDisplay(texts::kAlteredInWindow) +
+                      "2" + ToDisplay(texts::kAlteredInWindowEnd)));
     QCOMPARE(done.title, ToDisplay(texts::kAppTitle));
     QCOMPARE(done.icon, QMessageBox::Information);
     QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -919,7 +924,11 @@ class Form1Test : public QObject {
     QCOMPARE(done.default_button, alone.button_texts[0]);
     QCOMPARE(done.escape_button, alone.button_texts[0]);
     QVERIFY(!done.ok_size.isEmpty());
-    QCOMPARE(done.ok_place, alone.ok_place);
+    // OK at the centre, as in a box of its own (a box of another width may
+    // round its centre the other way by one pixel).
+    QVERIFY2(std::abs(done.ok_place.x() - alone.ok_place.x()) <= 1,
+             qPrintable(QString::number(done.ok_place.x())));
+    QCOMPARE(done.ok_place.y(), alone.ok_place.y());
     QCOMPARE(done.ok_size, alone.ok_size);
 
     QVERIFY(w.form->findChild<LogDialog*>() == nullptr);

@@ -336,6 +336,25 @@ TEST(OverlayHostFsTest, TheTemporaryFolderIsNotSeen) {
   EXPECT_EQ(ReadOf(fs, disk.P("a/x.txt")), "copied up");
 }
 
+// A view that was only read holds no changes; the first change, of a file of
+// the disk or a removal, is one.
+TEST(OverlayHostFsTest, HoldsChangesOnlyOnceSomethingChanged) {
+  Disk disk;
+  for (const bool remove : {false, true}) {
+    OverlayHostFs fs;
+    ASSERT_EQ(fs.Start(), 0);
+    EXPECT_EQ(ReadOf(fs, disk.P("a/x.txt")), "old");
+    EXPECT_EQ(NamesIn(fs, disk.P("a")).size(), 2u);
+    EXPECT_FALSE(fs.HoldsChanges());
+    if (remove) {
+      ASSERT_EQ(fs.Remove(disk.P("a/x.txt")), 0);
+    } else {
+      ASSERT_EQ(WriteTo(fs, disk.P("a/x.txt"), "new", kReplace), 0);
+    }
+    EXPECT_TRUE(fs.HoldsChanges()) << remove;
+  }
+}
+
 // Several threads changing the view at once (a batch on --jobs threads): every
 // file each wrote reads back whole.
 TEST(OverlayHostFsTest, ThreadsAtOnce) {

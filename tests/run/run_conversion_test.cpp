@@ -3,6 +3,8 @@
 
 #include "run/run_conversion.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "context.h"
 #include "platform/texts.h"
+#include "support/faulty_host_fs.h"
 #include "support/recording_ui.h"
 #include "support/scripted_fault_fs.h"
 #include "support/workspace.h"
@@ -541,6 +544,68 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "C:\\NEW", "C:\\NEW\\K100.TXT", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The source folder linked into the staging folder, not copied: the source
+// never changes through a link, no file of the destination is one of the
+// source's, and where links are refused the files are copied.
+
+// The hard links of the file at path, and its inode.
+struct Links {
+  uint64_t count = 0;
+  uint64_t ino = 0;
+};
+Links LinksOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_nlink), static_cast<uint64_t>(st.st_ino)};
+}
+
+TEST_F(RunTest, SourceLinkedIntoStagingNeverSharesAFileWithTheDestination) {
+  // A destination that holds a file of the source's name: it is replaced.
+  ws.Put("c/NEW/memo.doc", "older notes\r\n");
+  ui.AnswerWith(Answer::kYes);
+  testing::FaultyHostFs fs;
+  ctx.Fs = &fs;
+  Tree source_before = ws.Snapshot("c/OLD");
+  EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
+  // Each of the three source files linked, none copied byte by byte.
+  EXPECT_GE(fs.Count(testing::FsOp::kLink), 3u);
+  source_before["B-1/X1.txt"] = "";
+  EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+  EXPECT_EQ(ws.Get("c/NEW/memo.doc"), "notes\r\n");
+  // The file carried over as it was is a file of its own, with the source's
+  // permission bits; the source's files have one name each again.
+  const Links kept = LinksOf(ws.Path("c/NEW/memo.doc"));
+  EXPECT_EQ(kept.count, 1u);
+  EXPECT_NE(kept.ino, LinksOf(ws.Path("c/OLD/B-1/memo.doc")).ino);
+  for (const char* name : {"N1A.TXT", "memo.doc", "G100.TXT"}) {
+    EXPECT_EQ(LinksOf(ws.Path(std::string("c/OLD/B-1/") + name)).count, 1u) << name;
+  }
+  EXPECT_EQ(std::filesystem::status(ws.Path("c/NEW/memo.doc")).permissions(),
+            std::filesystem::status(ws.Path("c/OLD/B-1/memo.doc")).permissions());
+}
+
+TEST_F(RunTest, WhereLinksAreRefusedTheSourceIsCopied) {
+  // Another file system, links not allowed there, too many links.
+  for (const int err : {-EXDEV, -EPERM, -EMLINK}) {
+    SCOPED_TRACE(err);
+    std::filesystem::remove_all(ws.Path("c/NEW"));
+    std::filesystem::remove_all(ws.Path("c/REF"));
+    ws.MakeFolder("c/NEW");
+    ws.MakeFolder("c/REF");
+    ctx.Fs = &RealHostFs();
+    ASSERT_EQ(Run("C:\\OLD\\B-1", "C:\\REF"), RunOutcome::kCompleted);
+    testing::FaultyHostFs fs;
+    fs.FailNth(testing::FsOp::kLink, 1, err, /*sticky=*/true);
+    ctx.Fs = &fs;
+    const Tree source_before = ws.Snapshot("c/OLD");
+    EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
+    EXPECT_EQ(ws.Snapshot("c/NEW"), ws.Snapshot("c/REF"));
+    EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
+    EXPECT_EQ(LinksOf(ws.Path("c/NEW/memo.doc")).count, 1u);
+  }
+}
 
 }  // namespace
 }  // namespace ver4

@@ -138,12 +138,13 @@ TEST_F(PatternSessionTest, InMemoryUntilOneCommitThatGivesTheBytesOfLookupsOneBy
     EXPECT_EQ(Folder(), one_by_one);
     EXPECT_TRUE(LockIsFree());
     EXPECT_FALSE(run.Session.Active());
-    // Four tables and the marker, each synced and renamed once; the folder
-    // synced after the marker and after the renames (and the folder of the
-    // linked file after those).
-    EXPECT_EQ(fs.Count(FsOp::kSync), 5u);
+    // Four tables and the marker, written and then made durable by one sync
+    // of their file system (no file synced by itself), each renamed once; the
+    // folder synced after the marker and after the renames (and the folder of
+    // the linked file after those).
+    EXPECT_EQ(fs.Count(FsOp::kSync), 0u);
     EXPECT_EQ(fs.Count(FsOp::kRename), 5u);
-    EXPECT_EQ(fs.Count(FsOp::kSyncFolder), linked ? 3u : 2u);
+    EXPECT_EQ(fs.Count(FsOp::kSyncFolder), linked ? 4u : 3u);
   }
 }
 

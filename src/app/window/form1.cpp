@@ -21,6 +21,7 @@
 #include "app/window/log_dialog.h"
 #include "app/window/window_text.h"
 #include "context.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "run/run_conversion.h"
@@ -269,10 +270,46 @@ void Form1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+namespace {
+
+// What the window hears of a run: the values it altered, for the completion
+// box (no files are counted for it).
+class AlteredValues final : public RunObserver {
+ public:
+  void ValueAltered(const Alteration& alteration) override { values.push_back(alteration); }
+  bool CountsFiles() const override { return false; }
+  std::vector<Alteration> values;
+};
+
+// The completion text, with the count of the values altered, and their list.
+std::string CompletionText(const std::vector<Alteration>& altered, std::string& details) {
+  std::string text = Cp932Text(texts::kCompleted);
+  if (altered.empty()) return text;
+  text += "\n" + Cp932Text(texts::kAlteredInWindow) + std::to_string(altered.size()) +
+          Cp932Text(texts::kAlteredInWindowEnd);
+  // The first of them under the text, one a line; the count of the rest.
+  constexpr std::size_t kListed = 10;
+  for (std::size_t i = 0; i < altered.size() && i < kListed; ++i) {
+    const Alteration& a = altered[i];
+    if (i > 0) details += "\n";
+    details += a.file + " " + std::to_string(a.line) + Cp932Text(texts::kAlteredLine) + a.before +
+               Cp932Text(texts::kAlteredArrow) + a.after + Cp932Text(texts::kAlteredClose) +
+               Cp932Text(texts::kNoteBefore) + a.why + Cp932Text(texts::kNoteAfter);
+  }
+  if (altered.size() > kListed) {
+    details += "\n" + Cp932Text(texts::kAlteredInWindowMore) +
+               std::to_string(altered.size() - kListed) + Cp932Text(texts::kAlteredInWindowMoreEnd);
+  }
+  return text;
+}
+
+}  // namespace
+
 void Form1::Execute() {
   if (running_) return;
   running_ = true;
-  const RunOutcome outcome = RunConversion(ctx_, ui_);
+  AlteredValues altered;
+  const RunOutcome outcome = RunConversion(ctx_, ui_, &altered);
   ui_.SetBusyCursor(false);
   if (outcome == RunOutcome::kFailed) label3_->clear();
   running_ = false;
@@ -285,7 +322,9 @@ void Form1::Execute() {
   // After a completed run, a box offers the borehole log of the converted
   // folder; it comes once the input of the run has been dropped, so that a
   // click made under the hourglass cannot answer it.
-  if (outcome == RunOutcome::kCompleted && ui_.ShowCompletionBox(Cp932Text(texts::kCompleted))) {
+  std::string details;
+  const std::string completed = CompletionText(altered.values, details);
+  if (outcome == RunOutcome::kCompleted && ui_.ShowCompletionBox(completed, details)) {
     OpenBoreholeLog(ctx_, ui_, ctx_.TargetFolder, ctx_.PatternFolder, this);
   }
 }

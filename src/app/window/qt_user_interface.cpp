@@ -69,9 +69,13 @@ Answer QtUserInterface::ShowMessageBoxOver(QWidget* parent, const std::string& t
   return Answer::kOk;
 }
 
-bool QtUserInterface::ShowCompletionBox(const std::string& text) {
+bool QtUserInterface::ShowCompletionBox(const std::string& text, const std::string& details) {
   QMessageBox box(owner_.isVisible() ? &owner_ : nullptr);
   PrepareBox(box, text, std::nullopt, Buttons::kOk, Icon::kInformation);
+  if (!details.empty()) {
+    box.setInformativeText(ToDisplay(details));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
   QAbstractButton* ok = box.button(QMessageBox::Ok);
   // The reset role comes before OK in every platform's order of buttons.
   QPushButton* show_log = box.addButton(ToDisplay(texts::kShowLogButton), QMessageBox::ResetRole);

@@ -41,8 +41,9 @@ class QtUserInterface : public UserInterface {
   // The box that tells of a completed run: text under the program's title
   // with the information icon and OK, its default and escape button, and
   // beside OK a button that offers the borehole log of the converted folder.
-  // True when that button was pressed.
-  bool ShowCompletionBox(const std::string& text);
+  // True when that button was pressed. details, when not empty, stand under
+  // the text (the values the run altered).
+  bool ShowCompletionBox(const std::string& text, const std::string& details = {});
   void SetMessageLine(const std::string& text) override;
   void SetBusyCursor(bool busy) override;
   void ProcessPendingEvents() override;
