@@ -46,17 +46,19 @@ bool Generate(const fs::path& file, long megabytes) {
 // Reads the file through the record file routines; -1 when it is missing.
 long ReadAll(const fs::path& file, std::uintmax_t& checksum) {
   ver4::Context ctx;
-  ctx.Drives.Set('C', fs::absolute(file).parent_path().string());
-  if (ver4::OpenRecordFile(ctx, "C:\\" + file.filename().string()) != 0) return -1;
+  ctx.Process.Files.Drives.Set('C', fs::absolute(file).parent_path().string());
+  if (ver4::OpenRecordFile(ctx.Process.Files, ctx.Run.Records, "C:\\" + file.filename().string()) !=
+      0)
+    return -1;
   long records = 0;
   checksum = 0;
   for (;;) {
-    ver4::ReadRecord(ctx, 8, 0);
-    if (ctx.RecordPositions[0] == ver4::kEndMark) break;
+    ver4::ReadRecord(ctx.Run.Records, 8, 0);
+    if (ctx.Run.Records.RecordPositions[0] == ver4::kEndMark) break;
     ++records;
-    checksum += ctx.FieldBuffer[1].size() + ctx.FieldBuffer[7].size();
+    checksum += ctx.Run.Records.FieldBuffer[1].size() + ctx.Run.Records.FieldBuffer[7].size();
   }
-  ver4::CloseRecordFile(ctx);
+  ver4::CloseRecordFile(ctx.Run.Records);
   return records;
 }
 

@@ -86,10 +86,10 @@ void MakeFolder(const fs::path& root) {
 }
 
 void Prepare(ver4::Context& ctx, const fs::path& root) {
-  ctx.Drives.Set('C', root.string());
-  ctx.SystemDir = (root / "SYS").string();
-  ctx.PatternFolder = "C:\\PAT\\";
-  ctx.OldPatternFolder = "C:\\OLD\\";
+  ctx.Process.Files.Drives.Set('C', root.string());
+  ctx.Process.Files.SystemDir = (root / "SYS").string();
+  ctx.Process.Patterns.PatternFolder = "C:\\PAT\\";
+  ctx.Process.Patterns.OldPatternFolder = "C:\\OLD\\";
 }
 
 // The description of layer i: every 25th a new one, every 25th after it one of
@@ -128,12 +128,13 @@ Run Resolve(const fs::path& root, bool keep_rows) {
   grid[2][0] = 3;
   Run run;
   for (int i = 0; i < 5000; ++i) {
-    if (!keep_rows) ctx.TableFiles = ver4::TextTableCache{};
+    if (!keep_rows) ctx.Process.Patterns.TableFiles = ver4::TextTableCache{};
     const auto patterns_size = fs::file_size(root / "PAT" / "KSPCNTL.DAT");
     const auto kishitu_size = fs::file_size(root / "PAT" / "KISHITU.TXT");
     std::string code;
     const auto t0 = Clock::now();
-    const ver4::Status st = ver4::ResolveSoilPattern(ctx, Description(i), code, 0, grid);
+    const ver4::Status st = ver4::ResolveSoilPattern(ctx.Process.Files, ctx.Process.Patterns,
+                                                     nullptr, Description(i), code, 0, grid);
     const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!st.ok || code.empty()) run.ok = false;
     run.total_s += dt;
@@ -157,8 +158,8 @@ double ReadBothOnce(const fs::path& root) {
   for (int i = 0; i < reps; ++i) {
     ver4::TextTable k, x;
     // The row counts below tell whether the reads succeeded.
-    (void)ver4::ReadTextTable(ctx, "C:\\PAT\\KISHITU.TXT", k);
-    (void)ver4::ReadTextTable(ctx, "C:\\PAT\\XKISHITU.TXT", x);
+    (void)ver4::ReadTextTable(ctx.Process.Files, "C:\\PAT\\KISHITU.TXT", k);
+    (void)ver4::ReadTextTable(ctx.Process.Files, "C:\\PAT\\XKISHITU.TXT", x);
     if (k.rows.size() != 3000 || x.rows.size() != 1000) std::fprintf(stderr, "bad tables\n");
   }
   return std::chrono::duration<double>(Clock::now() - t0).count() / reps;

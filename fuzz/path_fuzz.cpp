@@ -71,7 +71,7 @@ bool Inside(const std::string& host, const std::string& root) {
 
 void FuzzResolve(Context& ctx, std::string_view path) {
   const std::string& root = Root();
-  const ResolvedPath r = ResolvePath(ctx, path);
+  const ResolvedPath r = ResolvePath(ctx.Process.Files, path);
   if (r.problem != PathProblem::kNone) {
     Check(!r.status.ok && !r.status.text.empty());
     return;
@@ -80,28 +80,28 @@ void FuzzResolve(Context& ctx, std::string_view path) {
   if (r.kind == EntryKind::kMissing) return;
   // An existing entry maps back to a drive path that resolves to it again
   // (unless the longest root is the drive whose root is a plain file).
-  const auto drive = ctx.Drives.ToDrivePath(r.host);
+  const auto drive = ctx.Process.Files.Drives.ToDrivePath(r.host);
   Check(drive.has_value());
-  const ResolvedPath again = ResolvePath(ctx, *drive);
+  const ResolvedPath again = ResolvePath(ctx.Process.Files, *drive);
   Check((again.problem == PathProblem::kNone && again.host == r.host) ||
         (again.problem == PathProblem::kNotReady && (*drive)[0] == 'E'));
-  FileExists(ctx, path);
-  FolderExists(ctx, path);
-  FileLength(ctx, path);
+  FileExists(ctx.Process.Files, path);
+  FolderExists(ctx.Process.Files, path);
+  FileLength(ctx.Process.Files, path);
   if (r.kind == EntryKind::kFolder) {
     std::vector<FolderEntry> entries;
-    (void)ListFolder(ctx, path, entries);  // any outcome will do, short of a crash
+    (void)ListFolder(ctx.Process.Files, path, entries);  // any outcome will do, short of a crash
     std::string a, b;
-    FindCaseClash(ctx, path, a, b);
+    FindCaseClash(ctx.Process.Files, path, a, b);
   }
 }
 
 void FuzzToDrive(Context& ctx, std::string_view tail) {
   const std::string& root = Root();
   const std::string host = root + "/" + std::string(tail);
-  const auto drive = ctx.Drives.ToDrivePath(host);
+  const auto drive = ctx.Process.Files.Drives.ToDrivePath(host);
   if (!drive) return;
-  const ResolvedPath r = ResolvePath(ctx, *drive);
+  const ResolvedPath r = ResolvePath(ctx.Process.Files, *drive);
   // ".." is taken by text, so a host path through a plain file may come back
   // as a path that meets a clash of names differing only in letter case.
   Check(r.problem == PathProblem::kNone || r.problem == PathProblem::kThroughFile ||
@@ -158,12 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.empty()) input.remove_prefix(1);
 
   Context ctx;
-  ctx.Drives.Set('C', root);
-  ctx.Drives.Set('Z', root);
-  ctx.Drives.Set('D', root + "/absent");
-  ctx.Drives.Set('E', root + "/plain");
-  ctx.Drives.Set('F', root + "/DATA");
-  ctx.CurrentDrive = 'C';
+  ctx.Process.Files.Drives.Set('C', root);
+  ctx.Process.Files.Drives.Set('Z', root);
+  ctx.Process.Files.Drives.Set('D', root + "/absent");
+  ctx.Process.Files.Drives.Set('E', root + "/plain");
+  ctx.Process.Files.Drives.Set('F', root + "/DATA");
+  ctx.Process.Files.CurrentDrive = 'C';
   switch (mode) {
     case 0:
       FuzzResolve(ctx, input);

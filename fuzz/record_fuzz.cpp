@@ -77,28 +77,31 @@ void ReadRecords(std::string_view bytes) {
   // bytes: both give the same records, field by field.
   ver4::Context whole;
   ver4::Context windows;
-  whole.Drives.Set('C', Folder());
-  windows.Drives.Set('C', Folder());
-  windows.RecordFile.chunk = bytes.size() < 2 ? 1 : 1 + static_cast<unsigned char>(bytes[1]) % 9;
-  const int16_t missing = ver4::OpenRecordFile(whole, "C:\\N1A.TXT");
+  whole.Process.Files.Drives.Set('C', Folder());
+  windows.Process.Files.Drives.Set('C', Folder());
+  windows.Run.Records.RecordFile.chunk =
+      bytes.size() < 2 ? 1 : 1 + static_cast<unsigned char>(bytes[1]) % 9;
+  const int16_t missing =
+      ver4::OpenRecordFile(whole.Process.Files, whole.Run.Records, "C:\\N1A.TXT");
   Check(missing == (bytes.empty() ? 1 : 0));
   if (missing != 0) return;
-  Check(ver4::OpenRecordFile(windows, "C:\\N1A.TXT") == 0);
+  Check(ver4::OpenRecordFile(windows.Process.Files, windows.Run.Records, "C:\\N1A.TXT") == 0);
 
   const int fields = 1 + static_cast<unsigned char>(bytes[0]) % 12;
   int32_t previous = 0;
   for (;;) {
-    ver4::ReadRecord(whole, fields, 3);
-    ver4::ReadRecord(windows, fields, 3);
-    const int32_t position = whole.RecordPositions[3];
-    Check(windows.RecordPositions[3] == position);
-    for (int i = 1; i <= fields; ++i) Check(windows.FieldBuffer[i] == whole.FieldBuffer[i]);
+    ver4::ReadRecord(whole.Run.Records, fields, 3);
+    ver4::ReadRecord(windows.Run.Records, fields, 3);
+    const int32_t position = whole.Run.Records.RecordPositions[3];
+    Check(windows.Run.Records.RecordPositions[3] == position);
+    for (int i = 1; i <= fields; ++i)
+      Check(windows.Run.Records.FieldBuffer[i] == whole.Run.Records.FieldBuffer[i]);
     if (position == ver4::kEndMark) break;
     Check(position > previous && position <= static_cast<int32_t>(bytes.size()));
     previous = position;
   }
-  ver4::CloseRecordFile(whole);
-  ver4::CloseRecordFile(windows);
+  ver4::CloseRecordFile(whole.Run.Records);
+  ver4::CloseRecordFile(windows.Run.Records);
 }
 
 void FormatNumbers(std::string_view bytes) {

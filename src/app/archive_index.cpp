@@ -20,7 +20,7 @@ namespace {
 // cannot be read.
 std::vector<std::string> LinesOf(Context& ctx, const std::string& path, bool& read) {
   std::string bytes;
-  read = static_cast<bool>(ReadWholeFile(ctx, path, bytes));
+  read = static_cast<bool>(ReadWholeFile(ctx.Process.Files, path, bytes));
   std::vector<std::string> lines;
   if (!read) return lines;
   std::size_t from = 0;
@@ -218,7 +218,7 @@ std::vector<IndexRow> VerifiedIndexRows(Context& ctx,
     row.path = Slashed(folder.relative);
     row.status = folder.Unreadable() ? "unreadable" : folder.Differs() ? "differs" : "same";
     if (!folder.Unreadable()) row.alterations = static_cast<long>(folder.Alterations());
-    if (FolderExists(ctx, folder.destination)) ReadRow(ctx, folder.destination, row);
+    if (FolderExists(ctx.Process.Files, folder.destination)) ReadRow(ctx, folder.destination, row);
   }
   return rows;
 }

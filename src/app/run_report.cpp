@@ -40,7 +40,7 @@ Json Texts(const std::vector<std::string>& cp932) {
 // The host path of a drive-letter path; empty when it has none.
 std::string HostOf(Context& ctx, const std::string& path) {
   if (path.empty()) return "";
-  const ResolvedPath r = ResolvePath(ctx, path);
+  const ResolvedPath r = ResolvePath(ctx.Process.Files, path);
   return r.problem == PathProblem::kNone ? r.host : "";
 }
 
@@ -135,11 +135,11 @@ RunReport::RunReport(std::string command, std::chrono::system_clock::time_point 
     : command_(std::move(command)), started_(started) {}
 
 void RunReport::SetRun(Context& ctx, const std::string& source, const std::string& destination) {
-  system_dir_ = ctx.SystemDir;
-  pattern_folder_ = ctx.PatternFolder;
-  pattern_folder_host_ = HostOf(ctx, ctx.PatternFolder);
-  old_pattern_folder_ = ctx.OldPatternFolder;
-  old_pattern_folder_host_ = HostOf(ctx, ctx.OldPatternFolder);
+  system_dir_ = ctx.Process.Files.SystemDir;
+  pattern_folder_ = ctx.Process.Patterns.PatternFolder;
+  pattern_folder_host_ = HostOf(ctx, ctx.Process.Patterns.PatternFolder);
+  old_pattern_folder_ = ctx.Process.Patterns.OldPatternFolder;
+  old_pattern_folder_host_ = HostOf(ctx, ctx.Process.Patterns.OldPatternFolder);
   source_ = source;
   source_host_ = HostOf(ctx, source);
   destination_ = destination;

@@ -23,26 +23,31 @@ bool RunStartUp(Context& ctx, UserInterface& ui) {
     return false;
   };
   // Centring the window is the window's own business.
-  if (Status read = ReadPatternFolderSetting(ctx, ctx.PatternFolder); !read) return failed(read);
-  if (ctx.PatternFolder.empty()) {
+  FileServices& files = ctx.Process.Files;
+  PatternData& patterns = ctx.Process.Patterns;
+  if (Status read = ReadPatternFolderSetting(files, patterns.PatternFolder); !read)
+    return failed(read);
+  if (patterns.PatternFolder.empty()) {
     // The second line says where the setting was looked for and how to write it.
     const std::string settings_file =
-        ctx.SystemDir + "/" + SettingsFileName(SettingsFile::kPatternFolder);
+        files.SystemDir + "/" + SettingsFileName(SettingsFile::kPatternFolder);
     ui.ShowMessageBox(Cp932Text(texts::kNoDozozi) + "\n" + Cp932Text(texts::kLookedForSettings) +
                           EscapeControls(HostPathForDisplay(settings_file)) +
                           Cp932Text(texts::kWriteSettingsWith),
                       std::nullopt, Buttons::kOk, Icon::kNone);
     return false;
   }
-  ctx.MessageShown = 0;
-  if (Status loaded = LoadSoilTables(ctx, ctx.PatternFolder); !loaded) return failed(loaded);
-  if (Status loaded = LoadPatternTables(ctx, ctx.PatternFolder); !loaded) return failed(loaded);
-  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) {
+  ctx.Run.MessageShown = 0;
+  if (Status loaded = LoadSoilTables(files, patterns, patterns.PatternFolder); !loaded)
+    return failed(loaded);
+  if (Status loaded = LoadPatternTables(files, patterns.PatternFolder); !loaded)
+    return failed(loaded);
+  if (Status read = ReadOldPatternFolderSetting(files, patterns.OldPatternFolder); !read) {
     return failed(read);
   }
-  ctx.OldSoilTablesMissing = ctx.OldPatternFolder.empty();
-  if (!ctx.OldPatternFolder.empty()) {
-    if (Status loaded = LoadOldSoilTables(ctx, ctx.OldPatternFolder); !loaded) {
+  patterns.OldSoilTablesMissing = patterns.OldPatternFolder.empty();
+  if (!patterns.OldPatternFolder.empty()) {
+    if (Status loaded = LoadOldSoilTables(files, patterns, patterns.OldPatternFolder); !loaded) {
       return failed(loaded);
     }
   }

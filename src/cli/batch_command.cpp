@@ -180,7 +180,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     options.group_folders = GroupFoldersFor(jobs);
     options.whole = !only_boreholes;
     if (signals != nullptr) options.stop_requested = [signals] { return signals->Received() != 0; };
-    const BatchResult result = RunBatch(ctx, ui, ui.SourceText(), ui.DestinationText(),
+    const BatchResult result = RunBatch(ctx.Process, ui, ui.SourceText(), ui.DestinationText(),
                                         progress ? &*progress : nullptr, options);
     if (progress) progress->Clear();
     if (!result.refused) {

@@ -72,7 +72,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     report.SetRun(ctx, folder.folder.source, folder.folder.destination);
     WriteBegunReport(OptionValue(command, "--report"), report);
     RunRecorder recorder(folder.record);
-    const RunOutcome outcome = RunConversion(ctx, ui, &recorder, command.policy);
+    const RunOutcome outcome = RunConversion(ctx.Process, ctx.Run, ui, &recorder, command.policy);
     // The warnings of a completed run, one line each on standard error.
     for (const std::string& warning : folder.record.warnings) {
       err << Utf8Of(texts::kWarning) << ForTerminal(warning) << '\n' << std::flush;
@@ -112,16 +112,16 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
 // ending with "\". Fails for a folder that does not exist.
 Status SettingFolder(Context& ctx, const std::string& argument, std::string& folder) {
   std::string drive_path;
-  Status converted = PathBoxText(ctx, argument, drive_path);
+  Status converted = PathBoxText(ctx.Process.Files, argument, drive_path);
   if (!converted) return converted;
   // Blanks before and after the path are no part of it, as in a conversion.
   drive_path = Trim(drive_path);
   if (drive_path.empty()) return Status::Fail(Cp932Text(texts::kFolderMissing));
-  Status drive = CheckFolderArgument(ctx, drive_path, argument, /*must_exist=*/false);
+  Status drive = CheckFolderArgument(ctx.Process.Files, drive_path, argument, /*must_exist=*/false);
   if (!drive) return drive;
   std::size_t chars = CharCount(drive_path);
   if (chars == 0 || RightChars(drive_path, 1) != "\\") drive_path += "\\";
-  if (!FolderExists(ctx, drive_path)) {
+  if (!FolderExists(ctx.Process.Files, drive_path)) {
     return Status::Fail(Cp932Text(texts::kFolderMissing) + HostPathForDisplay(argument));
   }
   folder = drive_path;
@@ -146,7 +146,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
   if (!pattern) return UsageError(err, texts::kSetupArgs);
 
   Context ctx;
-  Status built = BuildContext(global, ctx);
+  Status built = BuildContext(global, ctx.Process.Files);
   if (!built) {
     PrintStatus(err, built);
     return kExitStartUp;
@@ -162,13 +162,13 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
 
   // The system directory of a new user does not exist yet.
   std::error_code ec;
-  std::filesystem::create_directories(ctx.SystemDir, ec);
-  std::string system_dir = QPRTrim(SysDir(ctx));
-  if (system_dir.empty() || !FolderExists(ctx, system_dir)) {
-    err << Utf8Of(texts::kNoSystemDir) << TerminalText(ctx.SystemDir) << '\n';
+  std::filesystem::create_directories(ctx.Process.Files.SystemDir, ec);
+  std::string system_dir = QPRTrim(SysDir(ctx.Process.Files));
+  if (system_dir.empty() || !FolderExists(ctx.Process.Files, system_dir)) {
+    err << Utf8Of(texts::kNoSystemDir) << TerminalText(ctx.Process.Files.SystemDir) << '\n';
     return kExitFailed;
   }
-  out << Utf8Of(texts::kSystemDirIs) << TerminalText(ctx.SystemDir) << '\n';
+  out << Utf8Of(texts::kSystemDirIs) << TerminalText(ctx.Process.Files.SystemDir) << '\n';
 
   struct Setting {
     SettingsFile file;
@@ -179,12 +179,12 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
       {SettingsFile::kOldPatternFolder, old_pattern ? &old_pattern_folder : nullptr},
   };
   for (const Setting& setting : settings) {
-    std::string host_path = ctx.SystemDir + "/" + SettingsFileName(setting.file);
+    std::string host_path = ctx.Process.Files.SystemDir + "/" + SettingsFileName(setting.file);
     if (setting.folder == nullptr) {
       // An old folder that is still unset is said plainly: the layers need it.
       std::string old_folder;
       if (setting.file == SettingsFile::kOldPatternFolder &&
-          ReadOldPatternFolderSetting(ctx, old_folder) && old_folder.empty()) {
+          ReadOldPatternFolderSetting(ctx.Process.Files, old_folder) && old_folder.empty()) {
         out << Utf8Of(texts::kOldFolderStillUnset)
             << TerminalText(HostPathToUtf8ForDisplay(host_path)) << '\n';
         continue;
@@ -193,7 +193,7 @@ int Setup(const GlobalOptions& global, const std::vector<std::string>& args, std
           << '\n';
       continue;
     }
-    Status written = WriteFolderSetting(ctx, setting.file, *setting.folder);
+    Status written = WriteFolderSetting(ctx.Process.Files, setting.file, *setting.folder);
     if (!written) {
       PrintStatus(err, written);
       return kExitFailed;

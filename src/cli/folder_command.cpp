@@ -82,7 +82,7 @@ int DryRunView::Begin(const FolderCommand& command, std::ostream& err) {
 }
 
 void DryRunView::Install(Context& ctx) const {
-  if (fs_) ctx.Fs = fs_.get();
+  if (fs_) ctx.Process.Files.Fs = fs_.get();
 }
 
 void DryRunView::Tell(std::ostream& out) const {
@@ -92,7 +92,7 @@ void DryRunView::Tell(std::ostream& out) const {
 int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command, Context& ctx,
                        CliUserInterface& ui, std::ostream& err, std::string& refusal) {
   ui.SetQuiet(command.quiet);
-  if (Status built = BuildContext(global, ctx); !built) {
+  if (Status built = BuildContext(global, ctx.Process.Files); !built) {
     PrintStatus(err, built);
     return kExitStartUp;
   }
@@ -102,9 +102,9 @@ int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command
   // nothing is written into either for a run that cannot be.
   if (command.one_run) {
     std::string source, destination;
-    if (PathBoxText(ctx, command.typed_source, source) &&
-        PathBoxText(ctx, command.typed_destination, destination)) {
-      if (Status apart = CheckFoldersApartBeforeStartUp(ctx, source, destination); !apart) {
+    if (PathBoxText(ctx.Process.Files, command.typed_source, source) &&
+        PathBoxText(ctx.Process.Files, command.typed_destination, destination)) {
+      if (Status apart = CheckFoldersApartBeforeStartUp(ctx.Process, source, destination); !apart) {
         std::string title = Trim(source);
         if (RightChars(title, 1) != "\\") title += "\\";
         ui.ShowMessageBox(apart.text, title, Buttons::kOk, Icon::kExclamation);
@@ -127,14 +127,16 @@ int StartFolderCommand(const GlobalOptions& global, const FolderCommand& command
   std::string source, destination;
   for (auto [typed, box] :
        {std::pair{&typed_source, &source}, std::pair{&typed_destination, &destination}}) {
-    if (Status converted = PathBoxText(ctx, *typed, *box); !converted) {
+    if (Status converted = PathBoxText(ctx.Process.Files, *typed, *box); !converted) {
       PrintStatus(err, converted);
       refusal = converted.text;
       return kExitRefused;
     }
   }
-  Status checked = CheckFolderArgument(ctx, source, typed_source, /*must_exist=*/true);
-  if (checked) checked = CheckFolderArgument(ctx, destination, typed_destination, false);
+  Status checked =
+      CheckFolderArgument(ctx.Process.Files, source, typed_source, /*must_exist=*/true);
+  if (checked)
+    checked = CheckFolderArgument(ctx.Process.Files, destination, typed_destination, false);
   if (!checked) {
     PrintStatus(err, checked);
     refusal = checked.text;

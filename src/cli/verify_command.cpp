@@ -302,7 +302,8 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
       }
     } else {
       std::string source = ui.SourceText(), destination = ui.DestinationText();
-      if (!CheckFolderPath(ctx, ui, source) || !CheckFolderPath(ctx, ui, destination)) {
+      if (!CheckFolderPath(ctx.Process.Files, ui, source) ||
+          !CheckFolderPath(ctx.Process.Files, ui, destination)) {
         exit_code = kExitRefused;
       } else {
         source.pop_back();

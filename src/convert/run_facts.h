@@ -3,7 +3,7 @@
 // converted and into which new files, each soil description registered in the
 // pattern-data folder, each name added to a title code table and each value
 // written other than the old file held it. The
-// converters tell them, as they happen, to the facts sink that the context
+// converters tell them, as they happen, to the facts sink that the run state
 // carries (none: nothing is gathered and nothing costs).
 //
 // Every text is code page 932, as read and written.

@@ -25,6 +25,19 @@ struct FileServices {
   // The tally of the step in progress, when a run report asks for one (see
   // file_tally.h); none otherwise.
   FileTally* Tally = nullptr;
+
+  // The same drives, current drive and system directory over the host file
+  // system fs, without the listings and the tally of a run (they belong to the
+  // services they were set on): for checks that read through a view of their
+  // own.
+  FileServices Over(HostFs& fs) const {
+    FileServices other;
+    other.Drives = Drives;
+    other.CurrentDrive = CurrentDrive;
+    other.SystemDir = SystemDir;
+    other.Fs = &fs;
+    return other;
+  }
 };
 
 }  // namespace ver4

@@ -24,6 +24,7 @@ void Release(RecordFileState& file) {
   if (file.fd >= 0 && file.fs != nullptr) (void)file.fs->Close(file.fd);
   file.open = false;
   file.fs = nullptr;
+  file.tally = nullptr;
   file.fd = -1;
   file.window.reset();
   file.stops.reset();
@@ -130,10 +131,11 @@ RecordFileState::~RecordFileState() {
   Release(*this);
 }
 
-Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open) {
-  CloseRecordFile(ctx);
+Status OpenRecordFile(FileServices& files, RecordFiles& records, std::string_view path,
+                      bool& open) {
+  CloseRecordFile(records);
   open = false;
-  RecordFileState& file = ctx.RecordFile;
+  RecordFileState& file = records.RecordFile;
   const auto failed = [&](int err) {
     Release(file);
     return Status::Fail(Cp932Text(texts::kCannotRead) + std::string(path) + FailureReason(err));
@@ -143,7 +145,7 @@ Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open) {
   // file was deleted again at once: a missing file leaves no trace, so nothing
   // is created here at all.
   int64_t length = -1;
-  if (Status measured = MeasureFile(ctx, path, length); !measured) return measured;
+  if (Status measured = MeasureFile(files, path, length); !measured) return measured;
   if (length < 0) return Status::Ok();
   // Positions are 32-bit: a larger file cannot be a record file. It is left alone.
   constexpr int64_t kTooLong = std::numeric_limits<int32_t>::max();
@@ -153,15 +155,15 @@ Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open) {
   // already gone, or one that stays, is still missing).
   const auto empty = [&] {
     Release(file);
-    (void)DeleteFile(ctx, path);
+    (void)DeleteFile(files, path);
     return Status::Ok();
   };
   if (length == 0) return empty();
-  const ResolvedPath r = ResolvePath(ctx, path);
+  const ResolvedPath r = ResolvePath(files, path);
   if (r.problem != PathProblem::kNone) return r.status;
   if (r.kind == EntryKind::kMissing) return Status::Ok();  // gone since it was measured
   if (r.kind != EntryKind::kFile) return failed(-EISDIR);
-  HostFs& fs = *ctx.Fs;
+  HostFs& fs = *files.Fs;
   const int fd = fs.Open(r.host, O_RDONLY, 0);
   if (fd == -ENOENT) return Status::Ok();
   if (fd < 0) return failed(fd);
@@ -198,20 +200,22 @@ Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open) {
   file.open = true;
   file.records = -1;
   file.path = std::string(path);
+  file.tally = files.Tally;
   open = true;
   return Status::Ok();
 }
 
-int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path) {
+int16_t OpenRecordFile(FileServices& files, RecordFiles& records, std::string_view path) {
   bool open = false;
   // A failure leaves no record file open, which is all this form tells.
-  (void)OpenRecordFile(ctx, path, open);
+  (void)OpenRecordFile(files, records, path, open);
   return open ? 0 : 1;
 }
 
-int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_view bytes) {
-  CloseRecordFile(ctx);
-  RecordFileState& file = ctx.RecordFile;
+int16_t OpenRecordBytes(FileServices& files, RecordFiles& records, std::string_view path,
+                        std::string_view bytes) {
+  CloseRecordFile(records);
+  RecordFileState& file = records.RecordFile;
   constexpr std::size_t kTooLong = std::numeric_limits<int32_t>::max();
   if (bytes.empty() || bytes.size() >= kTooLong) return 1;
   // One window that holds the whole: the reading never refills it.
@@ -223,6 +227,7 @@ int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_vie
   file.open = true;
   file.records = -1;
   file.path = std::string(path);
+  file.tally = files.Tally;
   return 0;
 }
 
@@ -281,10 +286,11 @@ Status RecordFileFailure(const RecordFiles& ctx) {
 }
 
 void CloseRecordFile(RecordFiles& ctx) {
-  if (ctx.Tally != nullptr && ctx.RecordFile.open && ctx.RecordFile.records >= 0) {
-    ctx.Tally->Read(ctx.RecordFile.path, ctx.RecordFile.records);
+  RecordFileState& file = ctx.RecordFile;
+  if (file.tally != nullptr && file.open && file.records >= 0) {
+    file.tally->Read(file.path, file.records);
   }
-  Release(ctx.RecordFile);
+  Release(file);
 }
 
 }  // namespace ver4

@@ -46,8 +46,10 @@ struct RecordFileState {
   bool open = false;
   std::size_t chunk = kDefaultChunk;  // kept by CloseRecordFile
 
-  // The state of the open file.
+  // The state of the open file, and the tally of the step that opened it
+  // (see file_tally.h), which hears the records read when it closes.
   HostFs* fs = nullptr;
+  FileTally* tally = nullptr;
   int fd = -1;
   std::size_t length = 0;          // the file's length in bytes
   std::size_t data_end = 0;        // only blanks, line ends and one final 0x1A follow
@@ -71,9 +73,10 @@ struct RecordFileState {
   int64_t records = -1;
 };
 
-// The record-file part of the process state: the open record file and the
-// buffers that ReadRecord fills, over the file services it opens files through.
-struct RecordFiles : virtual FileServices {
+// The record-file part of a run's state: the open record file and the buffers
+// that ReadRecord fills. A file is opened through the file services given to
+// OpenRecordFile, and read through the host file system it was opened with.
+struct RecordFiles {
   FieldBufferType FieldBuffer{};
   RecordPositionsType RecordPositions{};
   RecordFileState RecordFile;
@@ -87,14 +90,15 @@ struct RecordFiles : virtual FileServices {
 // examined, is a failure naming path with the system's reason: nothing is
 // deleted, and no record file is open. The record file must be closed when it
 // is called.
-Status OpenRecordFile(RecordFiles& ctx, std::string_view path, bool& open);
+Status OpenRecordFile(FileServices& files, RecordFiles& records, std::string_view path, bool& open);
 // The same, returning missing: 0 when the file is open, 1 otherwise (after a
 // failure too, which deletes nothing).
-int16_t OpenRecordFile(RecordFiles& ctx, std::string_view path);
+int16_t OpenRecordFile(FileServices& files, RecordFiles& records, std::string_view path);
 // Opens bytes held in memory as the record file, read as OpenRecordFile reads
 // a file of those bytes at path (a tally counts it under path): 0 when open, 1
 // when bytes is empty or too long. Nothing on the disk is looked at.
-int16_t OpenRecordBytes(RecordFiles& ctx, std::string_view path, std::string_view bytes);
+int16_t OpenRecordBytes(FileServices& files, RecordFiles& records, std::string_view path,
+                        std::string_view bytes);
 // Reads the next field_count fields into FieldBuffer positions 1 to
 // field_count and sets RecordPositions[slot] to where the record began, or to
 // kEndMark at the end of the file (at most one unread byte, or only blanks and

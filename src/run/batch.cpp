@@ -17,6 +17,7 @@
 #include "run/archive_copy.h"
 #include "run/batch_record.h"
 #include "run/run_conversion.h"
+#include "run/run_phases.h"
 #include "run/staged_destination.h"
 #include "tables/pattern_session.h"
 #include "tables/soil_tables.h"
@@ -97,7 +98,7 @@ class FolderUserInterface : public UserInterface {
 
 // A root path box text in the form FindBatchFolders takes: normalized as the
 // run normalizes its paths, without the final "\" (a drive root as C:).
-bool RootPath(Context& ctx, UserInterface& ui, const std::string& text, std::string& root) {
+bool RootPath(FileServices& ctx, UserInterface& ui, const std::string& text, std::string& root) {
   root = text;
   if (!CheckFolderPath(ctx, ui, root)) return false;
   root.pop_back();
@@ -122,19 +123,19 @@ bool Nested(const std::string& a, const std::string& b) {
 // lock in between.
 //
 // Within a group the folders are prepared on `jobs` threads, each with a
-// context of its own. Two parts of a run go strictly in folder order, each
+// copy of the process state of its own (as start-up left it) and every folder
+// with a fresh run state. Two parts of a run go strictly in folder order, each
 // at the folder's turn: the destination's levels (the question, levels that
 // an earlier folder created) and the steps that read or change the tables of
-// the pattern-data folder, for which the group's session is handed to the
-// folder's context. So the codes and names given are those of the folders
-// one after the other. A folder that fails after its registrations, while
+// the pattern-data folder, which work in the group's session. So the codes and names given are
+// those of the folders one after the other. A folder that fails after its registrations, while
 // later folders already built on them, takes the session back to where it
 // was before them; the later folders of the group are then prepared again.
 class BatchGroups {
  public:
-  BatchGroups(Context& ctx, BatchFrontEnd& front, const BatchOptions& options, BatchResult& result,
-              BatchRecord& record)
-      : ctx_(ctx),
+  BatchGroups(ProcessState& process, BatchFrontEnd& front, const BatchOptions& options,
+              BatchResult& result, BatchRecord& record)
+      : process_(process),
         record_(record),
         options_(options),
         front_(front),
@@ -147,18 +148,11 @@ class BatchGroups {
     // has changed (the table is read only after KISHITU.TXT loads): then each
     // folder is a group, and start-up's tables are loaded again after each
     // commit, as a process of its own would load them.
-    reload_soil_tables_ = ctx.KonnyuTable.empty();
+    reload_soil_tables_ = process.Patterns.KonnyuTable.empty();
     const std::size_t jobs = std::max<std::size_t>(options.jobs, 1);
-    for (std::size_t i = 0; i < jobs; ++i) contexts_.push_back(std::make_unique<Context>());
-    for (std::unique_ptr<Context>& worker : contexts_) {
-      worker->Drives = ctx.Drives;
-      worker->SystemDir = ctx.SystemDir;
-      worker->Fs = ctx.Fs;
-      worker->RecordFile.chunk = ctx.RecordFile.chunk;
-      static_cast<Settings&>(*worker) = ctx;
+    for (std::size_t i = 0; i < jobs; ++i) {
+      workers_.push_back(std::make_unique<ProcessState>(process));
     }
-    CopySoilTables();
-    start_drive_ = ctx.CurrentDrive;
   }
 
   FolderLocks& Locks() { return locks_; }
@@ -193,17 +187,23 @@ class BatchGroups {
   }
 
  private:
-  // One run of the group, between its Prepare and its Finish.
+  // One run of the group, between its Prepare and its Finish, with the run
+  // state of its folder, fresh as a process of its own would start it.
   struct Pending {
-    Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, Context& ctx)
+    Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, ProcessState& process,
+            bool tell_facts, const PreflightPolicy& policy)
         : index(i),
           ui(outcome.folder, front, outcome),
           recorder(outcome.record),
-          run(ctx, ui, &recorder) {}
+          run(process, state, ui, &recorder, tell_facts, policy) {}
     std::size_t index;
     FolderUserInterface ui;
     RunRecorder recorder;
+    RunState state;
     ConversionRun run;
+    // The levels its run created, which the group removes once the runs that
+    // may lie in them have ended.
+    std::vector<std::string> levels;
   };
   // A folder of the group and how its preparation went.
   struct Slot {
@@ -217,7 +217,13 @@ class BatchGroups {
     // later one of the group are left.
     bool interrupted = false;
   };
-  using Ordered = ConversionRun::Options::Ordered;
+  // The two parts of a folder's run that depend on the folders before it, each
+  // run at the folder's turn, in folder order: the destination's levels (the
+  // one question, levels an earlier folder created) and the session phase
+  // (everything that reads or changes the tables of the pattern-data folder).
+  // A part returns the end of the run, or nothing when the run goes on.
+  enum class Ordered { kLevels, kPatternData };
+  using Part = std::function<std::optional<RunOutcome>()>;
   // The turn of one ordered part: the position in the round of the folder
   // whose turn it is.
   struct Turn {
@@ -226,10 +232,10 @@ class BatchGroups {
 
   bool Stopping() const { return options_.stop_requested && options_.stop_requested(); }
 
-  void CopySoilTables() {
-    for (std::unique_ptr<Context>& worker : contexts_) {
-      static_cast<SoilNameTables&>(*worker) = ctx_;
-    }
+  // Every thread's process state as start-up's, after its tables were
+  // loaded again.
+  void CopyProcessState() {
+    for (std::unique_ptr<ProcessState>& worker : workers_) *worker = process_;
   }
 
   // Prepares the folders of round (positions in group_, in order), and while
@@ -240,11 +246,11 @@ class BatchGroups {
     round_next_ = 0;
     turns_[0] = turns_[1] = Turn{};
     rewind_.reset();
-    if (contexts_.size() == 1) {
-      Work(*contexts_[0]);
+    if (workers_.size() == 1) {
+      Work(*workers_[0]);
     } else {
       std::vector<std::thread> threads;
-      for (std::unique_ptr<Context>& worker : contexts_) {
+      for (std::unique_ptr<ProcessState>& worker : workers_) {
         threads.emplace_back([this, &worker] { Work(*worker); });
       }
       for (std::thread& thread : threads) thread.join();
@@ -253,7 +259,7 @@ class BatchGroups {
   }
 
   // One thread's work: the next folder of the round, until none is left.
-  void Work(Context& worker) {
+  void Work(ProcessState& worker) {
     for (;;) {
       std::unique_lock<std::mutex> lock(mutex_);
       const std::size_t position = round_next_++;
@@ -297,28 +303,18 @@ class BatchGroups {
     return true;
   }
 
-  // Prepares the folder of slot, at position of the round, on the worker's context.
-  void Prepare(Context& worker, std::size_t position, Slot& slot) {
+  // Prepares the folder of slot, at position of the round, on the worker's
+  // process state.
+  void Prepare(ProcessState& worker, std::size_t position, Slot& slot) {
     FolderOutcome& outcome = result_.folders[slot.index];
-    ResetForNextRun(worker);
-    worker.CurrentDrive = start_drive_;
-    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker);
+    worker.Files.CurrentDrive = process_.Files.CurrentDrive;
+    slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker, options_.facts,
+                                             options_.policy);
     slot.took[0] = slot.took[1] = false;
     slot.before.reset();
     slot.interrupted = false;
-    ConversionRun::Options options;
-    options.group_session = true;
-    options.begin_session = [this, &worker, &slot] { return BeginSession(worker, slot); };
-    options.folder_locks = &locks_;
-    options.sync_files = false;
-    options.tell_facts = options_.facts;
-    options.policy = options_.policy;
-    options.keep_created_levels = true;
-    options.in_turn = [&](Ordered part, const ConversionRun::Options::Part& run) {
-      return InTurn(worker, position, slot, part, run);
-    };
     if (tables_) {
-      slot.prepared = slot.pending->run.Prepare(options);
+      slot.prepared = PrepareRun(worker, position, slot);
     } else {
       // Start-up's tables could not be read again: no folder after can be
       // converted as a process of its own would convert it.
@@ -343,8 +339,54 @@ class BatchGroups {
     }
   }
 
-  std::optional<RunOutcome> InTurn(Context& worker, std::size_t position, Slot& slot, Ordered part,
-                                   const ConversionRun::Options::Part& run) {
+  // The phases of one folder's run up to the group's commit: the checks (the
+  // pre-flight reads under the group's lock), the levels at the folder's
+  // turn, the staging, the session phase in the group's session at the
+  // folder's turn, the rest on the staged copy. The staged files are synced
+  // by the group, one sync per file system, before the commit.
+  RunOutcome PrepareRun(ProcessState& worker, std::size_t position, Slot& slot) {
+    Pending& pending = *slot.pending;
+    ConversionRun& run = pending.run;
+    const ConversionRun::Preparing preparing(run);
+    if (std::optional<RunOutcome> end = run.CheckPaths()) return *end;
+    if (Status checked = run.Preflight(); !checked) return run.Refuse(checked.text);
+    std::optional<RunOutcome> end = InTurn(position, slot, Ordered::kLevels, [&] {
+      // Levels that the folders before this one created are looked at afresh.
+      ForgetRunListings(worker.Files);
+      bool missing = false;
+      std::optional<RunOutcome> found = run.FindLevels(missing);
+      return found || !missing ? found : run.CreateLevels();
+    });
+    pending.levels = run.TakeCreatedLevels();
+    if (end) return *end;
+    if (Status staged = run.Stage(locks_); !staged) {
+      return run.StagingRefused() ? run.RefuseStaging(staged.text) : run.Failed(staged.text);
+    }
+    end = InTurn(position, slot, Ordered::kPatternData, [&]() -> std::optional<RunOutcome> {
+      // What this folder changes in the group's session, a failure takes
+      // back. The point is set once the session is under way: the first
+      // folder of a group begins it, and beginning a session starts it afresh.
+      Status converted = BeginSession(slot);
+      if (converted) {
+        session_.Checkpoint();
+        converted = run.ConvertInSession(session_);
+      }
+      if (converted) return std::nullopt;
+      session_.Rollback();  // the group's session keeps what the other folders registered
+      return run.Failed(converted.text);
+    });
+    if (end) return *end;
+    if (Status converted = run.ConvertRest(); !converted) return run.Failed(converted.text);
+    // What this folder registered stays in the group's session until the
+    // group's commit; a folder refused here is taken back by the rewind of
+    // the folders after it (see Slot::before).
+    if (run.AlteredUnforeseen()) return run.RefuseAltered();
+    if (Status ready = run.Ready(/*sync_files=*/false); !ready) return run.Failed(ready.text);
+    return RunOutcome::kCompleted;
+  }
+
+  std::optional<RunOutcome> InTurn(std::size_t position, Slot& slot, Ordered part,
+                                   const Part& run) {
     Turn& turn = turns_[static_cast<int>(part)];
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -353,10 +395,8 @@ class BatchGroups {
     std::optional<RunOutcome> end;
     if (part == Ordered::kPatternData) {
       // The group's session is the folder's for the span of its turn.
-      worker.Session.Swap(ctx_.Session);
       end = run();
-      slot.before = worker.Session.TakeCheckpoint();
-      worker.Session.Swap(ctx_.Session);
+      slot.before = session_.TakeCheckpoint();
     } else {
       // The turn of the destination's levels is the first place where a
       // stop request takes effect: the folders take it in order and none has
@@ -383,13 +423,13 @@ class BatchGroups {
   std::vector<std::size_t> Rewind() {
     const std::size_t failed = *rewind_;
     Slot& failing = group_[round_[failed]];
-    ctx_.Session.Restore(std::move(*failing.before));
+    session_.Restore(std::move(*failing.before));
     failing.before.reset();
     std::vector<std::size_t> again(round_.begin() + static_cast<std::ptrdiff_t>(failed) + 1,
                                    round_.end());
     for (auto it = again.rbegin(); it != again.rend(); ++it) {
       Slot& slot = group_[*it];
-      if (slot.prepared == RunOutcome::kCompleted) (void)slot.pending->run.Abandon("");
+      if (slot.prepared == RunOutcome::kCompleted) (void)slot.pending->run.Failed("");
       KeepCreatedLevels(slot);
       slot.pending.reset();
       slot.before.reset();
@@ -402,7 +442,7 @@ class BatchGroups {
 
   void KeepCreatedLevels(const Slot& slot) {
     if (!slot.pending) return;
-    const std::vector<std::string>& levels = slot.pending->run.CreatedLevels();
+    const std::vector<std::string>& levels = slot.pending->levels;
     created_levels_.insert(created_levels_.end(), levels.begin(), levels.end());
   }
 
@@ -429,10 +469,10 @@ class BatchGroups {
     }
     Status ready = Status::Ok();
     if (!pending.empty()) ready = SyncStagedFiles(pending);
-    const bool changed = ctx_.Session.Changed();
+    const bool changed = session_.Changed();
     std::string not_durable;  // the commit's tables may not survive a power loss
-    if (ready && ctx_.Session.Active()) {
-      const CommitStatus committed = ctx_.Session.CommitAndKeep(ctx_);
+    if (ready && session_.Active()) {
+      const CommitStatus committed = session_.CommitAndKeep(process_.Files);
       if (committed && !committed.durable) not_durable = committed.text;
       // A commit that fails once decided leaves the group's registrations
       // for the next holder of the lock; the destinations stay as they were.
@@ -442,17 +482,17 @@ class BatchGroups {
     } else if (!ready) {
       // The group fails before its commit: what its folders registered goes
       // with them, and the next group reads the tables afresh.
-      DiscardPatternSession(ctx_);
+      session_.Discard();
     }
     if (ready && changed && reload_soil_tables_) {
-      tables_ = LoadSoilTables(ctx_, ctx_.PatternFolder);
-      CopySoilTables();
+      tables_ = LoadSoilTables(process_.Files, process_.Patterns, process_.Patterns.PatternFolder);
+      CopyProcessState();
     }
     for (Slot& slot : group_) {
       FolderOutcome& outcome = result_.folders[slot.index];
       if (slot.prepared == RunOutcome::kCompleted) {
-        const RunOutcome done = ready ? slot.pending->run.Finish(changed, not_durable)
-                                      : slot.pending->run.Abandon(ready.text);
+        const RunOutcome done = ready ? Swap(slot.pending->run, changed, not_durable)
+                                      : slot.pending->run.Failed(ready.text);
         outcome.status = done == RunOutcome::kCompleted     ? FolderStatus::kConverted
                          : done == RunOutcome::kUnconfirmed ? FolderStatus::kUnconfirmed
                                                             : FolderStatus::kFailed;
@@ -470,7 +510,7 @@ class BatchGroups {
     // would have removed them had the folders gone one after the other.
     std::sort(created_levels_.begin(), created_levels_.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& level : created_levels_) RemoveCreatedLevels(ctx_, {level});
+    for (const std::string& level : created_levels_) RemoveCreatedLevels(process_.Files, {level});
     created_levels_.clear();
     for (Slot& slot : group_) {
       if (cut_ && slot.index >= *cut_) {
@@ -484,25 +524,34 @@ class BatchGroups {
          : outcome.status == FolderStatus::kRefused ? result_.refused_count
                                                     : result_.failed);
       // Its destination in place: a re-run after an interruption keeps it.
-      if (outcome.status == FolderStatus::kConverted) record_.Add(ctx_, outcome.folder);
+      if (outcome.status == FolderStatus::kConverted) record_.Add(process_.Files, outcome.folder);
       front_.FolderEnded(slot.index, outcome);
       slot.pending.reset();
     }
-    record_.Sync(ctx_);
+    record_.Sync(process_.Files);
     group_.clear();
+  }
+
+  // The swap of a folder prepared, after the group's commit.
+  static RunOutcome Swap(ConversionRun& run, bool registered, const std::string& not_durable) {
+    RunOutcome outcome = RunOutcome::kFailed;
+    if (Status swapped = run.Swap(registered, not_durable, outcome); !swapped) {
+      return run.Failed(swapped.text);
+    }
+    return outcome;
   }
 
   // The group's session with its lock, taken (or taken again, the tables
   // kept) before the group's first folder. A stop request ends the wait; the
   // folders of the group then take their runs back at their turns.
   Status LockPatternFolder(UserInterface& ui) {
-    if (ctx_.Session.Active()) return Status::Ok();
-    const LockWaiter shown = LockWaitShown(ui, ctx_.PatternFolder);
+    if (session_.Active()) return Status::Ok();
+    const LockWaiter shown = LockWaitShown(ui, process_.Patterns.PatternFolder);
     const LockWaiter waiter = [this, shown](const LockWait& wait) {
       return !Stopping() && shown(wait);
     };
-    if (ctx_.Session.Kept()) return ctx_.Session.Resume(ctx_, waiter);
-    return BeginPatternSession(ctx_, waiter);
+    if (session_.Kept()) return session_.Resume(process_.Files, waiter);
+    return BeginPatternSession(process_.Files, process_.Patterns, session_, waiter);
   }
 
   // A folder's turn never waits for the pattern-data folder's lock: the
@@ -510,14 +559,14 @@ class BatchGroups {
   // request takes effect on a folder already staging: it takes its run back
   // before it registers anything, and the folders after it do the same at
   // their turns.
-  Status BeginSession(Context& worker, Slot& slot) {
+  Status BeginSession(Slot& slot) {
     if (Stopping()) {
       slot.interrupted = true;
       return Status::Fail(std::string());
     }
     if (!group_lock_) return group_lock_;
-    if (worker.Session.Active()) return Status::Ok();
-    return Status::Fail(Text(texts::kCannotLock) + worker.PatternFolder);
+    if (session_.Active()) return Status::Ok();
+    return Status::Fail(Text(texts::kCannotLock) + process_.Patterns.PatternFolder);
   }
 
   // One sync of each file system that holds a staging folder of the group.
@@ -526,11 +575,11 @@ class BatchGroups {
     for (const Slot* slot : pending) {
       const std::string& host = slot->pending->run.StagingHost();
       uint64_t dev = 0, ino = 0;
-      if (ctx_.Fs->Identity(host, dev, ino) == 0 &&
+      if (process_.Files.Fs->Identity(host, dev, ino) == 0 &&
           std::find(synced.begin(), synced.end(), dev) != synced.end()) {
         continue;
       }
-      if (const int err = ctx_.Fs->SyncFileSystem(host); err != 0) {
+      if (const int err = process_.Files.Fs->SyncFileSystem(host); err != 0) {
         return Status::Fail(Text(texts::kCannotWrite) +
                             result_.folders[slot->index].folder.destination + FailureReason(err));
       }
@@ -539,18 +588,20 @@ class BatchGroups {
     return Status::Ok();
   }
 
-  Context& ctx_;
+  ProcessState& process_;
   BatchRecord& record_;
   const BatchOptions& options_;
   BatchFrontEnd& front_;
   BatchResult& result_;
   bool reload_soil_tables_ = false;
   Status tables_ = Status::Ok();  // the last reload of start-up's tables
-  char start_drive_ = 'Z';
   FolderLocks locks_;
-  Status group_lock_ = Status::Ok();                // the group's lock of the pattern-data folder
-  std::vector<std::unique_ptr<Context>> contexts_;  // one per thread
-  std::size_t next_ = 0;                            // the next folder to take into a group
+  // The session of the pattern-data folder: the group's, its tables kept
+  // from group to group.
+  PatternSession session_;
+  Status group_lock_ = Status::Ok();  // the group's lock of the pattern-data folder
+  std::vector<std::unique_ptr<ProcessState>> workers_;  // one per thread
+  std::size_t next_ = 0;                                // the next folder to take into a group
   std::optional<std::size_t> cut_;  // the first folder a stop request ended before it finished
   std::deque<Slot> group_;          // the folders of the group, in order
   std::vector<std::string> created_levels_;  // levels that the group's failed runs created
@@ -576,19 +627,11 @@ std::size_t GroupFoldersFor(std::size_t jobs) {
   return BatchOptions{}.group_folders * std::clamp<std::size_t>(jobs, 1, 4);
 }
 
-void ResetForNextRun(Context& ctx) {
-  CloseRecordFile(ctx);
-  ctx.FieldBuffer = {};
-  ctx.RecordPositions = {};
-  ctx.TitleGrid = {};
-  ctx.TargetFolder.clear();
-  ctx.MessageShown = 0;
-}
-
-BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
+BatchResult RunBatch(ProcessState& process, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer,
                      const BatchOptions& options) {
   BatchResult result;
+  FileServices& ctx = process.Files;
   std::string source, destination;
   if (!RootPath(ctx, ui, source_root, source)) {
     result.refused = Status::Fail(Text(texts::kPathInvalid) + " " + Trim(source_root));
@@ -631,14 +674,12 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
   for (std::size_t i = 0; i < folders.size(); ++i) result.folders[i].folder = folders[i];
   BatchFrontEnd front(ui, observer);
   {
-    BatchGroups groups(ctx, front, options, result, record);
+    BatchGroups groups(process, front, options, result, record);
     groups.Run(ui);
-  }
+  }  // the tables kept for the groups go with their session
   result.kept = kept.size();
   result.folders.insert(result.folders.end(), std::make_move_iterator(kept.begin()),
                         std::make_move_iterator(kept.end()));
-  DiscardPatternSession(ctx);  // the tables kept for the groups
-  ResetForNextRun(ctx);
 
   if (options.whole) {
     // The other entries, once the borehole folders are in place: their

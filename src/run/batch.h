@@ -18,7 +18,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct ProcessState;
 
 enum class FolderStatus {
   kConverted,
@@ -84,10 +84,10 @@ struct BatchResult {
 
 // Converts the archive below source_root into destination_root (path box
 // texts: drive-letter paths, each checked as the conversion command checks
-// its paths). ctx has been through start-up; the settings and tables it holds
-// serve every folder, while the state that a process of its own would start
-// afresh (the record file and its buffers, the title grid, the message state)
-// is reset before each. ui answers the destination question, asked once for
+// its paths). process has been through start-up; the settings and tables it
+// holds serve every folder, and each folder's run starts from a fresh run
+// state (the record file and its buffers, the title grid, the message state),
+// as a process of its own would. ui answers the destination question, asked once for
 // the whole batch (the first folder whose destination levels are missing),
 // and shows the refusals of the two roots. observer, when given, hears the
 // batch start and each folder start and end (with what its run told).
@@ -131,7 +131,7 @@ struct BatchOptions {
   bool whole = false;
   PreflightPolicy policy;
 };
-BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_root,
+BatchResult RunBatch(ProcessState& process, UserInterface& ui, const std::string& source_root,
                      const std::string& destination_root, RunObserver* observer = nullptr,
                      const BatchOptions& options = {});
 
@@ -141,10 +141,5 @@ BatchResult RunBatch(Context& ctx, UserInterface& ui, const std::string& source_
 // the group time still bounds the work a kill loses and another conversion's
 // wait for the lock.
 std::size_t GroupFoldersFor(std::size_t jobs);
-
-// Resets what a fresh process starts a conversion with: the record file is
-// closed and its buffers emptied, the title grid emptied, TargetFolder and
-// MessageShown as start-up leaves them. The settings and the tables stay.
-void ResetForNextRun(Context& ctx);
 
 }  // namespace ver4

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "context.h"
 #include "convert/data/code_table.h"
 #include "convert/data/depth_tables.h"
 #include "convert/data/described_records.h"
@@ -11,10 +10,12 @@
 #include "convert/data/layers.h"
 #include "convert/data/step_frame.h"
 #include "platform/cp932.h"
+#include "platform/file_services.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "tables/pattern_data.h"
 
 namespace ver4 {
 
@@ -24,7 +25,9 @@ namespace {
 constexpr std::size_t kListedInRefusal = 10;
 
 struct Predictor {
-  Context& ctx;
+  FileServices& files;
+  RecordFiles& records;
+  const PatternData& patterns;
   const DataFileOf& data_file;
   const std::string& old_folder;
   std::vector<Alteration>& out;
@@ -47,7 +50,7 @@ struct Predictor {
   // The path of an old file with content, as the converters test it.
   std::optional<std::string> WithContent(std::string_view name) {
     std::optional<std::string> path = data_file(name);
-    if (path && FileLength(ctx, *path) <= 0) return std::nullopt;
+    if (path && FileLength(files, *path) <= 0) return std::nullopt;
     return path;
   }
 
@@ -55,19 +58,20 @@ struct Predictor {
   // reads it, from 1; each handed to each in FieldBuffer.
   template <typename Each>
   Status EachRecord(const std::string& path, int fields, const Each& each) {
-    if (OpenRecordFile(ctx, path) != 0) return Status::Fail(Cp932Text(texts::kCannotRead) + path);
-    RecordFileCloser closer(ctx);
+    if (OpenRecordFile(files, records, path) != 0)
+      return Status::Fail(Cp932Text(texts::kCannotRead) + path);
+    RecordFileCloser closer(records);
     for (int64_t n = 1;; ++n) {
-      ReadRecord(ctx, fields, 0);
-      if (ctx.RecordPositions[0] == kEndMark) break;
-      if (Status s = each(n, ctx.FieldBuffer); !s) return s;
+      ReadRecord(records, fields, 0);
+      if (records.RecordPositions[0] == kEndMark) break;
+      if (Status s = each(n, records.FieldBuffer); !s) return s;
     }
-    return RecordFileFailure(ctx);
+    return RecordFileFailure(records);
   }
 
   Status WholeRecords(const std::string& path, int fields, std::vector<Record>& records) {
     std::string bytes;
-    if (Status read = ReadWholeFile(ctx, path, bytes); !read) return read;
+    if (Status read = ReadWholeFile(files, path, bytes); !read) return read;
     records = SplitRecords(bytes, fields);
     return Status::Ok();
   }
@@ -98,9 +102,9 @@ Status Predictor::Layers() {
       Fit(LineHeadColumns()[1], f[2], place);
       // Every description is registered when missing, so only a layer without
       // one, or every layer without the old tables, gets no pattern code.
-      if (ctx.OldSoilTablesMissing) {
+      if (patterns.OldSoilTablesMissing) {
         Tell(place, LayerCodes(f), "", texts::kAlteredNoOldTables);
-      } else if (Trim(DescribeLayerSoil(ctx, f).description).empty()) {
+      } else if (Trim(DescribeLayerSoil(patterns, f).description).empty()) {
         Tell(place, LayerCodes(f), "", texts::kAlteredNoPatternCode);
       }
       return Status::Ok();
@@ -117,12 +121,12 @@ Status Predictor::Layers() {
       if (code == 0) return Status::Ok();
       // The first row of the code names the inclusion, as the layer step reads it.
       const auto row = std::find_if(
-          ctx.OldKonnyuTable.begin(), ctx.OldKonnyuTable.end(),
+          patterns.OldKonnyuTable.begin(), patterns.OldKonnyuTable.end(),
           [code](const SoilNameRow& r) { return static_cast<double>(r.code) == code; });
-      if (row == ctx.OldKonnyuTable.end() || row->name.empty()) {
+      if (row == patterns.OldKonnyuTable.end() || row->name.empty()) {
         Tell(place, Trim(f[4]), "0000",
-             ctx.OldSoilTablesMissing ? texts::kAlteredNoOldTables
-                                      : texts::kAlteredInclusionUnknown);
+             patterns.OldSoilTablesMissing ? texts::kAlteredNoOldTables
+                                           : texts::kAlteredInclusionUnknown);
       }
       return Status::Ok();
     });
@@ -144,7 +148,7 @@ Status Predictor::DescribedRecords(const FamilyDescription& family) {
   // The tables whose names a column fits, read when a record needs them.
   std::vector<CodeTable> tables;
   for (const TableUse& use : family.tables) {
-    tables.emplace_back(ctx.PatternFolder + use.name, use.row_fields, use.name_field);
+    tables.emplace_back(patterns.PatternFolder + use.name, use.row_fields, use.name_field);
   }
   return EachRecord(*path, family.fields[0], [&](int64_t n, const FieldBufferType& f) -> Status {
     const ValuePlace head{family.new_files[0], n, family.old_files[0], n};
@@ -169,7 +173,7 @@ Status Predictor::DescribedRecords(const FamilyDescription& family) {
           std::size_t t = 0;
           while (std::string_view(family.tables[t].name) != column.table) ++t;
           if (!RecordNeedsTable(family.tables[t], field)) break;
-          if (Status loaded = tables[t].Load(ctx); !loaded) return loaded;
+          if (Status loaded = tables[t].Load(files); !loaded) return loaded;
           value = NameOfCode(column, tables[t], f[column.field]);
           break;
         }
@@ -243,7 +247,7 @@ Status Predictor::Intervals(const FamilyDescription& family) {
   if (records.empty()) return Status::Ok();
   const TableUse& use = family.tables[0];
   CodeTable names(old_folder + use.name, use.row_fields, use.name_field);
-  if (Status loaded = names.Load(ctx); !loaded) return loaded;
+  if (Status loaded = names.Load(files); !loaded) return loaded;
   // The code columns: the first ten codes of the table met.
   std::set<double> columns;
   for (const Record& f : records) {
@@ -280,7 +284,7 @@ Status Predictor::DepthRows(const FamilyDescription& family) {
     std::optional<std::string> path = WithContent(family.old_files[f]);
     if (!path) continue;
     std::string bytes;
-    if (Status read = ReadWholeFile(ctx, *path, bytes); !read) return read;
+    if (Status read = ReadWholeFile(files, *path, bytes); !read) return read;
     for (DepthRecord& record : SortedDepthRecords(bytes)) {
       depths.push_back(record.depth);
       rows.push_back({record.depth, f, std::move(record)});
@@ -308,9 +312,10 @@ Status Predictor::DepthRows(const FamilyDescription& family) {
 
 }  // namespace
 
-Status PredictAlterations(Context& ctx, const DataFileOf& data_file, const std::string& old_folder,
+Status PredictAlterations(FileServices& files, RecordFiles& records, const PatternData& patterns,
+                          const DataFileOf& data_file, const std::string& old_folder,
                           std::vector<Alteration>& alterations) {
-  Predictor p{ctx, data_file, old_folder, alterations};
+  Predictor p{files, records, patterns, data_file, old_folder, alterations};
   for (const FamilyDescription& family : AllFamilies()) {
     Status s = Status::Ok();
     switch (family.shape) {

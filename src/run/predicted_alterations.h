@@ -21,19 +21,23 @@
 
 namespace ver4 {
 
-struct Context;
+struct FileServices;
+struct RecordFiles;
+struct PatternData;
 
 // The path of the data file of that name that the converters will find, or
 // nullopt when there is none.
 using DataFileOf = std::function<std::optional<std::string>(std::string_view name)>;
 
 // Adds to alterations those the conversion of the folder's data files will
-// make, in the order of the conversion sequence. ctx reads (through a file
-// system that refuses changes) and holds the soil-name tables of start-up;
+// make, in the order of the conversion sequence. It reads through files (a
+// file system that refuses changes) and records, with the settings and the
+// soil-name tables of start-up in patterns;
 // old_folder is OldPatternFolder as the converters will read it (empty: none,
 // and the families that need it are left as they are). Fails when a file or a
 // table that the prediction needs cannot be read.
-Status PredictAlterations(Context& ctx, const DataFileOf& data_file, const std::string& old_folder,
+Status PredictAlterations(FileServices& files, RecordFiles& records, const PatternData& patterns,
+                          const DataFileOf& data_file, const std::string& old_folder,
                           std::vector<Alteration>& alterations);
 
 // The refusal of a strict run: the count and the alterations, one a line.

@@ -107,20 +107,22 @@ bool Within(const std::string& a, const std::string& b) {
 
 // Everything the checks share.
 struct Checks {
-  Checks(Context& run, const std::string& s, const std::string& d)
-      : ctx(run), fs(*run.Fs), source(s), destination(d) {
-    scratch.Drives = run.Drives;
-    scratch.CurrentDrive = run.CurrentDrive;
-    scratch.SystemDir = run.SystemDir;
-    scratch.Fs = &fs;
-    scratch.PatternFolder = run.PatternFolder;
-  }
+  Checks(ProcessState& run, const std::string& s, const std::string& d)
+      : process(run),
+        fs(*run.Files.Fs),
+        scratch(run.Files.Over(fs)),
+        pattern_folder(run.Patterns.PatternFolder),
+        source(s),
+        destination(d) {}
 
-  Context& ctx;
+  ProcessState& process;
   ReadOnlyHostFs fs;
-  // The checks read through this context of their own, so that the run's
-  // record file and FieldBuffer keep exactly what the run left there.
-  Context scratch;
+  // The checks read through file services and a record file of their own, so
+  // that the run's record file and FieldBuffer keep exactly what the run left
+  // there.
+  FileServices scratch;
+  RecordFiles records;
+  std::string pattern_folder;       // PatternFolder of the settings
   std::string source, destination;  // normalized, ending with "\"
   bool destination_exists = false;
   std::string old_folder;                // OldPatternFolder as the converters will read it
@@ -167,12 +169,12 @@ std::string NameInFolder(Checks& c, const std::string& path, std::string_view fa
 bool AnyRecord(Checks& c, const std::string& path, int field_count,
                const std::function<bool(const FieldBufferType&)>& wanted = nullptr) {
   if (FileLength(c.scratch, path) <= 0) return false;
-  if (OpenRecordFile(c.scratch, path) != 0) return false;
-  RecordFileCloser closer(c.scratch);
+  if (OpenRecordFile(c.scratch, c.records, path) != 0) return false;
+  RecordFileCloser closer(c.records);
   for (;;) {
-    ReadRecord(c.scratch, field_count, 0);
-    if (c.scratch.RecordPositions[0] == kEndMark) return false;
-    if (!wanted || wanted(c.scratch.FieldBuffer)) return true;
+    ReadRecord(c.records, field_count, 0);
+    if (c.records.RecordPositions[0] == kEndMark) return false;
+    if (!wanted || wanted(c.records.FieldBuffer)) return true;
   }
 }
 
@@ -191,8 +193,9 @@ Status CheckSettingFolder(Checks& c, const std::string& folder, std::u8string_vi
                           SettingsFile file, ResolvedPath& r) {
   r = ResolvePath(c.scratch, folder);
   const std::string settings_file =
-      ShownHost(JoinHostPath(c.ctx.SystemDir, SettingsFileName(file)));
-  const std::string drive_map = ShownHost(JoinHostPath(c.ctx.SystemDir, kDriveMapFileName));
+      ShownHost(JoinHostPath(c.process.Files.SystemDir, SettingsFileName(file)));
+  const std::string drive_map =
+      ShownHost(JoinHostPath(c.process.Files.SystemDir, kDriveMapFileName));
   if (r.problem == PathProblem::kNoSuchDrive) {
     return Status::Fail(Text(role) + Text(texts::kRoleDriveUnmapped) + folder + Note(drive_map));
   }
@@ -208,14 +211,14 @@ Status CheckSettingFolder(Checks& c, const std::string& folder, std::u8string_vi
 
 Status CheckPatternFolder(Checks& c) {
   ResolvedPath r;
-  Status s = CheckSettingFolder(c, c.ctx.PatternFolder, texts::kPatternFolderRole,
+  Status s = CheckSettingFolder(c, c.process.Patterns.PatternFolder, texts::kPatternFolderRole,
                                 SettingsFile::kPatternFolder, r);
   if (!s) return s;
-  const std::string settings_file =
-      ShownHost(JoinHostPath(c.ctx.SystemDir, SettingsFileName(SettingsFile::kPatternFolder)));
+  const std::string settings_file = ShownHost(
+      JoinHostPath(c.process.Files.SystemDir, SettingsFileName(SettingsFile::kPatternFolder)));
   if (!c.fs.IsWritable(r.host)) {
     return Status::Fail(Text(texts::kPatternFolderRole) + Text(texts::kFolderNotWritable) +
-                        c.ctx.PatternFolder + Note(settings_file));
+                        c.process.Patterns.PatternFolder + Note(settings_file));
   }
   // The lock file stays beside the tables. One that is a link or no plain
   // file is never used; a plain one needs only to be readable (a lock needs
@@ -224,12 +227,13 @@ Status CheckPatternFolder(Checks& c) {
   HostStat lock;
   if (const int seen = c.fs.Stat(lock_host, false, lock); seen == 0) {
     if (lock.kind != EntryKind::kFile || lock.links > 1) {
-      return Status::Fail(Text(texts::kLockFileNotPlain) + c.ctx.PatternFolder +
+      return Status::Fail(Text(texts::kLockFileNotPlain) + c.process.Patterns.PatternFolder +
                           std::string(kLockFileName));
     }
     const int fd = c.fs.Open(lock_host, O_RDONLY | O_NOFOLLOW, 0);
     if (fd < 0) {
-      return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder + FailureReason(fd));
+      return Status::Fail(Text(texts::kCannotLock) + c.process.Patterns.PatternFolder +
+                          FailureReason(fd));
     }
     // A commit marker that the next holder of the lock would refuse to apply
     // stops the run now, before anything is written. While another process
@@ -238,14 +242,15 @@ Status CheckPatternFolder(Checks& c) {
     const int locked = c.fs.TryLock(fd);
     Status marker = Status::Ok();
     if (locked != -EWOULDBLOCK && locked != -EAGAIN) {
-      marker = CheckPatternFolderRecovery(c.scratch, c.ctx.PatternFolder);
+      marker = CheckPatternFolderRecovery(c.scratch, c.process.Patterns.PatternFolder);
     }
     (void)c.fs.Close(fd);  // only locked, never written through
     return marker;
   } else if (seen != -ENOENT) {
-    return Status::Fail(Text(texts::kCannotLock) + c.ctx.PatternFolder + FailureReason(seen));
+    return Status::Fail(Text(texts::kCannotLock) + c.process.Patterns.PatternFolder +
+                        FailureReason(seen));
   }
-  return CheckPatternFolderRecovery(c.scratch, c.ctx.PatternFolder);
+  return CheckPatternFolderRecovery(c.scratch, c.process.Patterns.PatternFolder);
 }
 
 // The old pattern-data folder, checked once when a table of it is needed.
@@ -276,12 +281,12 @@ Status CheckFoldersApart(Checks& c, bool pattern_folder_only = false) {
   };
   add(texts::kSourceRole, c.source, false);
   add(texts::kDestinationRole, c.destination, true);
-  add(texts::kPatternFolderRole, c.scratch.PatternFolder, false);
+  add(texts::kPatternFolderRole, c.pattern_folder, false);
   if (!c.old_folder.empty()) add(texts::kOldPatternFolderRole, c.old_folder, false);
-  if (!c.ctx.SystemDir.empty()) {
+  if (!c.process.Files.SystemDir.empty()) {
     std::string canonical;
-    if (CanonicalOf(c.fs, c.ctx.SystemDir, canonical)) {
-      places.push_back({texts::kSystemDirRole, ShownHost(c.ctx.SystemDir), canonical});
+    if (CanonicalOf(c.fs, c.process.Files.SystemDir, canonical)) {
+      places.push_back({texts::kSystemDirRole, ShownHost(c.process.Files.SystemDir), canonical});
     }
   }
   // The names a staging folder beside the destination may take are the
@@ -348,25 +353,26 @@ Status CheckLayers(Checks& c) {
   const FamilyDescription& layers = FamilyNamed("N1A");
   const std::string n1a = c.source + layers.old_files[0];
   bool open = false;
-  if (Status opened = OpenRecordFile(c.scratch, n1a, open); !opened || !open) return opened;
-  RecordFileCloser closer(c.scratch);
-  const std::string& folder = c.ctx.PatternFolder;
-  // The tables as the run's context last read them: read again, parsed only
+  if (Status opened = OpenRecordFile(c.scratch, c.records, n1a, open); !opened || !open)
+    return opened;
+  RecordFileCloser closer(c.records);
+  const std::string& folder = c.process.Patterns.PatternFolder;
+  // The tables as the process state last read them: read again, parsed only
   // where their bytes changed (a batch checks folder after folder against
   // the same tables).
-  TextTable& kishitu = c.ctx.TableFiles.kishitu;
-  TextTable& xkishitu = c.ctx.TableFiles.xkishitu;
+  TextTable& kishitu = c.process.Patterns.TableFiles.kishitu;
+  TextTable& xkishitu = c.process.Patterns.TableFiles.xkishitu;
   bool kishitu_read = false, xkishitu_read = false;
   bool adds = false, registers = false;
   std::set<std::string> added;
   for (;;) {
-    ReadRecord(c.scratch, layers.fields[0], 0);
-    if (c.scratch.RecordPositions[0] == kEndMark) break;
-    const FieldBufferType& f = c.scratch.FieldBuffer;
+    ReadRecord(c.records, layers.fields[0], 0);
+    if (c.records.RecordPositions[0] == kEndMark) break;
+    const FieldBufferType& f = c.records.FieldBuffer;
     for (int i = 3; i <= 8; ++i) {
       if (ValueOfText(f[i]) != 0) c.layers_name_soils = true;
     }
-    const std::string s = Trim(DescribeLayerSoil(c.ctx, f).description);
+    const std::string s = Trim(DescribeLayerSoil(c.process.Patterns, f).description);
     if (s.empty() || added.contains(s)) continue;
     if (!kishitu_read) {
       Status read = ReadTextTable(c.scratch, folder + std::string(kKishituName), kishitu);
@@ -439,9 +445,9 @@ Status CheckOldSoilTables(Checks& c, const PreflightPolicy& policy) {
                                    [](const FieldBufferType& f) { return ValueOfText(f[4]) != 0; });
   }
   if (!c.layers_name_soils && !c.inclusions_named) return Status::Ok();
-  if (!c.ctx.OldSoilTablesMissing || policy.without_old_tables) return Status::Ok();
-  const std::string settings_file =
-      ShownHost(JoinHostPath(c.ctx.SystemDir, SettingsFileName(SettingsFile::kOldPatternFolder)));
+  if (!c.process.Patterns.OldSoilTablesMissing || policy.without_old_tables) return Status::Ok();
+  const std::string settings_file = ShownHost(
+      JoinHostPath(c.process.Files.SystemDir, SettingsFileName(SettingsFile::kOldPatternFolder)));
   const std::string how =
       Text(texts::kOldTablesHowToSet) + settings_file + Text(texts::kOldTablesOrWithout);
   if (c.old_folder.empty()) return Status::Fail(Text(texts::kOldTablesNoSetting) + how);
@@ -560,7 +566,7 @@ Status CheckFamilyTables(Checks& c, const FamilyDescription& family) {
     bool need = false;
     if (Status s = needed(use, need); !s) return s;
     if (!need) continue;
-    std::string folder = c.ctx.PatternFolder;
+    std::string folder = c.process.Patterns.PatternFolder;
     if (use.folder == TableFolder::kOldPattern) {
       if (Status s = CheckOldPatternFolder(c); !s) return s;
       folder = c.old_folder;
@@ -607,14 +613,14 @@ Status CheckDepthTables(Checks& c) {
 Status CheckChangedTables(Checks& c, uint64_t& bytes) {
   bytes = 0;
   HostStat folder;
-  const ResolvedPath where = ResolvePath(c.scratch, c.ctx.PatternFolder);
+  const ResolvedPath where = ResolvePath(c.scratch, c.process.Patterns.PatternFolder);
   if (where.problem != PathProblem::kNone) return where.status;
   if (const int err = c.fs.Stat(where.host, true, folder); err != 0) {
     return Status::Fail(Text(texts::kPatternFolderRole) + Text(texts::kSettingFolderMissing) +
-                        c.ctx.PatternFolder + FailureReason(err));
+                        c.process.Patterns.PatternFolder + FailureReason(err));
   }
   for (const std::string& name : c.changed_tables) {
-    const std::string path = c.ctx.PatternFolder + name;
+    const std::string path = c.process.Patterns.PatternFolder + name;
     const ResolvedPath r = ResolvePath(c.scratch, path);
     if (r.problem != PathProblem::kNone) return r.status;
     if (r.kind == EntryKind::kMissing) continue;
@@ -691,9 +697,9 @@ Status CheckFreeSpace(Checks& c, uint64_t changed_table_bytes) {
                      kCopySpaceFactor * source_bytes + kDestinationSpareBytes});
   }
   if (!c.changed_tables.empty()) {
-    const ResolvedPath pattern = ResolvePath(c.scratch, c.ctx.PatternFolder);
+    const ResolvedPath pattern = ResolvePath(c.scratch, c.process.Patterns.PatternFolder);
     if (pattern.problem == PathProblem::kNone) {
-      needs.push_back({c.ctx.PatternFolder, pattern.host,
+      needs.push_back({c.process.Patterns.PatternFolder, pattern.host,
                        kTableSpaceFactor * changed_table_bytes + kPatternSpareBytes});
     }
   }
@@ -722,7 +728,7 @@ Status CheckFreeSpace(Checks& c, uint64_t changed_table_bytes) {
 
 }  // namespace
 
-Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_box,
+Status CheckFoldersApartBeforeStartUp(ProcessState& process, const std::string& source_box,
                                       const std::string& destination_box) {
   // Each path as the run normalizes it; one that the run refuses by itself,
   // and settings that start-up cannot read, are left to them.
@@ -740,20 +746,21 @@ Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_bo
   if (!normalized(source_box, source) || !normalized(destination_box, destination)) {
     return Status::Ok();
   }
-  Checks c(ctx, source, destination);
+  Checks c(process, source, destination);
   std::string pattern_folder;
   if (!ReadPatternFolderSetting(c.scratch, pattern_folder) || pattern_folder.empty()) {
     return Status::Ok();
   }
   if (!ReadOldPatternFolderSetting(c.scratch, c.old_folder)) return Status::Ok();
-  c.scratch.PatternFolder = pattern_folder;
+  c.pattern_folder = pattern_folder;
   return CheckFoldersApart(c, /*pattern_folder_only=*/true);
 }
 
-Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
-                    PreflightResult& result, const PreflightPolicy& policy) {
+Status RunPreflight(ProcessState& process, const std::string& source,
+                    const std::string& destination, PreflightResult& result,
+                    const PreflightPolicy& policy) {
   result = PreflightResult{};
-  Checks c(ctx, source, destination);
+  Checks c(process, source, destination);
   // Nothing changes while the checks read: each folder is listed once.
   const RunListings listings(c.scratch);
   // The converters read Dozozi.ini again when they need the old folder.
@@ -771,11 +778,11 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
   if (Status s = CheckCodedFamilies(c); !s) return s;
   if (Status s = CheckDepthTables(c); !s) return s;
   if (policy.strict) {
-    // The run's context holds the soil-name tables of start-up; its reads go
+    // The process state holds the soil-name tables of start-up; the reads go
     // through the checks' file system, which changes nothing.
     const auto data_file = [&c](std::string_view name) { return DataFile(c, name); };
-    static_cast<SoilNameTables&>(c.scratch) = ctx;
-    Status predicted = PredictAlterations(c.scratch, data_file, c.old_folder, result.alterations);
+    Status predicted = PredictAlterations(c.scratch, c.records, process.Patterns, data_file,
+                                          c.old_folder, result.alterations);
     if (!predicted) return predicted;
     if (!result.alterations.empty()) return Status::Fail(StrictRefusal(result.alterations));
   }
@@ -788,8 +795,9 @@ Status RunPreflight(Context& ctx, const std::string& source, const std::string& 
     for (const std::string& name : c.unconverted) names += (names.empty() ? "" : " ") + name;
     result.warnings.push_back(Text(texts::kLeftUnconverted) + names);
   }
-  if (c.layers_name_soils && ctx.OldKishituTable.empty() && ctx.OldShituTable.empty() &&
-      ctx.OldMajiriTable.empty()) {
+  const SoilNameTables& names = process.Patterns;
+  if (c.layers_name_soils && names.OldKishituTable.empty() && names.OldShituTable.empty() &&
+      names.OldMajiriTable.empty()) {
     result.warnings.push_back(Text(texts::kNoSoilNames));
   }
   return Status::Ok();

@@ -34,7 +34,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct ProcessState;
 
 // Free space the checks ask for: the destination's file system holds the copy
 // of the source's plain files and what the converters write beside it (the
@@ -73,13 +73,14 @@ struct PreflightPolicy {
 // texts of the path boxes. Ok when they are apart, and also when a path or a
 // settings file is one that the run or start-up refuses in its own words.
 // Reads the settings files without writing anything.
-Status CheckFoldersApartBeforeStartUp(Context& ctx, const std::string& source_box,
+Status CheckFoldersApartBeforeStartUp(ProcessState& process, const std::string& source_box,
                                       const std::string& destination_box);
 
 // source and destination are normalized paths (ending with "\"), already past
 // the path refusals. On failure the status text is the refusal, naming what
 // to fix.
-Status RunPreflight(Context& ctx, const std::string& source, const std::string& destination,
-                    PreflightResult& result, const PreflightPolicy& policy = {});
+Status RunPreflight(ProcessState& process, const std::string& source,
+                    const std::string& destination, PreflightResult& result,
+                    const PreflightPolicy& policy = {});
 
 }  // namespace ver4

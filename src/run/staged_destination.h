@@ -32,7 +32,7 @@
 // locked from Begin to the end of the transaction. The lock order of the
 // runs: the pattern-data folder's lock before the lock of any folder that
 // holds a destination, and never the pattern-data folder's lock while one is
-// held (see ConversionRun::Prepare and the batch's groups), so that runs,
+// held (see the single run in run_conversion.cpp and the batch's groups), so that runs,
 // batches and windows on one machine never wait for each other in a circle.
 
 #include <cstdint>

@@ -178,7 +178,9 @@ class FolderCheck {
 bool FolderCheck::CodeNamesDescription(std::string_view code, std::string_view description) {
   if (!kishitu_) {
     kishitu_.emplace();
-    if (Status read = ReadTextTable(ctx_, ctx_.PatternFolder + "KISHITU.TXT", *kishitu_); !read) {
+    if (Status read = ReadTextTable(ctx_.Process.Files,
+                                    ctx_.Process.Patterns.PatternFolder + "KISHITU.TXT", *kishitu_);
+        !read) {
       Unreadable(read.text);
       return false;
     }
@@ -215,36 +217,44 @@ void FolderCheck::Add(VerifyDifference difference) {
 // staging folder; then every plain file the source holds in the view is a file
 // the destination should hold.
 bool FolderCheck::Convert(std::vector<Found>& expected) {
-  OverlayHostFs view(*ctx_.Fs);
+  OverlayHostFs view(*ctx_.Process.Files.Fs);
   if (const int made = view.Start(); made != 0) {
     Unreadable(Cp932Text(texts::kVerifyNoView) + FailureReason(made));
     return false;
   }
-  HostFs* const outer = ctx_.Fs;
-  ctx_.Fs = &view;
-  ResetForNextRun(ctx_);
-  ctx_.TargetFolder = result_.source;
+  // The conversion reads and writes through the view, from a fresh run state
+  // and in a session of its own, as a process of its own would convert it.
+  FileServices files = ctx_.Process.Files.Over(view);
+  PatternData& patterns = ctx_.Process.Patterns;
+  RunState run;
+  run.TargetFolder = result_.source;
   Status converted = Status::Ok();
   {
-    RunListings listings(ctx_);
-    converted = BeginPatternSession(ctx_);
+    RunListings listings(files);
+    PatternSession session;
+    converted = BeginPatternSession(files, patterns, session);
     int16_t title_counter = 0;
-    if (converted) converted = ReadOldTitleSheets(ctx_, title_counter);
-    if (converted) converted = WriteTitleSheets(ctx_);
-    if (converted) converted = ConvertDataFiles(ctx_, result_.source, DataSteps::kLayers);
-    if (converted) converted = ConvertDataFiles(ctx_, result_.source, DataSteps::kAfterLayers);
-    std::vector<FolderEntry> files;
-    if (converted) converted = ListPlainFiles(ctx_, result_.source, files);
-    for (const FolderEntry& file : files) {
+    if (converted) {
+      converted = ReadOldTitleSheets(files, run.Records, patterns, &session, run.TargetFolder,
+                                     run.Titles, title_counter);
+    }
+    if (converted) {
+      converted =
+          WriteTitleSheets(files, patterns, &session, run.Facts, run.TargetFolder, run.Titles);
+    }
+    const StepParts parts{files, run.Records, patterns, &session, run.Facts};
+    if (converted) converted = ConvertDataFiles(parts, result_.source, DataSteps::kLayers);
+    if (converted) converted = ConvertDataFiles(parts, result_.source, DataSteps::kAfterLayers);
+    std::vector<FolderEntry> found;
+    if (converted) converted = ListPlainFiles(files, result_.source, found);
+    for (const FolderEntry& file : found) {
       if (!converted) break;
       Found one{file.name, {}};
-      converted = ReadWholeFile(ctx_, result_.source + "\\" + file.name, one.bytes);
+      converted = ReadWholeFile(files, result_.source + "\\" + file.name, one.bytes);
       expected.push_back(std::move(one));
     }
-    DiscardPatternSession(ctx_);
+    session.Discard();
   }
-  ResetForNextRun(ctx_);
-  ctx_.Fs = outer;
   if (!converted) Unreadable(converted.text);
   return static_cast<bool>(converted);
 }
@@ -252,11 +262,11 @@ bool FolderCheck::Convert(std::vector<Found>& expected) {
 // The plain files of the source, as they are.
 bool FolderCheck::ReadAsItIs(std::vector<Found>& expected) {
   std::vector<FolderEntry> files;
-  Status read = ListPlainFiles(ctx_, result_.source, files);
+  Status read = ListPlainFiles(ctx_.Process.Files, result_.source, files);
   for (const FolderEntry& file : files) {
     if (!read) break;
     Found one{file.name, {}};
-    read = ReadWholeFile(ctx_, result_.source + "\\" + file.name, one.bytes);
+    read = ReadWholeFile(ctx_.Process.Files, result_.source + "\\" + file.name, one.bytes);
     expected.push_back(std::move(one));
   }
   if (!read) Unreadable(read.text);
@@ -326,24 +336,26 @@ void FolderCheck::ListAlterations(const FamilyDescription& family, const std::st
   for (std::size_t i = 1; i < family.old_files.size(); ++i) {
     if (family.fields[i] <= 0) continue;
     const std::string path = InFolder(result_.source, family.old_files[i]);
-    if (FileLength(ctx_, path) <= 0) continue;
-    if (Status read = ReadWholeRecords(ctx_, path, family.fields[i], companions[i]); !read) {
+    if (FileLength(ctx_.Process.Files, path) <= 0) continue;
+    if (Status read = ReadWholeRecords(ctx_.Process.Files, path, family.fields[i], companions[i]);
+        !read) {
       Unreadable(read.text);
       return;
     }
   }
   const std::vector<const Column*> columns = LineColumns(family);
   bool open = false;
-  if (Status opened = OpenRecordFile(ctx_, InFolder(result_.source, family.old_files[0]), open);
+  if (Status opened = OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records,
+                                     InFolder(result_.source, family.old_files[0]), open);
       !opened || !open) {
     if (!opened) Unreadable(opened.text);
     return;
   }
-  RecordFileCloser closer(ctx_);
+  RecordFileCloser closer(ctx_.Run.Records);
   constexpr int kSlot = 1;
   for (std::size_t k = 0;; ++k) {
-    ReadRecord(ctx_, family.fields[0], kSlot);
-    if (ctx_.RecordPositions[kSlot] == kEndMark) break;
+    ReadRecord(ctx_.Run.Records, family.fields[0], kSlot);
+    if (ctx_.Run.Records.RecordPositions[kSlot] == kEndMark) break;
     const int line = static_cast<int>(k + 1);
     const std::vector<std::string_view> written =
         k < lines.size() ? Values(lines[k]) : std::vector<std::string_view>{};
@@ -352,7 +364,7 @@ void FolderCheck::ListAlterations(const FamilyDescription& family, const std::st
       if (column.source != ValueSource::kField) continue;
       const std::vector<Record>& companion = companions[static_cast<std::size_t>(column.file)];
       const std::string& old_value =
-          column.file == 0 ? ctx_.FieldBuffer[column.field]
+          column.file == 0 ? ctx_.Run.Records.FieldBuffer[column.field]
           : k < companion.size() && column.field <= static_cast<int>(companion[k].size())
               ? companion[k][static_cast<std::size_t>(column.field - 1)]
               : std::string();
@@ -363,7 +375,7 @@ void FolderCheck::ListAlterations(const FamilyDescription& family, const std::st
            c < written.size() ? std::string(written[c]) : FitValue(column, old_value), *why});
     }
   }
-  if (Status read = RecordFileFailure(ctx_); !read) Unreadable(read.text);
+  if (Status read = RecordFileFailure(ctx_.Run.Records); !read) Unreadable(read.text);
 }
 
 void FolderCheck::Run() {
@@ -371,13 +383,13 @@ void FolderCheck::Run() {
   if (!(copy_ ? ReadAsItIs(expected) : Convert(expected))) return;
   std::vector<FolderEntry> present;
   // A destination that is not there holds none of the files.
-  if (!FolderExists(ctx_, result_.destination)) {
+  if (!FolderExists(ctx_.Process.Files, result_.destination)) {
     for (const Found& want : expected) {
       Add({VerifyDifference::Kind::kMissing, want.name, 0, 0, "", "", "", ""});
     }
     return;
   }
-  if (Status listed = ListPlainFiles(ctx_, result_.destination, present); !listed) {
+  if (Status listed = ListPlainFiles(ctx_.Process.Files, result_.destination, present); !listed) {
     Unreadable(listed.text);
     return;
   }
@@ -394,7 +406,8 @@ void FolderCheck::Run() {
     const std::string name = it->second->name;
     by_folded.erase(it);
     std::string bytes;
-    if (Status read = ReadWholeFile(ctx_, result_.destination + "\\" + name, bytes); !read) {
+    if (Status read = ReadWholeFile(ctx_.Process.Files, result_.destination + "\\" + name, bytes);
+        !read) {
       Unreadable(read.text);
       continue;
     }
@@ -432,7 +445,7 @@ void VerifyFolder(Context& ctx, const std::string& source, const std::string& de
   result.destination = destination;
   // A source already in the new layout (a non-empty X1.txt beside its
   // N1A.txt) is no conversion's source: a batch copies it as it is.
-  result.copy = FileLength(ctx, source + "\\X1.txt") > 0;
+  result.copy = FileLength(ctx.Process.Files, source + "\\X1.txt") > 0;
   FolderCheck(ctx, result, result.copy).Run();
 }
 
@@ -456,7 +469,7 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
   std::string source = source_root, destination = destination_root;
   for (std::string* root : {&source, &destination}) {
     const std::string typed = *root;
-    if (!CheckFolderPath(ctx, ui, *root)) {
+    if (!CheckFolderPath(ctx.Process.Files, ui, *root)) {
       tree.refused = Status::Fail(Cp932Text(texts::kPathInvalid) + " " + Trim(typed));
       return tree;
     }
@@ -464,7 +477,8 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
   }
   std::vector<BatchFolder> folders;
   std::vector<ArchiveEntry> entries;
-  tree.refused = FindBatchFolders(ctx, source, destination, folders, tree.skipped, &entries);
+  tree.refused =
+      FindBatchFolders(ctx.Process.Files, source, destination, folders, tree.skipped, &entries);
   if (!tree.refused) return tree;
   // The pairs in the batch's order, then each folder already in the new
   // layout, which a batch copies as it is.

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/format.h"
-#include "tables/pattern_data.h"
+#include "settings/settings.h"
 #include "tables/pattern_folder.h"
 #include "tables/pattern_session.h"
 
@@ -166,9 +166,9 @@ int16_t NewPatternNumber(const std::vector<int16_t>& numbers) {
   return static_cast<int16_t>(largest + 1);
 }
 
-Status InsertCompositePattern(PatternData& ctx, PatternSession& session,
-                              const std::string& old_folder, int16_t n, int16_t alternation,
-                              const OldPatternGrid& grid) {
+Status InsertCompositePattern(FileServices& files, const Settings& settings,
+                              PatternSession& session, const std::string& old_folder, int16_t n,
+                              int16_t alternation, const OldPatternGrid& grid) {
   OldPatternFiles old;
   if (!old_folder.empty()) {
     for (int i = 1; i <= 3; ++i) {
@@ -176,10 +176,10 @@ Status InsertCompositePattern(PatternData& ctx, PatternSession& session,
       if (!wanted) continue;
       const std::string* bytes = nullptr;
       Status st =
-          session.OldPatternFile(ctx, old_folder + std::string(kOldFiles[i].control), bytes);
+          session.OldPatternFile(files, old_folder + std::string(kOldFiles[i].control), bytes);
       if (!st) return st;
       old[i].control = ParseOldControlRecords(*bytes);
-      st = session.OldPatternFile(ctx, old_folder + std::string(kOldFiles[i].data), bytes);
+      st = session.OldPatternFile(files, old_folder + std::string(kOldFiles[i].data), bytes);
       if (!st) return st;
       old[i].data = ParseOldDataRecords(*bytes);
     }
@@ -187,23 +187,24 @@ Status InsertCompositePattern(PatternData& ctx, PatternSession& session,
   const std::vector<DataRecord> composite = ComposePattern(old, alternation, grid);
 
   std::vector<ControlRecord>* control = nullptr;
-  Status st = session.KsControl(ctx, control);
+  Status st = session.KsControl(files, control);
   if (!st) return st;
   std::vector<DataRecord>* data = nullptr;
-  st = session.KsData(ctx, data);
+  st = session.KsData(files, data);
   if (!st) return st;
   if (!InsertPattern(*control, *data, n, composite)) {
-    return Status::Fail(Cp932Text(texts::kDamagedPatternFile) + ctx.PatternFolder +
+    return Status::Fail(Cp932Text(texts::kDamagedPatternFile) + settings.PatternFolder +
                         std::string(kKsControlName));
   }
   session.KsChanged();
   return Status::Ok();
 }
 
-Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
-                           int16_t alternation, const OldPatternGrid& grid) {
-  return InPatternSession(ctx, [&](PatternSession& session) {
-    return InsertCompositePattern(ctx, session, old_folder, n, alternation, grid);
+Status AddCompositePattern(FileServices& files, const Settings& settings, PatternSession* session,
+                           const std::string& old_folder, int16_t n, int16_t alternation,
+                           const OldPatternGrid& grid) {
+  return InPatternSession(files, settings, session, [&](PatternSession& in) {
+    return InsertCompositePattern(files, settings, in, old_folder, n, alternation, grid);
   });
 }
 

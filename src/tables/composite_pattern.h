@@ -16,7 +16,8 @@
 
 namespace ver4 {
 
-struct PatternData;
+struct FileServices;
+struct Settings;
 class PatternSession;
 
 // The old control and data records of one component (1 soil quality, 2 base
@@ -68,13 +69,14 @@ int16_t NewPatternNumber(const std::vector<int16_t>& numbers);
 // Builds pattern n from the old patterns of old_folder (its control and data
 // files are created empty where missing, as the old random-access open did) and
 // inserts it into the KS files of the session.
-Status InsertCompositePattern(PatternData& ctx, PatternSession& session,
-                              const std::string& old_folder, int16_t n, int16_t alternation,
-                              const OldPatternGrid& grid);
+// A failure names the KS files of the PatternFolder of settings.
+Status InsertCompositePattern(FileServices& files, const Settings& settings,
+                              PatternSession& session, const std::string& old_folder, int16_t n,
+                              int16_t alternation, const OldPatternGrid& grid);
 
-// The same through the session of ctx, or a session of its own when none is
-// active.
-Status AddCompositePattern(PatternData& ctx, const std::string& old_folder, int16_t n,
-                           int16_t alternation, const OldPatternGrid& grid);
+// The same in session when it is active, else in a session of its own.
+Status AddCompositePattern(FileServices& files, const Settings& settings, PatternSession* session,
+                           const std::string& old_folder, int16_t n, int16_t alternation,
+                           const OldPatternGrid& grid);
 
 }  // namespace ver4

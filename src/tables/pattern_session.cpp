@@ -6,7 +6,6 @@
 #include "platform/cp932.h"
 #include "platform/texts.h"
 #include "settings/settings.h"
-#include "tables/pattern_data.h"
 #include "tables/pattern_files.h"
 #include "tables/pattern_folder.h"
 #include "tables/soil_pattern.h"
@@ -333,28 +332,23 @@ Status PatternSession::OldPatternFile(FileServices& files, const std::string& pa
   return Status::Ok();
 }
 
-Status BeginPatternSession(PatternData& data, const LockWaiter& waiter) {
-  if (data.Session.Active()) return Status::Ok();
-  return data.Session.Begin(data, data.PatternFolder, waiter);
+Status BeginPatternSession(FileServices& files, const Settings& settings, PatternSession& session,
+                           const LockWaiter& waiter) {
+  if (session.Active()) return Status::Ok();
+  return session.Begin(files, settings.PatternFolder, waiter);
 }
 
-CommitStatus CommitPatternSession(PatternData& data) {
-  return data.Session.Commit(data);
-}
-
-void DiscardPatternSession(PatternData& data) {
-  data.Session.Discard();
-}
-
-Status InPatternSession(PatternData& data, const std::function<Status(PatternSession&)>& work) {
-  if (data.Session.Active()) return work(data.Session);
-  if (Status st = BeginPatternSession(data); !st) return st;
-  if (Status st = work(data.Session); !st) {
-    DiscardPatternSession(data);
+Status InPatternSession(FileServices& files, const Settings& settings, PatternSession* session,
+                        const std::function<Status(PatternSession&)>& work) {
+  if (session != nullptr && session->Active()) return work(*session);
+  PatternSession own;
+  if (Status st = BeginPatternSession(files, settings, own); !st) return st;
+  if (Status st = work(own); !st) {
+    own.Discard();
     return st;
   }
   // Its caller hears of tables that may not survive a power loss as a failure.
-  CommitStatus committed = CommitPatternSession(data);
+  CommitStatus committed = own.Commit(files);
   if (committed && !committed.durable) return Status::Fail(std::move(committed.text));
   return committed;
 }

@@ -29,7 +29,7 @@
 
 namespace ver4 {
 
-struct PatternData;
+struct Settings;
 
 // A title code table of the pattern-data folder (L1.txt ...) as read.
 struct CodeTableFile {
@@ -117,8 +117,7 @@ class PatternSession {
   std::optional<Tables> TakeCheckpoint();
   void Restore(Tables saved);
 
-  // Exchanges the whole state of two sessions, lock and tables: the session
-  // of a group handed to the context of the run whose turn it is.
+  // Exchanges the whole state of two sessions, lock and tables.
   void Swap(PatternSession& other) noexcept;
 
   // The tables as the session holds them now.
@@ -185,16 +184,18 @@ class PatternSession {
   std::optional<Tables> checkpoint_;
 };
 
-// The session of the run that data belongs to: Begin before the first table of
-// PatternFolder is read (the title sheets), Commit once everything converted,
-// Discard after a failure. A waiter is told while another process holds the
-// lock, and may end the wait (Begin then fails).
-Status BeginPatternSession(PatternData& data, const LockWaiter& waiter = {});
-CommitStatus CommitPatternSession(PatternData& data);
-void DiscardPatternSession(PatternData& data);
+// Begins session over the PatternFolder of settings, unless it is active
+// already: before the first table of the folder is read (the title sheets).
+// A waiter is told while another process holds the lock, and may end the
+// wait (Begin then fails). Commit once everything converted, Discard after a
+// failure.
+Status BeginPatternSession(FileServices& files, const Settings& settings, PatternSession& session,
+                           const LockWaiter& waiter = {});
 
-// Runs work in the active session of data or, when none is active, in a
-// session of its own that is committed when work succeeds.
-Status InPatternSession(PatternData& data, const std::function<Status(PatternSession&)>& work);
+// Runs work in session when it is active or, when it is not (or none is
+// given), in a session of its own over the PatternFolder of settings that is
+// committed when work succeeds.
+Status InPatternSession(FileServices& files, const Settings& settings, PatternSession* session,
+                        const std::function<Status(PatternSession&)>& work);
 
 }  // namespace ver4

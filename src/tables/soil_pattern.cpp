@@ -24,11 +24,11 @@ std::string FourDigits(std::string number_text) {
 
 // In the session: the lookup of s (not blank) in both tables, and the
 // registration of s when neither holds it, as the pattern files stand then.
-Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::string& s,
-                        std::string& pattern_code, int16_t alternation, const OldPatternGrid& grid,
-                        SoilRegistration& registration) {
+Status ResolveInSession(FileServices& files, PatternData& patterns, PatternSession& session,
+                        const std::string& s, std::string& pattern_code, int16_t alternation,
+                        const OldPatternGrid& grid, SoilRegistration& registration) {
   const TextTable* kishitu = nullptr;
-  Status st = session.SoilTable(ctx, SoilTableId::kKishitu, kishitu);
+  Status st = session.SoilTable(files, SoilTableId::kKishitu, kishitu);
   if (!st) return st;
   // The longest name contained in s matters only when it is s itself, and then
   // it is the first record whose name is s: a name contained in s on character
@@ -38,11 +38,11 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
     return Status::Ok();
   }
   std::vector<ControlRecord>* control = nullptr;
-  st = session.KsControl(ctx, control);
+  st = session.KsControl(files, control);
   if (!st) return st;
   const int16_t n = NewPatternNumber(PatternNumbers(*control));
   const TextTable* xkishitu = nullptr;
-  st = session.SoilTable(ctx, SoilTableId::kXKishitu, xkishitu);
+  st = session.SoilTable(files, SoilTableId::kXKishitu, xkishitu);
   if (!st) return st;
   if (const TextRow* row = xkishitu->FindName(s)) {
     std::string line;
@@ -55,9 +55,10 @@ Status ResolveInSession(PatternData& ctx, PatternSession& session, const std::st
     session.AppendSoilLine(SoilTableId::kKishitu, line);
     return Status::Ok();
   }
-  st = session.OldPatternFolder(ctx, ctx.OldPatternFolder);
+  st = session.OldPatternFolder(files, patterns.OldPatternFolder);
   if (!st) return st;
-  st = InsertCompositePattern(ctx, session, ctx.OldPatternFolder, n, alternation, grid);
+  st = InsertCompositePattern(files, patterns, session, patterns.OldPatternFolder, n, alternation,
+                              grid);
   if (!st) return st;
   std::string code, record;
   session.RegisterInXKishitu(s, n, code, record);
@@ -147,17 +148,18 @@ std::string WithLineAppended(std::string_view bytes, std::string_view line) {
   return out;
 }
 
-Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
-                          std::string& pattern_code, int16_t alternation,
-                          const OldPatternGrid& grid, SoilRegistration* registration) {
+Status ResolveSoilPattern(FileServices& files, PatternData& patterns, PatternSession* session,
+                          const std::string& description, std::string& pattern_code,
+                          int16_t alternation, const OldPatternGrid& grid,
+                          SoilRegistration* registration) {
   const std::string s = Trim(description);
   if (s.empty()) return Status::Ok();
 
-  if (!ctx.Session.Active()) {
+  if (session == nullptr || !session->Active()) {
     // Most layers name a soil that KISHITU.TXT already holds: reading it needs
     // no lock, since every writer replaces the file whole.
-    TextTable& kishitu = ctx.TableFiles.kishitu;
-    Status st = ReadTextTable(ctx, ctx.PatternFolder + std::string(kKishituName), kishitu);
+    TextTable& kishitu = patterns.TableFiles.kishitu;
+    Status st = ReadTextTable(files, patterns.PatternFolder + std::string(kKishituName), kishitu);
     if (!st) return st;
     if (const TextRow* row = kishitu.FindName(s)) {
       pattern_code = (*row)[0];
@@ -166,9 +168,9 @@ Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
   }
   std::string code;
   SoilRegistration registered;
-  Status st = InPatternSession(ctx, [&](PatternSession& session) {
+  Status st = InPatternSession(files, patterns, session, [&](PatternSession& in) {
     registered = {};
-    return ResolveInSession(ctx, session, s, code, alternation, grid, registered);
+    return ResolveInSession(files, patterns, in, s, code, alternation, grid, registered);
   });
   if (!st) return st;
   pattern_code = std::move(code);

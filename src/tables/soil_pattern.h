@@ -13,24 +13,27 @@
 
 namespace ver4 {
 
+struct FileServices;
 struct PatternData;
+class PatternSession;
 
 // Old pattern numbers of a description's parts: grid[component][soil], component
 // 1 = soil quality, 2 = base soil, 3 = admixture (index 0 unused), soil 0 or 1.
 using OldPatternGrid = std::array<std::array<int16_t, 2>, 4>;
 
-// Sets pattern_code to the code of description in KISHITU.TXT of PatternFolder,
+// Sets pattern_code to the code of description in KISHITU.TXT of the
+// PatternFolder of patterns,
 // registering it first when no table holds it. A blank description leaves
 // pattern_code as it was. A failure to read the pattern-data folder, or (in a
 // session of its own) to write it, is returned.
 //
-// The lookup and the registration work on the tables of the pattern-folder
-// session (pattern_session.h), the new pattern number taken from KSPCNTL.DAT as
-// the session holds it; a registration inserts the new pattern into the KS
-// pattern files, adds the description to XKISHITU.TXT and its record to
-// KISHITU.TXT, all reaching the folder in the commit of the session. Outside a
-// session, a description that KISHITU.TXT holds is looked up without the lock,
-// and any other in a session of its own.
+// The lookup and the registration work on the tables of session, the
+// pattern-folder session of the run (pattern_session.h), the new pattern number taken from
+// KSPCNTL.DAT as the session holds it; a registration inserts the new pattern into the KS pattern
+// files, adds the description to XKISHITU.TXT and its record to KISHITU.TXT, all reaching the
+// folder in the commit of the session. Without an active session, a description that KISHITU.TXT
+// holds is looked up without the lock (in the TableFiles of patterns), and any other in a session
+// of its own.
 //
 // registration, when given, says whether the lookup added description to
 // KISHITU.TXT, and with which pattern number: a new one (registered in both
@@ -40,9 +43,10 @@ struct SoilRegistration {
   bool new_pattern = false;
   int16_t pattern = 0;
 };
-Status ResolveSoilPattern(PatternData& ctx, const std::string& description,
-                          std::string& pattern_code, int16_t alternation,
-                          const OldPatternGrid& grid, SoilRegistration* registration = nullptr);
+Status ResolveSoilPattern(FileServices& files, PatternData& patterns, PatternSession* session,
+                          const std::string& description, std::string& pattern_code,
+                          int16_t alternation, const OldPatternGrid& grid,
+                          SoilRegistration* registration = nullptr);
 
 // Outcomes of the name lookup.
 inline constexpr int kSoilInKishitu = 0;   // a name of KISHITU.TXT

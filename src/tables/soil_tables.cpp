@@ -9,7 +9,6 @@
 #include "platform/status.h"
 #include "records/field_stream.h"
 #include "records/format.h"
-#include "tables/pattern_data.h"
 
 namespace ver4 {
 namespace {
@@ -137,25 +136,25 @@ Status LoadTableFile(FileServices& ctx, const std::string& path, const Layout& l
 
 }  // namespace
 
-Status LoadSoilTables(PatternData& ctx, const std::string& folder) {
-  ctx.KonnyuTable.clear();
+Status LoadSoilTables(FileServices& files, SoilNameTables& tables, const std::string& folder) {
+  tables.KonnyuTable.clear();
   bool loaded = false;
-  if (Status st = LoadTableFile(ctx, folder + "KISHITU.TXT", kNewTable, nullptr, loaded);
+  if (Status st = LoadTableFile(files, folder + "KISHITU.TXT", kNewTable, nullptr, loaded);
       !st || !loaded) {
     return st;
   }
-  Status st = LoadTableFile(ctx, folder + "KONNYU.TXT", kNewKonnyu, &ctx.KonnyuTable, loaded);
-  if (!st) ctx.KonnyuTable.clear();
+  Status st = LoadTableFile(files, folder + "KONNYU.TXT", kNewKonnyu, &tables.KonnyuTable, loaded);
+  if (!st) tables.KonnyuTable.clear();
   return st;
 }
 
-Status LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
+Status LoadOldSoilTables(FileServices& files, SoilNameTables& tables, const std::string& folder) {
   const auto clear = [&] {
-    ctx.OldKishituTable.clear();
-    ctx.OldShituTable.clear();
-    ctx.OldMajiriTable.clear();
-    ctx.OldKonnyuTable.clear();
-    ctx.OldSoilTablesMissing = false;
+    tables.OldKishituTable.clear();
+    tables.OldShituTable.clear();
+    tables.OldMajiriTable.clear();
+    tables.OldKonnyuTable.clear();
+    tables.OldSoilTablesMissing = false;
   };
   clear();
   const struct {
@@ -163,20 +162,20 @@ Status LoadOldSoilTables(PatternData& ctx, const std::string& folder) {
     const Layout& layout;
     SoilNameTable& rows;
   } kTables[] = {
-      {"KISHITU.TXT", kOldTable, ctx.OldKishituTable},
-      {"SHITU.TXT", kOldTable, ctx.OldShituTable},
-      {"MAJIRI.TXT", kOldTable, ctx.OldMajiriTable},
-      {"KONNYU.TXT", kOldKonnyu, ctx.OldKonnyuTable},
+      {"KISHITU.TXT", kOldTable, tables.OldKishituTable},
+      {"SHITU.TXT", kOldTable, tables.OldShituTable},
+      {"MAJIRI.TXT", kOldTable, tables.OldMajiriTable},
+      {"KONNYU.TXT", kOldKonnyu, tables.OldKonnyuTable},
   };
   for (const auto& table : kTables) {
     bool loaded = false;
-    if (Status st = LoadTableFile(ctx, folder + table.name, table.layout, &table.rows, loaded);
+    if (Status st = LoadTableFile(files, folder + table.name, table.layout, &table.rows, loaded);
         !st) {
       clear();
       return st;
     }
     if (!loaded) {
-      ctx.OldSoilTablesMissing = true;
+      tables.OldSoilTablesMissing = true;
       break;
     }
   }

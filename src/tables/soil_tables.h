@@ -11,7 +11,7 @@
 
 namespace ver4 {
 
-struct PatternData;
+struct FileServices;
 
 // One row of an old soil-name table (code, name, old pattern number) or of an
 // inclusion table (code, name; pattern 0). Rows stay in file order.
@@ -52,10 +52,10 @@ bool ReadWholeNumberField(std::string_view field, int64_t lo, int64_t hi, int64_
 //
 // Loads KISHITU.TXT of folder (checking every field, keeping nothing), then
 // KonnyuTable from KONNYU.TXT.
-Status LoadSoilTables(PatternData& ctx, const std::string& folder);
+Status LoadSoilTables(FileServices& files, SoilNameTables& tables, const std::string& folder);
 // Loads OldKishituTable, OldShituTable, OldMajiriTable and OldKonnyuTable from
 // KISHITU.TXT, SHITU.TXT, MAJIRI.TXT and KONNYU.TXT of folder;
 // OldSoilTablesMissing tells whether one of them was not there.
-Status LoadOldSoilTables(PatternData& ctx, const std::string& folder);
+Status LoadOldSoilTables(FileServices& files, SoilNameTables& tables, const std::string& folder);
 
 }  // namespace ver4

@@ -48,11 +48,11 @@ TEST_F(BuildContextTest, DriveFlagsWinOverTheFile) {
   options.system_dir = ws.Path("sys");
   options.drives = {"d:=" + ws.Path("other")};
   Context ctx;
-  ASSERT_TRUE(BuildContext(options, ctx));
-  EXPECT_EQ(ctx.SystemDir, ws.Path("sys"));
-  EXPECT_EQ(ctx.Drives.Root('C'), std::optional<std::string>(ws.Path("data")));
-  EXPECT_EQ(ctx.Drives.Root('D'), std::optional<std::string>(ws.Path("other")));
-  EXPECT_EQ(ctx.Drives.Root('Z'), std::optional<std::string>("/"));
+  ASSERT_TRUE(BuildContext(options, ctx.Process.Files));
+  EXPECT_EQ(ctx.Process.Files.SystemDir, ws.Path("sys"));
+  EXPECT_EQ(ctx.Process.Files.Drives.Root('C'), std::optional<std::string>(ws.Path("data")));
+  EXPECT_EQ(ctx.Process.Files.Drives.Root('D'), std::optional<std::string>(ws.Path("other")));
+  EXPECT_EQ(ctx.Process.Files.Drives.Root('Z'), std::optional<std::string>("/"));
 }
 
 TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
@@ -60,7 +60,7 @@ TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
   GlobalOptions options;
   options.system_dir = ws.Path("sys");
   Context ctx;
-  Status file = BuildContext(options, ctx);
+  Status file = BuildContext(options, ctx.Process.Files);
   EXPECT_FALSE(file);
   EXPECT_NE(file.text.find("drives.ini"), std::string::npos);
   EXPECT_NE(file.text.find("2"), std::string::npos);
@@ -68,7 +68,7 @@ TEST_F(BuildContextTest, MalformedFileOrFlagFails) {
   ws.Put("sys/drives.ini", "");
   options.drives = {"CC:=/x"};
   Context ctx2;
-  EXPECT_FALSE(BuildContext(options, ctx2));
+  EXPECT_FALSE(BuildContext(options, ctx2.Process.Files));
 }
 
 // The working folder of a test, put back at its end.
@@ -85,7 +85,7 @@ class InFolder {
 
 TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   Context ctx;
-  ws.MapDrive(ctx.Drives, 'C', "data");
+  ws.MapDrive(ctx.Process.Files.Drives, 'C', "data");
   ws.MakeFolder("data/OLD");
   const InFolder in_old(ws.Path("data/OLD"));
   auto through_z = [](std::string host) {
@@ -137,7 +137,7 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   };
   for (const Case& c : cases) {
     std::string box;
-    ASSERT_TRUE(PathBoxText(ctx, c.argument, box)) << c.argument;
+    ASSERT_TRUE(PathBoxText(ctx.Process.Files, c.argument, box)) << c.argument;
     EXPECT_EQ(box, c.box) << c.argument;
   }
   struct Refused {
@@ -157,34 +157,34 @@ TEST_F(BuildContextTest, PathBoxTextTranslatesHostPaths) {
   };
   for (const Refused& r : refused) {
     std::string box = "unchanged";
-    Status st = PathBoxText(ctx, r.argument, box);
+    Status st = PathBoxText(ctx.Process.Files, r.argument, box);
     EXPECT_FALSE(st) << r.argument;
     EXPECT_EQ(st.text.rfind(Cp932Text(r.text), 0), 0u) << r.argument;
     EXPECT_EQ(box, "unchanged");
   }
   std::string box;
-  Status st = PathBoxText(ctx, "C:OLDB-1", box);
+  Status st = PathBoxText(ctx.Process.Files, "C:OLDB-1", box);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoBackslash) + "C:OLDB-1" + Cp932Text(texts::kQuoteThePath));
   // Typed with "/", the path was never eaten by the shell: the hint shows it
   // with "\".
-  st = PathBoxText(ctx, "D:/data/B-1", box);
+  st = PathBoxText(ctx.Process.Files, "D:/data/B-1", box);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoBackslash) + "D:/data/B-1" +
                          Cp932Text(texts::kSlashInPath) + "D:\\data\\B-1" +
                          Cp932Text(texts::kSlashInPathEnd));
   // A name that is no text at all is shown with a mark for each byte.
-  st = PathBoxText(ctx, "B-1/\x80\xFF", box);
+  st = PathBoxText(ctx.Process.Files, "B-1/\x80\xFF", box);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoCp932Form) + "B-1/??");
-  ctx.Drives.Set('Z', ws.Path("data"));
-  st = PathBoxText(ctx, "/usr/share", box);  // under no mapped drive
+  ctx.Process.Files.Drives.Set('Z', ws.Path("data"));
+  st = PathBoxText(ctx.Process.Files, "/usr/share", box);  // under no mapped drive
   EXPECT_FALSE(st);
   EXPECT_EQ(st.text, Cp932Text(texts::kNoDriveForPath) + "/usr/share");
 }
 
 TEST_F(BuildContextTest, CheckFolderArgumentSaysWhatIsMissing) {
   Context ctx;
-  ctx.SystemDir = ws.Path("sys");
-  ctx.Drives.Set('C', ws.Path("data"));
-  ctx.Drives.Set('R', ws.Path("gone"));
+  ctx.Process.Files.SystemDir = ws.Path("sys");
+  ctx.Process.Files.Drives.Set('C', ws.Path("data"));
+  ctx.Process.Files.Drives.Set('R', ws.Path("gone"));
   ws.MakeFolder("data/OLD/B-1");
   ws.Put("data/OLD/FILE", "x");
   const std::string drives_ini = ws.Path("sys") + "/drives.ini";
@@ -224,7 +224,7 @@ TEST_F(BuildContextTest, CheckFolderArgumentSaysWhatIsMissing) {
       {"C:\\OLD\\B-?", "x", true, ""},
   };
   for (const Case& c : cases) {
-    Status st = CheckFolderArgument(ctx, c.box, c.typed, c.must_exist);
+    Status st = CheckFolderArgument(ctx.Process.Files, c.box, c.typed, c.must_exist);
     EXPECT_EQ(st.ok, c.failure.empty()) << c.box;
     EXPECT_EQ(st.text, c.failure) << c.box;
   }

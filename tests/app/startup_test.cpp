@@ -25,7 +25,7 @@ class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ws.MakeFolder("sys");
-    ctx.SystemDir = ws.Path("sys");  // reached through Z: = /
+    ctx.Process.Files.SystemDir = ws.Path("sys");  // reached through Z: = /
   }
   Workspace ws;
   Context ctx;
@@ -51,13 +51,13 @@ TEST_F(StartUpTest, SettingIsTheFirstFieldOfLineTwo) {
   for (const Case& c : cases) {
     ws.Put("sys/Dozozi32.ini", c.content);
     ws.Put("sys/Dozozi.ini", c.content);
-    EXPECT_EQ(ReadPatternFolderSetting(ctx), c.setting) << c.content;
-    EXPECT_EQ(ReadOldPatternFolderSetting(ctx), c.setting) << c.content;
+    EXPECT_EQ(ReadPatternFolderSetting(ctx.Process.Files), c.setting) << c.content;
+    EXPECT_EQ(ReadOldPatternFolderSetting(ctx.Process.Files), c.setting) << c.content;
   }
 }
 
 TEST_F(StartUpTest, MissingSettingsFileIsLeftBehindEmpty) {
-  EXPECT_EQ(ReadOldPatternFolderSetting(ctx), "");
+  EXPECT_EQ(ReadOldPatternFolderSetting(ctx.Process.Files), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi.ini"));
   EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");
   EXPECT_FALSE(ws.Exists("sys/Dozozi32.ini"));
@@ -66,7 +66,7 @@ TEST_F(StartUpTest, MissingSettingsFileIsLeftBehindEmpty) {
 TEST_F(StartUpTest, WithoutPatternFolderTheProgramEnds) {
   ws.PutSetting("sys/Dozozi.ini", "C:\\OLDPAT\\");
   RecordingUi ui;
-  ctx.MessageShown = 1;
+  ctx.Run.MessageShown = 1;
   EXPECT_FALSE(RunStartUp(ctx, ui));
   std::vector<testing::UiEvent> boxes = ui.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -82,12 +82,12 @@ TEST_F(StartUpTest, WithoutPatternFolderTheProgramEnds) {
   EXPECT_EQ(ws.Get("sys/Dozozi32.ini"), "");
   EXPECT_TRUE(ws.Exists("sys/Dozozi32.ini"));
   // Nothing else of start-up ran.
-  EXPECT_EQ(ctx.MessageShown, 1);
-  EXPECT_EQ(ctx.OldPatternFolder, "");
+  EXPECT_EQ(ctx.Run.MessageShown, 1);
+  EXPECT_EQ(ctx.Process.Patterns.OldPatternFolder, "");
 }
 
 TEST_F(StartUpTest, LoadsTheTablesOfBothFolders) {
-  ws.MapDrive(ctx.Drives, 'P', "pat");
+  ws.MapDrive(ctx.Process.Files.Drives, 'P', "pat");
   // New folder: two inclusions; old folder: one base soil.
   ws.Put("pat/NEW/KISHITU.TXT", "0001,\x94\x53\x93\x79,,,0,0100\r\n");
   ws.Put("pat/NEW/KONNYU.TXT", "1,A,,,0,0\r\n2,B,,,0,0\r\n");
@@ -95,27 +95,27 @@ TEST_F(StartUpTest, LoadsTheTablesOfBothFolders) {
   ws.PutSetting("sys/Dozozi32.ini", "P:\\NEW\\");
   ws.PutSetting("sys/Dozozi.ini", "P:\\OLD\\");
   RecordingUi ui;
-  ctx.MessageShown = 1;
+  ctx.Run.MessageShown = 1;
   EXPECT_TRUE(RunStartUp(ctx, ui));
   EXPECT_TRUE(ui.Boxes().empty());
-  EXPECT_EQ(ctx.PatternFolder, "P:\\NEW\\");
-  EXPECT_EQ(ctx.OldPatternFolder, "P:\\OLD\\");
-  EXPECT_EQ(ctx.MessageShown, 0);
-  ASSERT_EQ(ctx.KonnyuTable.size(), 2u);
-  EXPECT_EQ(ctx.KonnyuTable[1].name, "B");
-  ASSERT_EQ(ctx.OldKishituTable.size(), 1u);
-  EXPECT_EQ(ctx.OldKishituTable[0].code, 3);
-  EXPECT_EQ(ctx.OldKishituTable[0].pattern, 7);
+  EXPECT_EQ(ctx.Process.Patterns.PatternFolder, "P:\\NEW\\");
+  EXPECT_EQ(ctx.Process.Patterns.OldPatternFolder, "P:\\OLD\\");
+  EXPECT_EQ(ctx.Run.MessageShown, 0);
+  ASSERT_EQ(ctx.Process.Patterns.KonnyuTable.size(), 2u);
+  EXPECT_EQ(ctx.Process.Patterns.KonnyuTable[1].name, "B");
+  ASSERT_EQ(ctx.Process.Patterns.OldKishituTable.size(), 1u);
+  EXPECT_EQ(ctx.Process.Patterns.OldKishituTable[0].code, 3);
+  EXPECT_EQ(ctx.Process.Patterns.OldKishituTable[0].pattern, 7);
 }
 
 TEST_F(StartUpTest, EmptyOldSettingLeavesOldTablesEmpty) {
-  ws.MapDrive(ctx.Drives, 'P', "pat");
+  ws.MapDrive(ctx.Process.Files.Drives, 'P', "pat");
   ws.Put("pat/NEW/KONNYU.TXT", "1,A,,,0,0\r\n");
   ws.PutSetting("sys/Dozozi32.ini", "P:\\NEW\\");
   RecordingUi ui;
   EXPECT_TRUE(RunStartUp(ctx, ui));
-  EXPECT_EQ(ctx.OldPatternFolder, "");
-  EXPECT_TRUE(ctx.OldKishituTable.empty());
+  EXPECT_EQ(ctx.Process.Patterns.OldPatternFolder, "");
+  EXPECT_TRUE(ctx.Process.Patterns.OldKishituTable.empty());
   EXPECT_EQ(ws.Get("sys/Dozozi.ini"), "");  // left behind empty
 }
 
@@ -123,7 +123,7 @@ TEST_F(StartUpTest, EmptyOldSettingLeavesOldTablesEmpty) {
 // place ends start-up with a box that names it, without reading it or
 // waiting on it.
 TEST_F(StartUpTest, SettingsFileThatCannotBeOneEndsStartUp) {
-  ws.MapDrive(ctx.Drives, 'P', "pat");
+  ws.MapDrive(ctx.Process.Files.Drives, 'P', "pat");
   ws.MakeFolder("pat/NEW");
   // Each case in a system directory of its own, as drive-letter path.
   ws.MakeFolder("cases");
@@ -163,17 +163,17 @@ TEST_F(StartUpTest, SettingsFileThatCannotBeOneEndsStartUp) {
     ws.PutSetting("cases/" + c.sys + "/Dozozi32.ini", "P:\\NEW\\");
     ws.PutSetting("cases/" + c.sys + "/Dozozi.ini", "P:\\NEW\\");
     c.make(c.sys, c.name);
-    ctx.SystemDir = ws.Path("cases/" + c.sys);
+    ctx.Process.Files.SystemDir = ws.Path("cases/" + c.sys);
     RecordingUi ui;
     EXPECT_FALSE(RunStartUp(ctx, ui)) << c.text;
     const std::vector<testing::UiEvent> boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u) << c.text;
     EXPECT_EQ(boxes[0].text, c.text);
     // Where start-up goes on, the setting read is none.
-    EXPECT_EQ(
-        ReadFolderSetting(ctx, std::string(c.name) == "Dozozi.ini" ? SettingsFile::kOldPatternFolder
-                                                                   : SettingsFile::kPatternFolder),
-        "");
+    EXPECT_EQ(ReadFolderSetting(ctx.Process.Files, std::string(c.name) == "Dozozi.ini"
+                                                       ? SettingsFile::kOldPatternFolder
+                                                       : SettingsFile::kPatternFolder),
+              "");
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(StartUpTest, SettingsFileThatCannotBeOneEndsStartUp) {
 // that keeps the box's lines shows no line of the name's.
 TEST_F(StartUpTest, TheSettingsFileOfTheBoxIsNamedWithItsControlCharactersEscaped) {
   ws.MakeFolder("sys\n\x1b[1m");
-  ctx.SystemDir = ws.Path("sys\n\x1b[1m");
+  ctx.Process.Files.SystemDir = ws.Path("sys\n\x1b[1m");
   RecordingUi ui;
   EXPECT_FALSE(RunStartUp(ctx, ui));
   const std::vector<testing::UiEvent> boxes = ui.Boxes();

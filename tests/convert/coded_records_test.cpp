@@ -21,7 +21,9 @@ using testing::BoreholeFixture;
 using testing::FaultyHostFs;
 using testing::FsCall;
 using testing::FsOp;
+using testing::PartsOf;
 using testing::Sj;
+using testing::StepOf;
 
 class CodedRecordsTest : public BoreholeFixture {
  protected:
@@ -46,7 +48,8 @@ TEST_F(CodedRecordsTest, DescribesN11CodesByHundredsTensAndFullKeys) {
       "8,8.0,,h\r\n"
       "9,9.0,130,\"x,y\"\r\n"
       "10,1234567.89,\" 5\",i\r\n");
-  ASSERT_TRUE(ConvertN11(ctx_, folder_));
+  ASSERT_TRUE(ConvertN11(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X11.txt"),
             "  1,    1.0,123,H1T12F123,a\r\n"
             "  2,    2.0,105,H1F105,b\r\n"
@@ -69,7 +72,8 @@ TEST_F(CodedRecordsTest, DescribesN3CodeGroupsWithTheCompanionText) {
       "3,3.0,,99\r\n");
   // A companion with fewer records than N3.TXT: the last line gets an empty text.
   Put("DATA/N3_1.txt", Sj(u8"1,1,一つ目\r\n2,2,\"second, with comma\"\r\n"));
-  ASSERT_TRUE(ConvertN3(ctx_, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), Sj(u8"  1,    1.0,0102  ,AB,1 2 3 ,ABC,一つ目\r\n"
                                    u8"  2,    2.0,123456,LMN,010203,ABC,second, with comma\r\n"
                                    u8"  3,    3.0,      ,,99    ,,\r\n"));
@@ -80,35 +84,40 @@ TEST_F(CodedRecordsTest, N3CompanionsMissingEmptyOrLonger) {
   PutL4();
   // Missing: the last field is empty.
   Put("DATA/N3.TXT", "1,1.0,01,02\r\n");
-  ASSERT_TRUE(ConvertN3(ctx_, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), "  1,    1.0,01    ,A,02    ,B,\r\n");
 
   // Empty: removed, and the last field is empty.
   Put("DATA/N3.TXT", "1,1.0,01,02\r\n");
   Put("DATA/N3_1.txt", "");
-  ASSERT_TRUE(ConvertN3(ctx_, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), "  1,    1.0,01    ,A,02    ,B,\r\n");
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X3.txt"});
 
   // Longer: its extra records are not read, and it is deleted.
   Put("DATA/N3.TXT", "1,1.0,01,02\r\n");
   Put("DATA/N3_1.txt", "1,1,p\r\n2,2,q\r\n");
-  ASSERT_TRUE(ConvertN3(ctx_, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Get("DATA/X3.txt"), "  1,    1.0,01    ,A,02    ,B,p\r\n");
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X3.txt"});
 
   // Without N3.TXT its companion stays.
   Put("DATA/N3_1.txt", "1,1,p\r\n");
-  ASSERT_TRUE(ConvertN3(ctx_, folder_));
+  ASSERT_TRUE(ConvertN3(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts,
+                        folder_));
   EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"N3_1.txt", "X3.txt"}));
 }
 
 TEST_F(CodedRecordsTest, DescribesN13CodeGroups) {
   PutL4();
   // Fields beyond the three of N13.TXT hold what an earlier step left there.
-  ctx_.FieldBuffer[4] = "left over";
+  ctx_.Run.Records.FieldBuffer[4] = "left over";
   Put("DATA/N13.TXT", "1,1.0,0102\r\n2,  2.5 ,3\r\n3,3.0,.5\r\n");
-  ASSERT_TRUE(ConvertN13(ctx_, folder_));
+  ASSERT_TRUE(ConvertN13(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   // ".5" rounds to the even 0: no code.
   EXPECT_EQ(Get("DATA/R13.txt"),
             "  1,    1.0,0102  ,AB\r\n"
@@ -119,7 +128,7 @@ TEST_F(CodedRecordsTest, DescribesN13CodeGroups) {
 
 TEST_F(CodedRecordsTest, AMissingCodeTableFailsTheStepAndKeepsTheOldFile) {
   struct Case {
-    StepFunction step;
+    RecordStepFunction step;
     const char* old_file;
     std::string records;
     const char* table;
@@ -132,11 +141,12 @@ TEST_F(CodedRecordsTest, AMissingCodeTableFailsTheStepAndKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_file);
     Put(std::string("DATA/") + c.old_file, c.records);
-    const Status status = c.step(ctx_, folder_);
+    const Status status = c.step(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                                 ctx_.Run.Facts, folder_);
     EXPECT_FALSE(status);
     EXPECT_NE(status.text.find(c.table), std::string::npos) << status.text;
     EXPECT_TRUE(Exists(std::string("DATA/") + c.old_file));
-    EXPECT_FALSE(ctx_.RecordFile.open);
+    EXPECT_FALSE(ctx_.Run.Records.RecordFile.open);
     Remove(std::string("DATA/") + c.old_file);
   }
 }
@@ -152,10 +162,11 @@ TEST_F(CodedRecordsTest, ReadsEachCodeTableOncePerStep) {
     }
     return 0;
   });
-  ctx_.Fs = &fs;
+  ctx_.Process.Files.Fs = &fs;
   Put("PAT/l10.txt", "5,F5\r\n");
   Put("DATA/N11.TXT", "1,1.0,5,a\r\n2,2.0,5,b\r\n3,3.0,0,c\r\n");
-  ASSERT_TRUE(ConvertN11(ctx_, folder_));
+  ASSERT_TRUE(ConvertN11(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X11.txt"),
             "  1,    1.0,005,F5,a\r\n  2,    2.0,005,F5,b\r\n  3,    3.0,000,,c\r\n");
   EXPECT_EQ(table_opens, 1);
@@ -168,21 +179,21 @@ TEST_F(CodedRecordsTest, AFullDiskFailsEachStepAndKeepsItsOldFile) {
     const char* records;
   };
   const Case cases[] = {
-      {&ConvertLayers, "N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n"},
-      {&ConvertN11, "N11.TXT", "1,1.0,5,a\r\n"},
-      {&ConvertN3, "N3.TXT", "1,1.0,01,02\r\n"},
-      {&ConvertN12, "N12.TXT", "1,1,t\r\n"},
-      {&ConvertG101, "G101.TXT", "1,1,t\r\n"},
-      {&ConvertN13, "N13.TXT", "1,1.0,01\r\n"},
+      {StepOf("N1A"), "N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n"},
+      {StepOf("N11"), "N11.TXT", "1,1.0,5,a\r\n"},
+      {StepOf("N3"), "N3.TXT", "1,1.0,01,02\r\n"},
+      {StepOf("N12"), "N12.TXT", "1,1,t\r\n"},
+      {StepOf("G101"), "G101.TXT", "1,1,t\r\n"},
+      {StepOf("N13"), "N13.TXT", "1,1.0,01\r\n"},
   };
   Put("PAT/l10.txt", "5,F5\r\n");
   PutL4();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_file);
     Put(std::string("DATA/") + c.old_file, c.records);
-    EXPECT_FALSE(OnFullDisk(c.step, 0));
+    EXPECT_FALSE(OnFullDisk([&] { return c.step(PartsOf(ctx_), folder_); }, 0));
     EXPECT_EQ(Get(std::string("DATA/") + c.old_file), c.records);
-    EXPECT_FALSE(ctx_.RecordFile.open);
+    EXPECT_FALSE(ctx_.Run.Records.RecordFile.open);
     Remove(std::string("DATA/") + c.old_file);
   }
 }
@@ -200,8 +211,8 @@ TEST_F(CodedRecordsTest, TheSequenceRunsEveryFamilyInItsPlace) {
   Put("DATA/G101.TXT", "1,2,u\r\n");
   Put("DATA/N13.TXT", "1,1.0,03\r\n");
   // In the two parts, as the run calls them.
-  ASSERT_TRUE(ConvertDataFiles(ctx_, folder_, DataSteps::kLayers));
-  ASSERT_TRUE(ConvertDataFiles(ctx_, folder_, DataSteps::kAfterLayers));
+  ASSERT_TRUE(ConvertDataFiles(testing::PartsOf(ctx_), folder_, DataSteps::kLayers));
+  ASSERT_TRUE(ConvertDataFiles(testing::PartsOf(ctx_), folder_, DataSteps::kAfterLayers));
   EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"R13.txt", "X1.txt", "X11.txt", "X12.TXT",
                                                      "X120.TXT", "X3.txt"}));
   EXPECT_EQ(Get("DATA/R13.txt"), "  1,    1.0,03    ,C\r\n");

@@ -37,7 +37,7 @@ TEST_F(DepthTablesTest, ThreeTablesWithTheSameDepthsFillEveryGroup) {
       Lines({"1,0.40,0.00,10,4,1.5", "2,0.50,1.00,-1,4,0", "3,0.90,2.50,5,2,2.579"}));
   Put("DATA/G9055.txt", Lines({"1,0.70,0.00,0,1,0", "2,0.80,1.00,1,1,1", "3,0.60,2.50,9,3,3"}));
 
-  ASSERT_TRUE(ConvertToL200(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   // Quotients: 1/3 gives 0.33; 10/4 2.50; 29/100 0.29 in single precision
   // (0.28 in double); -1/4 -0.25; B 0 gives 0.00. The last row's interval is the
@@ -62,13 +62,14 @@ TEST_F(DepthTablesTest, ThreeTablesWithTheSameDepthsFillEveryGroup) {
   const std::vector<std::string> last = {
       "   0.90",   "   2.50",   "     2.00", "     0.00", "     0.00", "     7.00", "     5.00",
       "     2.00", "     2.50", "     2.57", "     9.00", "     3.00", "     3.00", "     3.00"};
-  for (int p = 2; p <= 15; ++p) EXPECT_EQ(ctx_.FieldBuffer[p], last[p - 2]) << "position " << p;
+  for (int p = 2; p <= 15; ++p)
+    EXPECT_EQ(ctx_.Run.Records.FieldBuffer[p], last[p - 2]) << "position " << p;
 }
 
 TEST_F(DepthTablesTest, OnlyTheMiddleTableWithOneDepth) {
   Put("DATA/G9054.txt", Lines({"1,0.5,1.00,1,2,3"}));
 
-  ASSERT_TRUE(ConvertToL200(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   // One row: its interval is field 2 of the one record read for it.
   EXPECT_EQ(Get("DATA/L200.txt"),
@@ -85,7 +86,7 @@ TEST_F(DepthTablesTest, RecordWaitingForTheLastDepthDoesNotGiveItsInterval) {
   Put("DATA/G9054.txt", Lines({"1,0.10,1.00,1,1,1", "2,0.20,2.00,1,1,1", "3,0.30,3.00,1,1,1"}));
   Put("DATA/G9055.txt", "");
 
-  ASSERT_TRUE(ConvertToL200(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   // The 3.00 record of G9053.txt was read in the row of 2.00 and waited, so only
   // field 2 of G9054.txt counts in the last row: 0.30, not 0.90.
@@ -102,7 +103,7 @@ TEST_F(DepthTablesTest, RecordWaitingForTheLastDepthDoesNotGiveItsInterval) {
 TEST_F(DepthTablesTest, AllTablesMissingOrEmptyWriteNothing) {
   Put("DATA/G9054.txt", "");
 
-  ASSERT_TRUE(ConvertToL200(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   EXPECT_FALSE(Exists("DATA/L200.txt"));
   EXPECT_FALSE(Exists("DATA/G9053.txt"));
@@ -117,7 +118,7 @@ TEST_F(DepthTablesTest, RowNumbersKeepTheirLastThreeCharactersBeyondAThousandRow
   }
   Put("DATA/G9055.txt", bytes);
 
-  ASSERT_TRUE(ConvertToL200(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   const std::vector<std::string> lines = LinesOf("DATA/L200.txt");
   ASSERT_EQ(lines.size(), 1001u);
@@ -130,7 +131,7 @@ TEST_F(DepthTablesTest, RowNumbersKeepTheirLastThreeCharactersBeyondAThousandRow
 TEST_F(DepthTablesTest, TableOutOfDepthOrderIsTakenInDepthOrder) {
   Put("DATA/G9053.txt", Lines({"1,0.40,2.00,2,1,2", "2,0.10,1.00,1,1,1"}));
 
-  ASSERT_TRUE(ConvertToL200(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/L200.txt"),
             Lines({L200Row("  1", "   1.00", "   1.00",
@@ -149,7 +150,8 @@ TEST_F(DepthTablesTest, RepeatedDepthKeepsTheTablesAndFails) {
   Put("DATA/G9054.txt", g9054);
   Put("DATA/L200.txt", "earlier\r\n");
 
-  const Status status = ConvertToL200(ctx_, folder_);
+  const Status status =
+      ConvertToL200(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_);
 
   EXPECT_FALSE(status);
   EXPECT_NE(status.text.find("G9054.txt"), std::string::npos) << status.text;
@@ -173,7 +175,7 @@ TEST_F(DepthTablesTest, L201SecondTableFillsField4AndFirstField6) {
   Put("DATA/G9051.txt", Lines({"1,0.40,0.00,1,2,3.5", "2,0.60,2.00,1,2,4"}));
   Put("DATA/G90511.txt", Lines({"1,0.50,0.00,1,2,7", "2,0.80,1.00,1,2,8.25"}));
 
-  ASSERT_TRUE(ConvertToL201(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL201(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   // Row 3: the G9051.txt record at 2.00 was read in row 2 and G90511.txt is
   // exhausted, so the last interval is 0.00.
@@ -191,7 +193,7 @@ TEST_F(DepthTablesTest, L201SameDepthsTakeTheLargerLastInterval) {
   Put("DATA/G9051.txt", Lines({"1,0.40,0.00,1,2,3", "2,0.25,0.50,1,2,4"}));
   Put("DATA/G90511.txt", Lines({"1,0.50,0.00,1,2,5", "2,0.75,0.50,1,2,6"}));
 
-  ASSERT_TRUE(ConvertToL201(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL201(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/L201.txt"),
             Lines({
@@ -203,7 +205,7 @@ TEST_F(DepthTablesTest, L201SameDepthsTakeTheLargerLastInterval) {
 TEST_F(DepthTablesTest, L201OnlyFirstTable) {
   Put("DATA/G9051.txt", Lines({"1,1.5,0.00,1,2,-2.25"}));
 
-  ASSERT_TRUE(ConvertToL201(ctx_, folder_));
+  ASSERT_TRUE(ConvertToL201(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/L201.txt"),
             Lines({L201Row("  1", "   1.50", "   0.00", kNine, "    -2.25")}));
@@ -213,7 +215,7 @@ TEST_F(DepthTablesTest, L201OnlyFirstTable) {
 
 TEST_F(DepthTablesTest, FailedWriteOfTheNewTableKeepsTheOldTables) {
   struct Case {
-    Status (*step)(Context&, const std::string&);
+    Status (*step)(FileServices&, RecordFiles&, RunFacts*, const std::string&);
     const char* first;
     const char* second;
     const char* new_file;
@@ -226,7 +228,8 @@ TEST_F(DepthTablesTest, FailedWriteOfTheNewTableKeepsTheOldTables) {
     const std::string second = Lines({"1,0.20,2.00,1,1,1"});
     Put(c.first, first);
     Put(c.second, second);
-    EXPECT_FALSE(OnFullDisk(c.step, 10));
+    EXPECT_FALSE(OnFullDisk(
+        [&] { return c.step(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_); }, 10));
     EXPECT_EQ(Get(c.first), first);
     EXPECT_EQ(Get(c.second), second);
   }

@@ -68,9 +68,9 @@ TEST_F(X6TablesTest, MergesBothFilesByDepthWithItemColumns) {
   PutTables();
   Put("DATA/N6.txt", Lines({"1,A0,02,0.50,1,3,4,000", "2,A1,9,1.50,0.25,12,1234,110"}));
   Put("DATA/G40.txt", Lines({"1,B1,5,1.50,2.579,-3,0.5,\"  101  \"", "2,B2,5,3.00,10,0,0,001"}));
-  ctx_.OldPatternFolder = "C:\\STALE\\";
+  ctx_.Process.Patterns.OldPatternFolder = "C:\\STALE\\";
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   // Items found: SAND 2 and SILTY SAND 3 (N6.txt), GRAVEL 1 and CLAY 4 (G40.txt);
   // columns in ascending item number. At 1.50 the N6.txt line comes first. Code 02
@@ -86,7 +86,7 @@ TEST_F(X6TablesTest, MergesBothFilesByDepthWithItemColumns) {
   EXPECT_EQ(Get("DATA/X6.txt"), expected);
   EXPECT_FALSE(Exists("DATA/N6.txt"));
   EXPECT_FALSE(Exists("DATA/G40.txt"));
-  EXPECT_EQ(ctx_.OldPatternFolder, "C:\\OLDPAT\\");  // read again from Dozozi.ini
+  EXPECT_EQ(ctx_.Process.Patterns.OldPatternFolder, "C:\\OLDPAT\\");  // read again from Dozozi.ini
 }
 
 TEST_F(X6TablesTest, OnlyG40WithContentNeedsNoL9) {
@@ -94,7 +94,7 @@ TEST_F(X6TablesTest, OnlyG40WithContentNeedsNoL9) {
   Remove("OLDPAT/L9.txt");
   Put("DATA/G40.txt", Lines({"1,B1,2,0.25,0,1,1,1", "2,B2,5,0.75,0,1,1,0"}));
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/X6.txt"),
             Lines({X6Line({"  1", "B1", "2", "NAME2", "   0.25", "   0.00", "  1", "  1"},
@@ -110,7 +110,7 @@ TEST_F(X6TablesTest, RecordsOutOfDepthOrderOrOnOneDepthAreAllWritten) {
   Put("DATA/N6.txt", Lines({"1,A2,5,2.00,0,0,0,0", "2,A1,5,1.00,0,0,0,0", "3,A1b,5,1.0,0,0,0,0"}));
   Put("DATA/G40.txt", Lines({"1,B1,5,1.00,0,0,0,0"}));
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   // Every record once, in ascending depth; at 1.00 the two N6.txt records in
   // their file order, then the G40.txt record.
@@ -133,7 +133,7 @@ TEST_F(X6Test, FlagNamesAreFoundAsWholeCharacters) {
   Put("PAT/L23.txt", "");
   Put("DATA/N6.txt", Lines({"1,A,1,0.00,0,0,0,111"}));
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   // Flag 1 "A": not inside the double-byte character, so item 3. Flag 2: item 4.
   // Flag 3, empty name: the first item with a non-empty name, item 2.
@@ -158,7 +158,7 @@ TEST_F(X6Test, OnlyTheFirstTwentyItemsFoundGetColumns) {
   Put("DATA/N6.txt", Lines({"1,A,1,1.00,0,0,0,000000000011111", "2,A,1,2.00,0,0,0,1111111111"}));
   Put("DATA/G40.txt", Lines({"1,B,1,3.00,0,0,0,1111111111", "2,B,1,4.00,0,0,0,0000011111"}));
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   // Found in order: 11-15, 1-10, 26-30 (twenty), then 16-20 get no column.
   // Columns: items 1 to 15 and 26 to 30.
@@ -187,7 +187,7 @@ TEST_F(X6Test, ItemHundredIsWrittenAsItsLastTwoDigits) {
   Put("PAT/L23.txt", "");
   Put("DATA/N6.txt", Lines({"1,A,1,0.00,0,0,0,11"}));
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/X6.txt"),
             Lines({X6Line({"  1", "A", "1", "", "   0.00", "   0.00", "  0", "  0"},
@@ -200,7 +200,7 @@ TEST_F(X6TablesTest, LineNumbersKeepTheirLastThreeCharacters) {
   for (int i = 1; i <= 1001; ++i) bytes += "1,A,5," + std::to_string(i) + ",0,0,0,0\r\n";
   Put("DATA/N6.txt", bytes);
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   const std::vector<std::string> lines = LinesOf("DATA/X6.txt");
   ASSERT_EQ(lines.size(), 1001u);
@@ -213,7 +213,7 @@ TEST_F(X6TablesTest, BothFilesMissingOrEmptyWriteNothing) {
   PutTables();
   Put("DATA/G40.txt", "");
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   EXPECT_FALSE(Exists("DATA/X6.txt"));
   EXPECT_FALSE(Exists("DATA/N6.txt"));
@@ -225,11 +225,11 @@ TEST_F(X6TablesTest, NoOldPatternFolderLeavesTheOldFiles) {
   Remove("SYS/Dozozi.ini");
   const std::string n6 = Lines({"1,A,1,0.00,0,0,0,1"});
   Put("DATA/N6.txt", n6);
-  ctx_.OldPatternFolder = "C:\\OLDPAT\\";
+  ctx_.Process.Patterns.OldPatternFolder = "C:\\OLDPAT\\";
 
-  ASSERT_TRUE(ConvertToX6(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
-  EXPECT_EQ(ctx_.OldPatternFolder, "");
+  EXPECT_EQ(ctx_.Process.Patterns.OldPatternFolder, "");
   EXPECT_FALSE(Exists("DATA/X6.txt"));
   EXPECT_EQ(Get("DATA/N6.txt"), n6);
   ASSERT_TRUE(Exists("DATA/G40.txt"));  // made by the length test
@@ -252,7 +252,8 @@ TEST_F(X6TablesTest, MissingTableNeededByTheDataFailsTheRun) {
     const std::string data = Lines({"1,A,1,0.00,0,0,0,1"});
     Put(c.old_file, data);
 
-    const Status status = ConvertToX6(ctx_, folder_);
+    const Status status =
+        ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_);
 
     EXPECT_FALSE(status);
     const std::string name = std::string(c.table).substr(std::string(c.table).find('/') + 1);
@@ -270,7 +271,11 @@ TEST_F(X6TablesTest, FailedWriteOfX6KeepsTheOldFiles) {
   const std::string g40 = Lines({"1,B,2,1.00,0,0,0,1"});
   Put("DATA/N6.txt", n6);
   Put("DATA/G40.txt", g40);
-  EXPECT_FALSE(OnFullDisk(&ConvertToX6, 10));
+  EXPECT_FALSE(OnFullDisk(
+      [&] {
+        return ConvertToX6(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_);
+      },
+      10));
   EXPECT_EQ(Get("DATA/N6.txt"), n6);
   EXPECT_EQ(Get("DATA/G40.txt"), g40);
 }

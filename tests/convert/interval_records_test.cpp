@@ -41,9 +41,9 @@ TEST_F(X7Test, CodeColumnsInAscendingCodeAndTheIntervalInHundredths) {
   Put("DATA/N7.txt",
       Lines({"1,T1,12,1.00,1.50,v6a,v6b", "2,T2,3,1.00,1.30,p,q", "3,T3,7,2.00,0,r,s",
              "4,T4,99,0.5,0.75,u,w", "5,T5,123,3.00,2.00,x,y", "6,T6,99,0,0.29,u,w"}));
-  ctx_.OldPatternFolder = "C:\\STALE\\";
+  ctx_.Process.Patterns.OldPatternFolder = "C:\\STALE\\";
 
-  ASSERT_TRUE(ConvertToX7(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX7(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   // Codes found 12, 3, 7, 123 (99 is not in L8.txt): columns 3, 7, 12, 123.
   // 1.30 - 1.00 in single precision, times 100, is just below 30: 29. Bottom 0:
@@ -63,7 +63,7 @@ TEST_F(X7Test, CodeColumnsInAscendingCodeAndTheIntervalInHundredths) {
                 X7Line({"  6", "T6", "  ", "", "   0.00", "   0.29", "   ", " 29"}),
             }));
   EXPECT_FALSE(Exists("DATA/N7.txt"));
-  EXPECT_EQ(ctx_.OldPatternFolder, "C:\\OLDPAT\\");
+  EXPECT_EQ(ctx_.Process.Patterns.OldPatternFolder, "C:\\OLDPAT\\");
 }
 
 TEST_F(X7Test, OnlyTheFirstTenCodesFoundGetColumns) {
@@ -78,7 +78,7 @@ TEST_F(X7Test, OnlyTheFirstTenCodesFoundGetColumns) {
   for (int code = 11; code >= 1; --code) n7 += "1,T," + std::to_string(code) + ",0,0,a,b\r\n";
   Put("DATA/N7.txt", n7);
 
-  ASSERT_TRUE(ConvertToX7(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX7(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   // Found 11 down to 2: columns are codes 2 to 11; code 1 has none.
   const std::vector<std::string> lines = LinesOf("DATA/X7.txt");
@@ -98,7 +98,8 @@ TEST_F(X7Test, MissingL8FailsAndKeepsN7) {
   const std::string n7 = Lines({"1,T1,3,1.00,1.50,a,b"});
   Put("DATA/N7.txt", n7);
 
-  const Status status = ConvertToX7(ctx_, folder_);
+  const Status status =
+      ConvertToX7(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_);
 
   EXPECT_FALSE(status);
   EXPECT_NE(status.text.find("L8.txt"), std::string::npos) << status.text;
@@ -112,7 +113,7 @@ TEST_F(X7Test, NoOldPatternFolderLeavesN7) {
   const std::string n7 = Lines({"1,T1,3,1.00,1.50,a,b"});
   Put("DATA/N7.txt", n7);
 
-  ASSERT_TRUE(ConvertToX7(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX7(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/N7.txt"), n7);
   EXPECT_FALSE(Exists("DATA/X7.txt"));
@@ -121,7 +122,7 @@ TEST_F(X7Test, NoOldPatternFolderLeavesN7) {
 TEST_F(X7Test, EmptyN7IsRemoved) {
   Put("DATA/N7.txt", "");
 
-  ASSERT_TRUE(ConvertToX7(ctx_, folder_));
+  ASSERT_TRUE(ConvertToX7(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
 
   EXPECT_FALSE(Exists("DATA/N7.txt"));
   EXPECT_FALSE(Exists("DATA/X7.txt"));
@@ -131,7 +132,11 @@ TEST_F(X7Test, FailedWriteOfX7KeepsN7) {
   Put("OLDPAT/L8.txt", Lines({"3,THREE,x"}));
   const std::string n7 = Lines({"1,T1,3,1.00,1.50,a,b"});
   Put("DATA/N7.txt", n7);
-  EXPECT_FALSE(OnFullDisk(&ConvertToX7, 10));
+  EXPECT_FALSE(OnFullDisk(
+      [&] {
+        return ConvertToX7(ctx_.Process.Files, ctx_.Process.Patterns, ctx_.Run.Facts, folder_);
+      },
+      10));
   EXPECT_EQ(Get("DATA/N7.txt"), n7);
 }
 

@@ -22,10 +22,10 @@ class LayersTest : public BoreholeFixture {
  protected:
   void SetUp() override {
     BoreholeFixture::SetUp();
-    ctx_.OldMajiriTable = {{1, Sj(u8"礫混じり"), 31}};
-    ctx_.OldShituTable = {{2, Sj(u8"シルト質"), 21}, {5, Sj(u8"砂質"), 22}};
+    ctx_.Process.Patterns.OldMajiriTable = {{1, Sj(u8"礫混じり"), 31}};
+    ctx_.Process.Patterns.OldShituTable = {{2, Sj(u8"シルト質"), 21}, {5, Sj(u8"砂質"), 22}};
     // Two rows of code 3: the first one names it.
-    ctx_.OldKishituTable = {
+    ctx_.Process.Patterns.OldKishituTable = {
         {3, Sj(u8"砂"), 11}, {3, Sj(u8"重複"), 99}, {4, Sj(u8"粘土"), 12}, {12, Sj(u8"礫"), 13}};
   }
 };
@@ -65,7 +65,7 @@ TEST_F(LayersTest, DescribesSoilsFromTheOldTables) {
     FieldBufferType fields{};
     for (int i = 0; i < 6; ++i) fields[3 + i] = c.fields[i];
     fields[2] = "99";  // the depth plays no part
-    const LayerSoil soil = DescribeLayerSoil(ctx_, fields);
+    const LayerSoil soil = DescribeLayerSoil(ctx_.Process.Patterns, fields);
     SCOPED_TRACE(fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6] + "," + fields[7] +
                  "," + fields[8]);
     EXPECT_EQ(soil.description, Sj(c.description));
@@ -88,7 +88,8 @@ TEST_F(LayersTest, WritesLayerLinesWithPatternCodes) {
       "2,2.5,0,0,0,0,0,0\r\n"
       "3,12345.678,0,0,3,0,5,0\r\n"
       "4,20,0,0,0,0,0,0\r\n");
-  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  ASSERT_TRUE(ConvertLayers(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, nullptr,
+                            ctx_.Run.Facts, folder_));
 
   // The depth keeps its last seven characters; a layer without a description
   // gets an empty pattern code, also after a layer that had one.
@@ -100,9 +101,9 @@ TEST_F(LayersTest, WritesLayerLinesWithPatternCodes) {
 }
 
 TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
-  ctx_.OldKonnyuTable = {
+  ctx_.Process.Patterns.OldKonnyuTable = {
       {5, Sj(u8"貝殻"), 0}, {6, Sj(u8"木片"), 0}, {7, Sj(u8"不明"), 0}, {8, Sj(u8"長い"), 0}};
-  ctx_.KonnyuTable = {
+  ctx_.Process.Patterns.KonnyuTable = {
       {12, Sj(u8"貝殻"), 0}, {3, Sj(u8"木片"), 0}, {4, Sj(u8"木片"), 0}, {12345, Sj(u8"長い"), 0}};
   Put("DATA/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   std::string n4 =
@@ -114,7 +115,8 @@ TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
       "6,7.0,x,8\r\n";  // a five-digit code keeps its last four
   for (int i = 7; i <= 1001; ++i) n4 += std::to_string(i) + ",9.9,x,5\r\n";
   Put("DATA/N4.TXT", n4);
-  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  ASSERT_TRUE(ConvertLayers(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, nullptr,
+                            ctx_.Run.Facts, folder_));
 
   EXPECT_EQ(Get("DATA/X1.txt"), "  1,    1.0,,\r\n");
   const std::vector<std::string> lines = LinesOf("DATA/X4.txt");
@@ -132,23 +134,26 @@ TEST_F(LayersTest, WritesInclusionLinesWithNewCodes) {
 }
 
 TEST_F(LayersTest, AnEmptyInclusionNameTakesTheCodeOfAnEmptyNamedRow) {
-  ctx_.KonnyuTable = {{3, Sj(u8"木片"), 0}, {9, "", 0}};
+  ctx_.Process.Patterns.KonnyuTable = {{3, Sj(u8"木片"), 0}, {9, "", 0}};
   Put("DATA/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   Put("DATA/N4.TXT", "1,1.0,,0\r\n");
-  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  ASSERT_TRUE(ConvertLayers(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, nullptr,
+                            ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X4.txt"), "  1,    1.0,       ,0009,\r\n");
 }
 
 TEST_F(LayersTest, AnEmptyInclusionFileIsRemovedAndNothingIsWritten) {
   Put("DATA/N1A.TXT", "1,1.0,0,0,0,0,0,0\r\n");
   Put("DATA/N4.TXT", "");
-  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  ASSERT_TRUE(ConvertLayers(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, nullptr,
+                            ctx_.Run.Facts, folder_));
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X1.txt"});
 }
 
 TEST_F(LayersTest, AMissingLayerFileLeavesAnEmptyX1AndTheInclusionsStillRun) {
   Put("DATA/N4.TXT", "1,2.0,x,0\r\n");
-  ASSERT_TRUE(ConvertLayers(ctx_, folder_));
+  ASSERT_TRUE(ConvertLayers(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, nullptr,
+                            ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X1.txt"), "");
   EXPECT_EQ(Get("DATA/X4.txt"), "  1,    2.0,       ,0000,\r\n");
   EXPECT_EQ(Names("DATA"), (std::vector<std::string>{"X1.txt", "X4.txt"}));

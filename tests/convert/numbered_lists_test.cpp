@@ -20,7 +20,7 @@ class NumberedListsTest : public BoreholeFixture {};
 
 TEST_F(NumberedListsTest, JoinsContinuedTextsIntoNumberedEntries) {
   Put("DATA/N12.TXT", "1,1.5,A\r\n2,,B\r\n3,,C\r\n4,3,D\r\n");
-  ASSERT_TRUE(ConvertN12(ctx_, folder_));
+  ASSERT_TRUE(ConvertN12(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/X12.TXT"), "  1,   1.50,\"ABC\"\r\n  2,   3.00,\"D\"\r\n");
   // The working copy and the old list are gone.
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X12.TXT"});
@@ -48,7 +48,7 @@ TEST_F(NumberedListsTest, FormatsDepthsAndTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_list);
     Put("DATA/G101.TXT", c.old_list);
-    ASSERT_TRUE(ConvertG101(ctx_, folder_));
+    ASSERT_TRUE(ConvertG101(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
     EXPECT_EQ(Get("DATA/X120.TXT"), c.expected);
     EXPECT_EQ(Names("DATA"), std::vector<std::string>{"X120.TXT"});
   }
@@ -58,7 +58,7 @@ TEST_F(NumberedListsTest, NumbersPast999KeepTheirLastThreeDigits) {
   std::string list;
   for (int i = 1; i <= 1000; ++i) list += std::to_string(i) + ",1,t\r\n2,,u\r\n";
   Put("DATA/N12.TXT", list);
-  ASSERT_TRUE(ConvertN12(ctx_, folder_));
+  ASSERT_TRUE(ConvertN12(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
   const std::vector<std::string> lines = LinesOf("DATA/X12.TXT");
   ASSERT_EQ(lines.size(), 1000u);
   EXPECT_EQ(lines[0], "  1,   1.00,\"tu\"");
@@ -68,17 +68,17 @@ TEST_F(NumberedListsTest, NumbersPast999KeepTheirLastThreeDigits) {
 
 TEST_F(NumberedListsTest, AnEmptyOrMissingListCreatesNothing) {
   Put("DATA/N12.TXT", "");
-  ASSERT_TRUE(ConvertN12(ctx_, folder_));
-  ASSERT_TRUE(ConvertG101(ctx_, folder_));
+  ASSERT_TRUE(ConvertN12(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
+  ASSERT_TRUE(ConvertG101(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
   EXPECT_TRUE(Names("DATA").empty());
-  ASSERT_TRUE(ConvertNumberedList(ctx_, folder_, "N12"));
+  ASSERT_TRUE(ConvertNumberedList(ctx_.Process.Files, ctx_.Run.Facts, folder_, "N12"));
   EXPECT_TRUE(Names("DATA").empty());
 }
 
 TEST_F(NumberedListsTest, ANewFileOfAnotherCaseIsReplacedUnderItsOwnName) {
   Put("DATA/g101.txt", "1,7,new\r\n");
   Put("DATA/x120.txt", "old content\r\n");
-  ASSERT_TRUE(ConvertG101(ctx_, folder_));
+  ASSERT_TRUE(ConvertG101(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, folder_));
   EXPECT_EQ(Names("DATA"), std::vector<std::string>{"x120.txt"});
   EXPECT_EQ(Get("DATA/x120.txt"), "  1,   7.00,\"new\"\r\n");
 }

@@ -20,7 +20,8 @@ TEST_F(PairedCodes, CodeTextsAndLastMatchingName) {
       "1,1.50,5,12\r\n"
       "2,12.345678,123,\r\n"
       "3,2.00,1234567,0\r\n");
-  ASSERT_TRUE(ConvertG30(ctx_, folder_));
+  ASSERT_TRUE(ConvertG30(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/R30.txt"), Sj(u8"  1,   1.50, 5,礫,12,粘土\r\n"
                                     u8"  2,.345678,23,,  ,\r\n"
                                     u8"  3,   2.00,56,, 0,\r\n"));
@@ -30,7 +31,8 @@ TEST_F(PairedCodes, CodeTextsAndLastMatchingName) {
 TEST_F(PairedCodes, L17NameIsItsThirdField) {
   Put("PAT/L17.txt", Sj(u8"1,not used,硬い\r\n2,x,軟らかい\r\n"));
   Put("DATA/G35.TXT", "1,3.00,2,1\r\n");
-  ASSERT_TRUE(ConvertG35(ctx_, folder_));
+  ASSERT_TRUE(ConvertG35(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                         ctx_.Run.Facts, folder_));
   EXPECT_EQ(Get("DATA/R35.txt"), Sj(u8"  1,   3.00, 2,軟らかい, 1,硬い\r\n"));
 }
 
@@ -41,7 +43,8 @@ TEST_F(PairedCodes, OnlyPresentFilesAreConvertedInTheirOwnTables) {
   Put("DATA/g33.txt", "1,2.00,1,0\r\n");
   Put("DATA/G32.TXT", "");  // empty: removed, nothing created
   for (auto step : {ConvertG30, ConvertG31, ConvertG34, ConvertG35, ConvertG32, ConvertG33}) {
-    ASSERT_TRUE(step(ctx_, folder_));
+    ASSERT_TRUE(
+        step(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, ctx_.Run.Facts, folder_));
   }
   EXPECT_EQ(Get("DATA/R30.txt"), "  1,   1.00, 1,A, 1,A\r\n");
   EXPECT_EQ(Get("DATA/R33.txt"), "  1,   2.00, 1,B, 0,\r\n");
@@ -53,7 +56,8 @@ TEST_F(PairedCodes, OnlyPresentFilesAreConvertedInTheirOwnTables) {
 
 TEST_F(PairedCodes, MissingCodeTableFailsAndKeepsTheOldFile) {
   Put("DATA/G31.TXT", "1,1.00,0,0\r\n");
-  Status status = ConvertG31(ctx_, folder_);
+  Status status = ConvertG31(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                             ctx_.Run.Facts, folder_);
   ASSERT_FALSE(status);
   EXPECT_NE(status.text.find("L13.txt"), std::string::npos);
   EXPECT_TRUE(Exists("DATA/G31.TXT"));

@@ -63,8 +63,10 @@ TEST_F(TitleSheetsTest, OldFilesToNewSheets) {
   Put("PAT/L3.txt", l3);
 
   int16_t counter = 0;
-  ASSERT_TRUE(ReadOldTitleSheets(ctx_, counter));
-  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  ASSERT_TRUE(ReadOldTitleSheets(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                                 nullptr, ctx_.Run.TargetFolder, ctx_.Run.Titles, counter));
+  ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                               ctx_.Run.TargetFolder, ctx_.Run.Titles));
 
   EXPECT_EQ(counter, 0);
   EXPECT_EQ(
@@ -92,7 +94,8 @@ TEST_F(TitleSheetsTest, OldFilesToNewSheets) {
 
 TEST_F(TitleSheetsTest, EmptyGridAndNoTables) {
   Put("DATA/titl02.txt", std::string(500, 'x'));  // an earlier sheet is replaced
-  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                               ctx_.Run.TargetFolder, ctx_.Run.Titles));
   Lines sheet1 = SheetLines("titl01.txt");
   Lines sheet2 = SheetLines("titl02.txt");
   Lines sheet3 = SheetLines("titl03.txt");
@@ -169,9 +172,10 @@ TEST_F(TitleSheetsTest, NamesToCodes) {
     const int line = table == "L1.txt" ? 17 : table == "L3.txt" ? 21 : 31;
     Context fresh;
     PointAt(fresh);
-    fresh.TitleGrid(0, item) = c.name;
+    fresh.Run.Titles.TitleGrid(0, item) = c.name;
     PutIf("PAT/" + table, c.before);
-    ASSERT_TRUE(WriteTitleSheets(fresh));
+    ASSERT_TRUE(WriteTitleSheets(fresh.Process.Files, fresh.Process.Patterns, nullptr,
+                                 fresh.Run.Facts, fresh.Run.TargetFolder, fresh.Run.Titles));
     Lines sheet2 = SheetLines("titl02.txt");
     ASSERT_EQ(sheet2.size(), 41u);
     EXPECT_EQ(sheet2[line - 1], c.line);
@@ -185,12 +189,13 @@ TEST_F(TitleSheetsTest, AddedNamesAreFoundInTheNextRun) {
   Put("PAT/L1.txt", "12,L\r\n");
   Put("PAT/L3.txt", "1,AB\r\n");
   Put("PAT/L2.txt", "1,x\r\n");
-  ctx_.TitleGrid(0, 13) = "CLAY    ";
-  ctx_.TitleGrid(0, 14) = "SI  ";
-  ctx_.TitleGrid(0, 18) = "MUD";
+  ctx_.Run.Titles.TitleGrid(0, 13) = "CLAY    ";
+  ctx_.Run.Titles.TitleGrid(0, 14) = "SI  ";
+  ctx_.Run.Titles.TitleGrid(0, 18) = "MUD";
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                 ctx_.Run.TargetFolder, ctx_.Run.Titles));
     Lines sheet2 = SheetLines("titl02.txt");
     ASSERT_EQ(sheet2.size(), 41u);
     EXPECT_EQ(sheet2[16], "13");
@@ -210,10 +215,12 @@ TEST_F(TitleSheetsTest, CodesLeftByStoppedLookupsAreNeverAddedAsNames) {
   Put("PAT/L2.txt", "1,x\r\n");
   Put("DATA/titl1.txt", Numbered("a", 28, {{16, "3"}, {18, "7"}, {27, "2"}}));
   int16_t counter = 0;
-  ASSERT_TRUE(ReadOldTitleSheets(ctx_, counter));
-  EXPECT_EQ(ctx_.TitleGrid(0, 14), "7");
-  EXPECT_EQ(ctx_.TitleGrid(0, 18), "2");
-  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  ASSERT_TRUE(ReadOldTitleSheets(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                                 nullptr, ctx_.Run.TargetFolder, ctx_.Run.Titles, counter));
+  EXPECT_EQ(ctx_.Run.Titles.TitleGrid(0, 14), "7");
+  EXPECT_EQ(ctx_.Run.Titles.TitleGrid(0, 18), "2");
+  ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                               ctx_.Run.TargetFolder, ctx_.Run.Titles));
   Lines sheet2 = SheetLines("titl02.txt");
   ASSERT_EQ(sheet2.size(), 41u);
   EXPECT_EQ(sheet2[16], "  ");  // L1.txt missing
@@ -228,10 +235,11 @@ TEST_F(TitleSheetsTest, CodesLeftByStoppedLookupsAreNeverAddedAsNames) {
 // added again.
 TEST_F(TitleSheetsTest, AQuotedAddedNameIsFoundInTheNextRun) {
   Put("PAT/L2.txt", "1,x\r\n");
-  ctx_.TitleGrid(0, 18) = "MUD,SILT";
+  ctx_.Run.Titles.TitleGrid(0, 18) = "MUD,SILT";
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                 ctx_.Run.TargetFolder, ctx_.Run.Titles));
     Lines sheet2 = SheetLines("titl02.txt");
     ASSERT_EQ(sheet2.size(), 41u);
     EXPECT_EQ(sheet2[30], "2");
@@ -240,8 +248,9 @@ TEST_F(TitleSheetsTest, AQuotedAddedNameIsFoundInTheNextRun) {
 
   // A line end (a quoted field that ran over two lines) is kept in quotes too.
   Put("PAT/L3.txt", "1,A\r\n");
-  ctx_.TitleGrid(0, 14) = "A\r\nB";
-  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  ctx_.Run.Titles.TitleGrid(0, 14) = "A\r\nB";
+  ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                               ctx_.Run.TargetFolder, ctx_.Run.Titles));
   EXPECT_EQ(Get("PAT/L3.txt"), "1,A\r\n2,\"A\r\nB\"\r\n");
 }
 
@@ -249,10 +258,11 @@ TEST_F(TitleSheetsTest, AQuotedAddedNameIsFoundInTheNextRun) {
 // name, so the next run finds it instead of adding it again.
 TEST_F(TitleSheetsTest, AddedAfterAFinalEmptyLineIsFoundInTheNextRun) {
   Put("PAT/L2.txt", "1,x\r\n\r\n");
-  ctx_.TitleGrid(0, 18) = "MUD";
+  ctx_.Run.Titles.TitleGrid(0, 18) = "MUD";
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                 ctx_.Run.TargetFolder, ctx_.Run.Titles));
     Lines sheet2 = SheetLines("titl02.txt");
     ASSERT_EQ(sheet2.size(), 41u);
     EXPECT_EQ(sheet2[30], "2");
@@ -276,10 +286,11 @@ TEST_F(TitleSheetsTest, AnAdditionTakesTheTableAsItIsUnderTheLock) {
     SCOPED_TRACE(c.what);
     testing::ScriptedFaultFs fs;
     fs.BeforeLock([&] { Put("PAT/L1.txt", c.meanwhile); });
-    ctx_.Fs = &fs;
+    ctx_.Process.Files.Fs = &fs;
     Put("PAT/L1.txt", "12,L\r\n");
-    ctx_.TitleGrid(0, 13) = "CLAY    ";
-    ASSERT_TRUE(WriteTitleSheets(ctx_));
+    ctx_.Run.Titles.TitleGrid(0, 13) = "CLAY    ";
+    ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                 ctx_.Run.TargetFolder, ctx_.Run.Titles));
     Lines sheet2 = SheetLines("titl02.txt");
     ASSERT_EQ(sheet2.size(), 41u);
     EXPECT_EQ(sheet2[16], c.line);
@@ -315,8 +326,9 @@ TEST(MeshCodeTest, ThirdLevelMeshCodes) {
 
 TEST_F(TitleSheetsTest, MeshCodeLine) {
   const char* position[6] = {" 35", "41", "   45", "139", "46", "   50"};
-  for (int i = 0; i < 6; ++i) ctx_.TitleGrid(i % 3, 19 + i / 3) = position[i];
-  ASSERT_TRUE(WriteTitleSheets(ctx_));
+  for (int i = 0; i < 6; ++i) ctx_.Run.Titles.TitleGrid(i % 3, 19 + i / 3) = position[i];
+  ASSERT_TRUE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                               ctx_.Run.TargetFolder, ctx_.Run.Titles));
   Lines sheet2 = SheetLines("titl02.txt");
   ASSERT_EQ(sheet2.size(), 41u);
   EXPECT_EQ(sheet2[39], "53394632   ");
@@ -327,7 +339,8 @@ TEST_F(TitleSheetsTest, ASheetThatCannotBeWrittenFails) {
   for (const char* sheet : {"titl01.txt", "titl02.txt", "titl03.txt"}) {
     SCOPED_TRACE(sheet);
     MakeFolder(std::string("DATA/") + sheet);
-    Status s = WriteTitleSheets(ctx_);
+    Status s = WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                ctx_.Run.TargetFolder, ctx_.Run.Titles);
     EXPECT_FALSE(s);
     EXPECT_FALSE(s.text.empty());
     Remove(std::string("DATA/") + sheet);
@@ -336,23 +349,26 @@ TEST_F(TitleSheetsTest, ASheetThatCannotBeWrittenFails) {
 
 TEST_F(TitleSheetsTest, TheFirstSheetFailingLeavesTheTablesAlone) {
   Put("PAT/L1.txt", "1,A\r\n");
-  ctx_.TitleGrid(0, 13) = "CLAY    ";
+  ctx_.Run.Titles.TitleGrid(0, 13) = "CLAY    ";
   MakeFolder("DATA/titl01.txt");
-  EXPECT_FALSE(WriteTitleSheets(ctx_));
+  EXPECT_FALSE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                ctx_.Run.TargetFolder, ctx_.Run.Titles));
   EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");
 }
 
 TEST_F(TitleSheetsTest, ACodeTableThatCannotBeReadOrReplacedFails) {
-  ctx_.TitleGrid(0, 13) = "CLAY    ";
+  ctx_.Run.Titles.TitleGrid(0, 13) = "CLAY    ";
   MakeFolder("PAT/L1.txt");
-  EXPECT_FALSE(WriteTitleSheets(ctx_));
+  EXPECT_FALSE(WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                                ctx_.Run.TargetFolder, ctx_.Run.Titles));
   Remove("PAT/L1.txt");
 
   testing::ScriptedFaultFs fs;
   fs.FailRenamesOnto("L1.txt");
-  ctx_.Fs = &fs;
+  ctx_.Process.Files.Fs = &fs;
   Put("PAT/L1.txt", "1,A\r\n");
-  Status s = WriteTitleSheets(ctx_);
+  Status s = WriteTitleSheets(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, ctx_.Run.Facts,
+                              ctx_.Run.TargetFolder, ctx_.Run.Titles);
   EXPECT_FALSE(s);
   EXPECT_FALSE(s.text.empty());
   EXPECT_EQ(Get("PAT/L1.txt"), "1,A\r\n");  // the table as it was, and no file beside it

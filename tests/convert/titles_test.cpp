@@ -19,8 +19,11 @@ using testing::Sj;
 
 class OldTitlesTest : public testing::BoreholeFixture {
  protected:
-  Status Read() { return ReadOldTitleSheets(ctx_, counter_); }
-  const std::string& Cell(int part, int item) { return ctx_.TitleGrid(part, item); }
+  Status Read() {
+    return ReadOldTitleSheets(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns, nullptr,
+                              ctx_.Run.TargetFolder, ctx_.Run.Titles, counter_);
+  }
+  const std::string& Cell(int part, int item) { return ctx_.Run.Titles.TitleGrid(part, item); }
   int16_t counter_ = 0;
 };
 
@@ -95,8 +98,9 @@ TEST_F(OldTitlesTest, CellsOfTheOldFiles) {
     PointAt(fresh);
     Put(std::string("DATA/") + c.file, c.bytes);
     int16_t counter = 0;
-    ASSERT_TRUE(ReadOldTitleSheets(fresh, counter));
-    EXPECT_EQ(fresh.TitleGrid(c.part, c.item), c.expected);
+    ASSERT_TRUE(ReadOldTitleSheets(fresh.Process.Files, fresh.Run.Records, fresh.Process.Patterns,
+                                   nullptr, fresh.Run.TargetFolder, fresh.Run.Titles, counter));
+    EXPECT_EQ(fresh.Run.Titles.TitleGrid(c.part, c.item), c.expected);
   }
 }
 
@@ -119,10 +123,10 @@ TEST_F(OldTitlesTest, OnlyTheFirstRecordIsReadAndEachFileIsDeleted) {
 TEST_F(OldTitlesTest, MissingFilesWriteTheirCellsEmptyOrBlank) {
   // Texts of an earlier run: cells of the old files are written again, other
   // cells keep theirs.
-  ctx_.TitleGrid(0, 74) = "earlier";
-  ctx_.TitleGrid(0, 0) = "earlier";
-  ctx_.TitleGrid(3, 19) = "kept";
-  ctx_.TitleGrid(0, 31) = "kept";
+  ctx_.Run.Titles.TitleGrid(0, 74) = "earlier";
+  ctx_.Run.Titles.TitleGrid(0, 0) = "earlier";
+  ctx_.Run.Titles.TitleGrid(3, 19) = "kept";
+  ctx_.Run.Titles.TitleGrid(0, 31) = "kept";
   ASSERT_TRUE(Read());
   EXPECT_EQ(Cell(0, 74), "");
   EXPECT_EQ(Cell(0, 0), "");
@@ -160,7 +164,8 @@ TEST_F(OldTitlesTest, TitleCounterCountsMissingOrEmptyTitl1AndTitl2) {
     PutIf("DATA/titl2.txt", c.titl2);
     PutIf("DATA/titl21.txt", c.titl21);
     int16_t counter = 5;  // the routine adds to what it is given
-    ASSERT_TRUE(ReadOldTitleSheets(ctx_, counter));
+    ASSERT_TRUE(ReadOldTitleSheets(ctx_.Process.Files, ctx_.Run.Records, ctx_.Process.Patterns,
+                                   nullptr, ctx_.Run.TargetFolder, ctx_.Run.Titles, counter));
     EXPECT_EQ(counter, 5 + c.added);
     EXPECT_FALSE(Exists("DATA/titl1.txt"));  // an empty one is deleted too
     EXPECT_FALSE(Exists("DATA/titl2.txt"));
@@ -222,7 +227,7 @@ TEST_F(OldTitlesTest, CodesBecomeNamesOfL1L2L3) {
 TEST_F(OldTitlesTest, AnOldFileThatCannotBeDeletedFailsTheRead) {
   testing::ScriptedFaultFs fs;
   fs.FailRemovalsOf("titl21.txt");
-  ctx_.Fs = &fs;
+  ctx_.Process.Files.Fs = &fs;
   Put("DATA/titl1.txt", Record(28, {{1, "x"}}));
   Put("DATA/titl21.txt", Record(9, {{1, "y"}}));
   Put("DATA/titl3.txt", Record(11, {{7, "z"}}));

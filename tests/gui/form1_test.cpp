@@ -200,10 +200,10 @@ class Form1Test : public QObject {
       files.MakeFolder("sys");
       files.Put("c/OLD/B-1/N1A.TXT", "");
       if (with_settings) files.PutSetting("sys/Dozozi32.ini", "C:\\PAT\\");
-      ctx.SystemDir = files.Path("sys");
-      files.MapDrive(ctx.Drives, 'C', "c");
-      ctx.Drives.Set('D', files.Path("missing"));
-      files.MapDrive(ctx.Drives, 'E', "e");
+      ctx.Process.Files.SystemDir = files.Path("sys");
+      files.MapDrive(ctx.Process.Files.Drives, 'C', "c");
+      ctx.Process.Files.Drives.Set('D', files.Path("missing"));
+      files.MapDrive(ctx.Process.Files.Drives, 'E', "e");
       fs::current_path(c / "OLD");
       form = std::make_unique<Form1>(ctx);
       form->Ui().SetMessageBoxHook([this](QMessageBox& box) {
@@ -526,7 +526,7 @@ class Form1Test : public QObject {
     Context ctx;
     const fs::path long_folder = w.files.Path("a-folder-name-far-too-long-for-the-drive-list");
     fs::create_directories(long_folder);
-    ctx.Drives.Set('L', long_folder.string());
+    ctx.Process.Files.Drives.Set('L', long_folder.string());
     QWidget parent;
     DriveList list(ctx, &parent);
     list.setGeometry(0, 0, 177, 26);
@@ -762,10 +762,10 @@ class Form1Test : public QObject {
       const QCursor* cursor = QApplication::overrideCursor();
       during.emplace_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor, label3->text());
     });
-    w.ctx.Fs = &watching;
+    w.ctx.Process.Files.Fs = &watching;
     w.answers = {QMessageBox::Yes};
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
-    w.ctx.Fs = &RealHostFs();
+    w.ctx.Process.Files.Fs = &RealHostFs();
 
     QCOMPARE(w.boxes.size(), 2u);  // the question of the missing folders, the completion box
     QCOMPARE(Unbroken(w.boxes[0].text), U(u8"ディレクトリがありません。新規作成しますか？"));
@@ -782,7 +782,7 @@ class Form1Test : public QObject {
     QVERIFY(paints.painted.contains(U(u8"只今変換中！　しばらくお待ちください。")));
     QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(w.ctx.Run.MessageShown, int16_t{1});
     QCOMPARE(w.files.Get("c/OLD/CONV/B-1/MEMO.TXT"), std::string("memo\r\n"));
     // The folder list shows the folder that the run made.
     QCOMPARE(w.Get<FolderList>("Dir1")->findItems("CONV", Qt::MatchExactly).size(), 1);
@@ -793,12 +793,12 @@ class Form1Test : public QObject {
     QTest::mouseMove(w.Get<QLabel>("Label1"), QPoint(5, 5));
     QTest::mouseMove(w.Get<QGroupBox>("Frame3"), QPoint(300, 30));
     QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
-    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(w.ctx.Run.MessageShown, int16_t{1});
     // The first move over the grey background clears it.
     QWidget* picture1 = w.Get<QWidget>("Picture1");
     QTest::mouseMove(picture1, QPoint(5, 400));
     QVERIFY(label3->text().isEmpty());
-    QCOMPARE(w.ctx.MessageShown, int16_t{0});
+    QCOMPARE(w.ctx.Run.MessageShown, int16_t{0});
     // A second one changes nothing, even when the line holds a text again.
     w.form->Ui().SetMessageLine(Sjis(u8"別の表示"));
     QTest::mouseMove(picture1, QPoint(8, 410));
@@ -815,9 +815,9 @@ class Form1Test : public QObject {
     w.Get<QLineEdit>("Text1")->setText("C:\\NEW");
     ver4::testing::ScriptedFaultFs faulty;
     faulty.FailWritesTo("/MEMO.TXT");  // the copy of one file fails: disk full
-    w.ctx.Fs = &faulty;
+    w.ctx.Process.Files.Fs = &faulty;
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
-    w.ctx.Fs = &RealHostFs();
+    w.ctx.Process.Files.Fs = &RealHostFs();
 
     QCOMPARE(w.boxes.size(), 1u);
     QVERIFY(w.boxes[0].text.contains("MEMO.TXT"));
@@ -825,9 +825,9 @@ class Form1Test : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(w.Get<QLabel>("Label3")->text().isEmpty());
     // The window takes input again: a second Execute runs (and fails the same way).
-    w.ctx.Fs = &faulty;
+    w.ctx.Process.Files.Fs = &faulty;
     QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
-    w.ctx.Fs = &RealHostFs();
+    w.ctx.Process.Files.Fs = &RealHostFs();
     QCOMPARE(w.boxes.size(), 2u);
   }
 
@@ -864,7 +864,7 @@ class Form1Test : public QObject {
       QCoreApplication::postEvent(
           to, new QMouseEvent(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, held, {}));
     };
-    w.ctx.Fs = &watching;
+    w.ctx.Process.Files.Fs = &watching;
 
     during_the_run = [&] {
       post_mouse(picture1, QEvent::MouseMove, QPoint(5, 400));
@@ -874,7 +874,7 @@ class Form1Test : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(runs, 1);
     QCOMPARE(label3->text(), U(u8"変換が正常に終了しました。"));
-    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(w.ctx.Run.MessageShown, int16_t{1});
     QCOMPARE(text1->text(), QStringLiteral("C:\\NEW"));
 
     during_the_run = [&] {
@@ -885,7 +885,7 @@ class Form1Test : public QObject {
     QTest::mouseClick(execute, Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(runs, 2);
-    w.ctx.Fs = &RealHostFs();
+    w.ctx.Process.Files.Fs = &RealHostFs();
 
     // Input after the run is handled again.
     QTest::mouseMove(picture1, QPoint(5, 400));
@@ -933,7 +933,7 @@ class Form1Test : public QObject {
 
     QVERIFY(w.form->findChild<LogDialog*>() == nullptr);
     QCOMPARE(w.Get<QLabel>("Label3")->text(), U(u8"変換が正常に終了しました。"));
-    QCOMPARE(w.ctx.MessageShown, int16_t{1});
+    QCOMPARE(w.ctx.Run.MessageShown, int16_t{1});
     QCOMPARE(Snapshot(*w.form), before);
   }
 
@@ -950,7 +950,8 @@ class Form1Test : public QObject {
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QCOMPARE(dialog->windowTitle(), U(u8"ボーリング柱状図 - C:\\NEW"));
 
-    auto log = std::make_shared<const BoreholeLog>(ReadBoreholeLog(w.ctx, "C:\\NEW", "C:\\PAT\\"));
+    auto log = std::make_shared<const BoreholeLog>(
+        ReadBoreholeLog(w.ctx.Process.Files, "C:\\NEW", "C:\\PAT\\"));
     QCOMPARE(log->layers.size(), 2u);
     std::string png;
     QVERIFY(RenderPicture(LayOutBoreholeLog(log, PageMode{}).picture, PictureFormat::kPng, png));
@@ -1058,7 +1059,8 @@ class Form1Test : public QObject {
   void EmptyFolderShowsWhatIsMissing() {
     Workspace w;
     QVERIFY(w.ShowAndActivate());
-    LogDialog* dialog = OpenBoreholeLog(w.ctx, w.form->Ui(), "E:", "C:\\PAT\\", w.form.get());
+    LogDialog* dialog =
+        OpenBoreholeLog(w.ctx.Process.Files, w.form->Ui(), "E:", "C:\\PAT\\", w.form.get());
     QVERIFY(dialog != nullptr);
     QVERIFY(w.boxes.empty());
     QVERIFY(!dialog->Image().isNull());
@@ -1083,7 +1085,8 @@ class Form1Test : public QObject {
     Workspace w;
     QVERIFY(w.ShowAndActivate());
     w.files.Put("c/DEEP/X1.txt", "1,1000000000,1001,A\r\n");
-    QVERIFY(OpenBoreholeLog(w.ctx, w.form->Ui(), "C:\\DEEP", "C:\\PAT\\", w.form.get()) == nullptr);
+    QVERIFY(OpenBoreholeLog(w.ctx.Process.Files, w.form->Ui(), "C:\\DEEP", "C:\\PAT\\",
+                            w.form.get()) == nullptr);
     QCOMPARE(w.boxes.size(), 1u);
     const QString text = Unbroken(w.boxes[0].text);
     QVERIFY(text.startsWith(Unbroken(ToDisplay(texts::kLogTooLong))));
@@ -1098,7 +1101,8 @@ class Form1Test : public QObject {
     QVERIFY(w.ShowAndActivate());
     const QStringList before = Snapshot(*w.form);
     auto log = std::make_shared<const BoreholeLog>();
-    QVERIFY(OpenLaidOutLog(w.ctx, w.form->Ui(), log, LogPicture{}, w.form.get()) == nullptr);
+    QVERIFY(OpenLaidOutLog(w.ctx.Process.Files, w.form->Ui(), log, LogPicture{}, w.form.get()) ==
+            nullptr);
     QCOMPARE(w.boxes.size(), 1u);
     QVERIFY(Unbroken(w.boxes[0].text).startsWith(Unbroken(ToDisplay(texts::kLogCannotDraw))));
     QVERIFY(Unbroken(w.boxes[0].text).size() > Unbroken(ToDisplay(texts::kLogCannotDraw)).size());

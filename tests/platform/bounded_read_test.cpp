@@ -135,7 +135,7 @@ TEST(BoundedReadTest, SparseMeansFarMoreHoleThanData) {
 TEST(BoundedReadTest, RefusalsOfDriveLetterPathsNameTheFileAndTheBound) {
   Workspace ws;
   Context ctx;
-  ws.MapDrive(ctx.Drives, 'C');
+  ws.MapDrive(ctx.Process.Files.Drives, 'C');
   ws.Put("big.ini", std::string(5 * kMiB, ' '));
   ASSERT_EQ(::mkfifo(ws.Path("fifo.ini").c_str(), 0644), 0);
   ws.MakeFolder("folder.ini");
@@ -151,15 +151,16 @@ TEST(BoundedReadTest, RefusalsOfDriveLetterPathsNameTheFileAndTheBound) {
   };
   for (const Case& c : cases) {
     std::string bytes;
-    const Status read = ReadWholeFileWithin(ctx, c.path, kSettingsFileBounds, bytes);
+    const Status read = ReadWholeFileWithin(ctx.Process.Files, c.path, kSettingsFileBounds, bytes);
     EXPECT_FALSE(read) << c.path;
     EXPECT_EQ(read.text, c.text) << c.path;
     EXPECT_TRUE(bytes.empty()) << c.path;
   }
   std::string bytes;
-  EXPECT_FALSE(ReadWholeFileWithin(ctx, "C:\\folder.ini", kSettingsFileBounds, bytes));
+  EXPECT_FALSE(
+      ReadWholeFileWithin(ctx.Process.Files, "C:\\folder.ini", kSettingsFileBounds, bytes));
   ws.Put("good.ini", "ok");
-  EXPECT_TRUE(ReadWholeFileWithin(ctx, "C:\\good.ini", kSettingsFileBounds, bytes));
+  EXPECT_TRUE(ReadWholeFileWithin(ctx.Process.Files, "C:\\good.ini", kSettingsFileBounds, bytes));
   EXPECT_EQ(bytes, "ok");
 }
 

@@ -61,8 +61,8 @@ class Cp932NamesTest : public ::testing::Test {
     ws_.Put("BOTH/" + kHyo + ".txt", "cp932");
     ws_.MakeFolder("BOTH/" + kLogUtf8);
     ws_.MakeFolder("BOTH/" + kLog);
-    ws_.MapDrive(ctx_.Drives, 'C');
-    ctx_.CurrentDrive = 'C';
+    ws_.MapDrive(ctx_.Process.Files.Drives, 'C');
+    ctx_.Process.Files.CurrentDrive = 'C';
   }
 
   // Runs check(pass) twice outside a run and twice inside one (the first pass
@@ -72,7 +72,7 @@ class Cp932NamesTest : public ::testing::Test {
   template <typename Check>
   void InAndOutOfARun(Check check) {
     for (int pass = 0; pass < 4; ++pass) {
-      if (pass == 2) run_.emplace(ctx_);
+      if (pass == 2) run_.emplace(ctx_.Process.Files);
       SCOPED_TRACE(pass < 2 ? "outside a run" : "in a run");
       check(std::to_string(pass));
     }
@@ -113,15 +113,16 @@ TEST_F(Cp932NamesTest, ResolvesCodePage932HostNames) {
   InAndOutOfARun([&](const std::string&) {
     for (const Case& c : cases) {
       SCOPED_TRACE(Utf8(c.path));
-      const ResolvedPath r = ResolvePath(ctx_, c.path);
+      const ResolvedPath r = ResolvePath(ctx_.Process.Files, c.path);
       ASSERT_EQ(r.problem, PathProblem::kNone) << Utf8(r.status.text);
       EXPECT_EQ(r.host, ws_.Root() + c.host);
       EXPECT_EQ(r.kind, c.kind);
     }
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(ctx_, "C:\\ARC\\" + kLog + "\\" + kHyo + ".txt", bytes));
+    ASSERT_TRUE(
+        ReadWholeFile(ctx_.Process.Files, "C:\\ARC\\" + kLog + "\\" + kHyo + ".txt", bytes));
     EXPECT_EQ(bytes, "hyo");
-    EXPECT_TRUE(FolderExists(ctx_, "C:\\arc\\" + kLog + "\\"));
+    EXPECT_TRUE(FolderExists(ctx_.Process.Files, "C:\\arc\\" + kLog + "\\"));
   });
 }
 
@@ -151,7 +152,7 @@ TEST_F(Cp932NamesTest, ListsEveryNameAndNamesThoseItCan) {
   };
   InAndOutOfARun([&](const std::string&) {
     std::vector<FolderEntry> entries;
-    ASSERT_TRUE(ListFolder(ctx_, "C:\\ARC\\", entries));
+    ASSERT_TRUE(ListFolder(ctx_.Process.Files, "C:\\ARC\\", entries));
     ASSERT_EQ(entries.size(), expected.size());
     for (const FolderEntry& e : entries) {
       const auto it = expected.find(e.host_name);
@@ -160,9 +161,9 @@ TEST_F(Cp932NamesTest, ListsEveryNameAndNamesThoseItCan) {
       EXPECT_EQ(e.name, it->second.name) << Utf8(e.host_name);
       EXPECT_EQ(e.kind, it->second.kind) << Utf8(e.host_name);
     }
-    ASSERT_TRUE(ListSubFolders(ctx_, "C:\\ARC\\", entries));
+    ASSERT_TRUE(ListSubFolders(ctx_.Process.Files, "C:\\ARC\\", entries));
     ASSERT_EQ(entries.size(), 1u);
-    ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\ARC\\" + kLog + "\\", entries));
+    ASSERT_TRUE(ListPlainFiles(ctx_.Process.Files, "C:\\ARC\\" + kLog + "\\", entries));
     std::vector<std::string> names;
     for (const FolderEntry& e : entries) names.push_back(e.name);
     std::sort(names.begin(), names.end());
@@ -176,13 +177,14 @@ TEST_F(Cp932NamesTest, ListsEveryNameAndNamesThoseItCan) {
 TEST_F(Cp932NamesTest, CopiesEachFileUnderTheBytesOfItsName) {
   InAndOutOfARun([&](const std::string& pass) {
     const std::string dst = "DST" + pass;
-    ASSERT_TRUE(CreateFolder(ctx_, "C:\\" + dst));
+    ASSERT_TRUE(CreateFolder(ctx_.Process.Files, "C:\\" + dst));
     std::vector<FolderEntry> files;
-    ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\ARC\\", files));
+    ASSERT_TRUE(ListPlainFiles(ctx_.Process.Files, "C:\\ARC\\", files));
     for (const FolderEntry& file : files) {
       const std::string to = "C:\\" + dst + "\\";
-      const Status copied = file.has_name ? CopyFile(ctx_, "C:\\ARC\\" + file.name, to + file.name)
-                                          : CopyHostFile(ctx_, "C:\\ARC\\", file, to);
+      const Status copied =
+          file.has_name ? CopyFile(ctx_.Process.Files, "C:\\ARC\\" + file.name, to + file.name)
+                        : CopyHostFile(ctx_.Process.Files, "C:\\ARC\\", file, to);
       ASSERT_TRUE(copied) << Utf8(copied.text);
     }
     std::vector<std::string> names = ws_.Names("ARC");
@@ -200,10 +202,13 @@ TEST_F(Cp932NamesTest, AnEntryOfEitherSpellingIsReplacedNotJoined) {
   ws_.Put("DST/" + kHyoUtf8 + ".txt", "old, in UTF-8");
   ws_.Put("ARC/" + kHyo + ".txt", "new");
   InAndOutOfARun([&](const std::string&) {
-    ASSERT_TRUE(CopyFile(ctx_, "C:\\ARC\\" + kMemo + ".txt", "C:\\DST\\" + kMemo + ".txt"));
-    ASSERT_TRUE(CopyFile(ctx_, "C:\\ARC\\" + kGeo + ".txt", "C:\\DST\\" + kGeo + ".txt"));
-    ASSERT_TRUE(CopyFile(ctx_, "C:\\ARC\\" + kHyo + ".txt", "C:\\DST\\" + kHyo + ".txt"));
-    ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\DST\\" + kMemo + ".txt", "written"));
+    ASSERT_TRUE(
+        CopyFile(ctx_.Process.Files, "C:\\ARC\\" + kMemo + ".txt", "C:\\DST\\" + kMemo + ".txt"));
+    ASSERT_TRUE(
+        CopyFile(ctx_.Process.Files, "C:\\ARC\\" + kGeo + ".txt", "C:\\DST\\" + kGeo + ".txt"));
+    ASSERT_TRUE(
+        CopyFile(ctx_.Process.Files, "C:\\ARC\\" + kHyo + ".txt", "C:\\DST\\" + kHyo + ".txt"));
+    ASSERT_TRUE(WriteWholeFile(ctx_.Process.Files, "C:\\DST\\" + kMemo + ".txt", "written"));
     EXPECT_EQ(ws_.Names("DST"),
               (std::vector<std::string>{kMemo + ".TXT", kGeo + ".txt", kHyoUtf8 + ".txt"}));
     EXPECT_EQ(ws_.Get("DST/" + kMemo + ".TXT"), "written");
@@ -218,22 +223,22 @@ TEST_F(Cp932NamesTest, WhatTheProgramCreatesIsNamedInUtf8) {
   InAndOutOfARun([&](const std::string& pass) {
     const std::string n = "NEW" + pass;
     const std::string at = "C:\\" + n + "\\";
-    ASSERT_TRUE(CreateFolder(ctx_, "C:\\" + n));
-    ASSERT_TRUE(CreateFolder(ctx_, at + kLog));
-    ASSERT_TRUE(WriteWholeFile(ctx_, at + kLog + "\\" + kDocs + ".txt", "docs"));
-    ASSERT_TRUE(CreateIfMissing(ctx_, at + kHyo + ".txt"));
-    ASSERT_TRUE(ReplaceFileSafely(ctx_, at + kGeo + ".txt", "geo"));
+    ASSERT_TRUE(CreateFolder(ctx_.Process.Files, "C:\\" + n));
+    ASSERT_TRUE(CreateFolder(ctx_.Process.Files, at + kLog));
+    ASSERT_TRUE(WriteWholeFile(ctx_.Process.Files, at + kLog + "\\" + kDocs + ".txt", "docs"));
+    ASSERT_TRUE(CreateIfMissing(ctx_.Process.Files, at + kHyo + ".txt"));
+    ASSERT_TRUE(ReplaceFileSafely(ctx_.Process.Files, at + kGeo + ".txt", "geo"));
     EXPECT_EQ(ws_.Names(n),
               (std::vector<std::string>{kGeoUtf8 + ".txt", kLogUtf8, kHyoUtf8 + ".txt"}));
     EXPECT_EQ(ws_.Names(n + "/" + kLogUtf8), std::vector<std::string>{kDocsUtf8 + ".txt"});
     // A copy under another name is a file the program makes.
-    ASSERT_TRUE(CopyFile(ctx_, "C:\\ARC\\" + kMemo + ".txt", at + kDocs + ".txt"));
+    ASSERT_TRUE(CopyFile(ctx_.Process.Files, "C:\\ARC\\" + kMemo + ".txt", at + kDocs + ".txt"));
     EXPECT_EQ(ws_.Get(n + "/" + kDocsUtf8 + ".txt"), "memo");
 
-    ASSERT_TRUE(CopyFile(ctx_, "C:\\ARC\\" + kMemo + ".txt", at + kMemo + ".txt"));
+    ASSERT_TRUE(CopyFile(ctx_.Process.Files, "C:\\ARC\\" + kMemo + ".txt", at + kMemo + ".txt"));
     EXPECT_EQ(ws_.Get(n + "/" + kMemo + ".txt"), "memo");  // a copy under its own name
-    ASSERT_TRUE(RenameFile(ctx_, at + kMemo + ".txt", at + kMemo + ".TXT"));
-    ASSERT_TRUE(RenameFile(ctx_, at + kGeo + ".txt", at + kGeo + ".TXT"));
+    ASSERT_TRUE(RenameFile(ctx_.Process.Files, at + kMemo + ".txt", at + kMemo + ".TXT"));
+    ASSERT_TRUE(RenameFile(ctx_.Process.Files, at + kGeo + ".txt", at + kGeo + ".TXT"));
     EXPECT_TRUE(ws_.Exists(n + "/" + kMemo + ".TXT"));
     EXPECT_TRUE(ws_.Exists(n + "/" + kGeoUtf8 + ".TXT"));
     EXPECT_FALSE(ws_.Exists(n + "/" + kMemo + ".txt"));
@@ -270,26 +275,27 @@ TEST_F(Cp932NamesTest, BothSpellingsOfOneNameAreAClash) {
   InAndOutOfARun([&](const std::string&) {
     for (const Case& c : cases) {
       SCOPED_TRACE(Utf8(c.path));
-      const ResolvedPath r = ResolvePath(ctx_, c.path);
+      const ResolvedPath r = ResolvePath(ctx_.Process.Files, c.path);
       ASSERT_EQ(r.problem, PathProblem::kCaseClash);
       EXPECT_EQ(marked_pair(r.clash_a, r.clash_b), both_spellings(c.name));
       EXPECT_EQ(r.status.text,
                 Cp932Text(texts::kNameClash) + c.folder + r.clash_a + and_ + c.folder + r.clash_b);
     }
     std::string a, b;
-    ASSERT_TRUE(FindCaseClash(ctx_, "C:\\BOTH\\", a, b));
+    ASSERT_TRUE(FindCaseClash(ctx_.Process.Files, "C:\\BOTH\\", a, b));
     EXPECT_EQ(marked_pair(a, b), both_spellings(kHyo + ".txt"));
-    EXPECT_FALSE(FindCaseClash(ctx_, "C:\\ARC\\", a, b));
+    EXPECT_FALSE(FindCaseClash(ctx_.Process.Files, "C:\\ARC\\", a, b));
 
     // Nothing is copied onto either.
-    const Status copied = CopyFile(ctx_, "C:\\ARC\\" + kHyo + ".txt", "C:\\BOTH\\" + kHyo + ".txt");
+    const Status copied =
+        CopyFile(ctx_.Process.Files, "C:\\ARC\\" + kHyo + ".txt", "C:\\BOTH\\" + kHyo + ".txt");
     EXPECT_TRUE(copied.text.starts_with(Cp932Text(texts::kNameClash))) << Utf8(copied.text);
     std::vector<FolderEntry> files;
-    ASSERT_TRUE(ListPlainFiles(ctx_, "C:\\ARC\\", files));
+    ASSERT_TRUE(ListPlainFiles(ctx_.Process.Files, "C:\\ARC\\", files));
     const auto hyo = std::find_if(files.begin(), files.end(),
                                   [](const FolderEntry& e) { return e.name == kHyo + ".txt"; });
     ASSERT_NE(hyo, files.end());
-    const Status by_host = CopyHostFile(ctx_, "C:\\ARC\\", *hyo, "C:\\BOTH\\");
+    const Status by_host = CopyHostFile(ctx_.Process.Files, "C:\\ARC\\", *hyo, "C:\\BOTH\\");
     EXPECT_TRUE(by_host.text.starts_with(Cp932Text(texts::kNameClash))) << Utf8(by_host.text);
     EXPECT_EQ(ws_.Snapshot("BOTH"), before);
   });
@@ -297,7 +303,7 @@ TEST_F(Cp932NamesTest, BothSpellingsOfOneNameAreAClash) {
   ws_.Put("CASE/" + kHyo + ".txt", "1");
   ws_.Put("CASE/" + kHyo + ".TXT", "2");
   std::string a, b;
-  ASSERT_TRUE(FindCaseClash(ctx_, "C:\\CASE\\", a, b));
+  ASSERT_TRUE(FindCaseClash(ctx_.Process.Files, "C:\\CASE\\", a, b));
   EXPECT_EQ(marked_pair(a, b), marked_pair(kHyo + ".TXT", kHyo + ".txt"));
 }
 

@@ -46,27 +46,27 @@ class ListingsTest : public ::testing::Test {
     root_.Put("DATA/\x92\x8C\x8F\xF3\x90\x7D/N1A.TXT", "log\r\n");
     root_.Put("SP/\xE8\xA1\xA8.txt", "utf-8");
     root_.Put("SP/\x95\x5C.txt", "cp932");
-    ctx_.Drives.Set('C', root_.Root());
-    ctx_.CurrentDrive = 'C';
-    ctx_.Fs = &fs_;
+    ctx_.Process.Files.Drives.Set('C', root_.Root());
+    ctx_.Process.Files.CurrentDrive = 'C';
+    ctx_.Process.Files.Fs = &fs_;
   }
 
   // What a resolution without the run's listings says: the disk as it is
   // (looked at past the counting file system).
   ResolvedPath Fresh(const std::string& path) {
-    FolderListings* listings = ctx_.Listings;
-    ctx_.Listings = nullptr;
-    ctx_.Fs = &RealHostFs();
-    ResolvedPath r = ResolvePath(ctx_, path);
-    ctx_.Listings = listings;
-    ctx_.Fs = &fs_;
+    FolderListings* listings = ctx_.Process.Files.Listings;
+    ctx_.Process.Files.Listings = nullptr;
+    ctx_.Process.Files.Fs = &RealHostFs();
+    ResolvedPath r = ResolvePath(ctx_.Process.Files, path);
+    ctx_.Process.Files.Listings = listings;
+    ctx_.Process.Files.Fs = &fs_;
     return r;
   }
 
   // Resolves path through the run's listings and checks that the answer is the
   // disk's, in every part.
   void ExpectTrue(const std::string& path, const std::string& where) {
-    const ResolvedPath cached = ResolvePath(ctx_, path);
+    const ResolvedPath cached = ResolvePath(ctx_.Process.Files, path);
     const ResolvedPath fresh = Fresh(path);
     EXPECT_EQ(cached.problem, fresh.problem) << where << ": " << path;
     EXPECT_EQ(cached.host, fresh.host) << where << ": " << path;
@@ -118,12 +118,12 @@ class ChangeTest : public ListingsTest, public ::testing::WithParamInterface<Cha
 
 TEST_P(ChangeTest, ListingStaysTrueAfterTheRunsOwnChange) {
   const ChangeCase& c = GetParam();
-  RunListings listings(ctx_);
+  RunListings listings(ctx_.Process.Files);
   // Every folder concerned is listed before the change.
   for (const char* probe : kProbes) ExpectTrue(probe, "before");
   const uint64_t lists_before = fs_.Count(FsOp::kList);
 
-  const Status s = c.change(ctx_, fs_);
+  const Status s = c.change(ctx_.Process.Files, fs_);
   EXPECT_EQ(static_cast<bool>(s), c.succeeds) << Cp932ToUtf8Lossy(s.text);
   for (const char* probe : kProbes) ExpectTrue(probe, "after");
   EXPECT_EQ(fs_.Count(FsOp::kList) - lists_before, c.new_listings);
@@ -295,7 +295,7 @@ TEST_F(ListingsTest, ResolutionAndClashRefusalAreUnchanged) {
       "C:\\sp\\\x95\x5C.TXT",
       "C:\\SP\\\xFA\x5C",
   };
-  RunListings listings(ctx_);
+  RunListings listings(ctx_.Process.Files);
   for (int pass = 0; pass < 2; ++pass) {  // the first lists, the second answers from listings
     for (const std::string& path : paths) ExpectTrue(path, "pass " + std::to_string(pass));
   }
@@ -305,11 +305,11 @@ TEST_F(ListingsTest, ResolutionAndClashRefusalAreUnchanged) {
   FolderEntry entry;
   entry.name = entry.host_name = "A.txt";
   entry.kind = EntryKind::kFile;
-  const Status cached = CopyHostFile(ctx_, "C:\\DATA\\B-1\\", entry, "C:\\CL\\");
-  FolderListings* on = ctx_.Listings;
-  ctx_.Listings = nullptr;
-  const Status fresh = CopyHostFile(ctx_, "C:\\DATA\\B-1\\", entry, "C:\\CL\\");
-  ctx_.Listings = on;
+  const Status cached = CopyHostFile(ctx_.Process.Files, "C:\\DATA\\B-1\\", entry, "C:\\CL\\");
+  FolderListings* on = ctx_.Process.Files.Listings;
+  ctx_.Process.Files.Listings = nullptr;
+  const Status fresh = CopyHostFile(ctx_.Process.Files, "C:\\DATA\\B-1\\", entry, "C:\\CL\\");
+  ctx_.Process.Files.Listings = on;
   EXPECT_FALSE(cached);
   EXPECT_EQ(cached.text, fresh.text);
   EXPECT_EQ(cached.text.rfind(Cp932Text(texts::kNameClash), 0), 0u) << cached.text;
@@ -336,49 +336,51 @@ uint64_t ListingsOfACopy(FileServices& ctx, FaultyHostFs& fs, const Workspace& r
 TEST_F(ListingsTest, ACopyListsEachFolderOnceHoweverManyFiles) {
   uint64_t small = 0, large = 0;
   {
-    RunListings listings(ctx_);
-    small = ListingsOfACopy(ctx_, fs_, root_, 10);
+    RunListings listings(ctx_.Process.Files);
+    small = ListingsOfACopy(ctx_.Process.Files, fs_, root_, 10);
   }
   {
-    RunListings listings(ctx_);
-    large = ListingsOfACopy(ctx_, fs_, root_, 200);
+    RunListings listings(ctx_.Process.Files);
+    large = ListingsOfACopy(ctx_.Process.Files, fs_, root_, 200);
   }
   EXPECT_EQ(small, large);
   EXPECT_LE(large, 3u);  // the drive root, SRC and DST
   // Outside a run every new name of the destination is looked for afresh.
-  EXPECT_GE(ListingsOfACopy(ctx_, fs_, root_, 200), 200u);
+  EXPECT_GE(ListingsOfACopy(ctx_.Process.Files, fs_, root_, 200), 200u);
 }
 
 TEST_F(ListingsTest, OnlyForTheSpanOfARun) {
   {
-    RunListings listings(ctx_);
-    FolderListings* outer = ctx_.Listings;
+    RunListings listings(ctx_.Process.Files);
+    FolderListings* outer = ctx_.Process.Files.Listings;
     ASSERT_NE(outer, nullptr);
     {
-      RunListings inner(ctx_);  // a run inside a run keeps the outer listings
-      EXPECT_EQ(ctx_.Listings, outer);
+      RunListings inner(ctx_.Process.Files);  // a run inside a run keeps the outer listings
+      EXPECT_EQ(ctx_.Process.Files.Listings, outer);
     }
-    EXPECT_EQ(ctx_.Listings, outer);
-    EXPECT_EQ(ResolvePath(ctx_, "C:\\DATA\\B-1\\NEW.TXT").kind, EntryKind::kMissing);
+    EXPECT_EQ(ctx_.Process.Files.Listings, outer);
+    EXPECT_EQ(ResolvePath(ctx_.Process.Files, "C:\\DATA\\B-1\\NEW.TXT").kind, EntryKind::kMissing);
   }
-  EXPECT_EQ(ctx_.Listings, nullptr);
+  EXPECT_EQ(ctx_.Process.Files.Listings, nullptr);
   // Another process adds a file: outside the run it is seen at once (the
   // window's folder lists between runs).
   root_.Put("DATA/B-1/new.txt", "theirs");
-  const ResolvedPath r = ResolvePath(ctx_, "C:\\DATA\\B-1\\NEW.TXT");
+  const ResolvedPath r = ResolvePath(ctx_.Process.Files, "C:\\DATA\\B-1\\NEW.TXT");
   EXPECT_EQ(r.kind, EntryKind::kFile);
   EXPECT_EQ(r.host, root_.Path("DATA/B-1/new.txt"));
 }
 
 TEST_F(ListingsTest, TakingAFoldersLockListsItAfresh) {
-  RunListings listings(ctx_);
-  EXPECT_EQ(ResolvePath(ctx_, "C:\\DATA\\B-2\\XKISHITU.TXT").kind, EntryKind::kMissing);
+  RunListings listings(ctx_.Process.Files);
+  EXPECT_EQ(ResolvePath(ctx_.Process.Files, "C:\\DATA\\B-2\\XKISHITU.TXT").kind,
+            EntryKind::kMissing);
   // Another process, holding the lock, writes a table in its own letter case.
   root_.Put("DATA/B-2/xkishitu.txt", "theirs");
-  EXPECT_EQ(ResolvePath(ctx_, "C:\\DATA\\B-2\\XKISHITU.TXT").kind, EntryKind::kMissing);
+  EXPECT_EQ(ResolvePath(ctx_.Process.Files, "C:\\DATA\\B-2\\XKISHITU.TXT").kind,
+            EntryKind::kMissing);
   FolderLock lock;
-  ASSERT_TRUE(lock.Acquire(ctx_, "C:\\DATA\\B-2\\", "LOCK"));
-  const ResolvedPath r = ResolvePath(ctx_, "C:\\DATA\\B-2\\XKISHITU.TXT");
+  ASSERT_TRUE(lock.Acquire(ctx_.Process.Files, "C:\\DATA\\B-2\\", "LOCK"));
+  const ResolvedPath r = ResolvePath(ctx_.Process.Files, "C:\\DATA\\B-2\\XKISHITU.TXT");
   EXPECT_EQ(r.kind, EntryKind::kFile);
   EXPECT_EQ(r.host, root_.Path("DATA/B-2/xkishitu.txt"));
   ExpectTrue("C:\\DATA\\B-2\\LOCK", "after the lock");
@@ -396,8 +398,8 @@ class RaceTest : public ListingsTest, public ::testing::WithParamInterface<RaceC
 TEST_P(RaceTest, AFolderMadeByAnotherProcessIsAFolder) {
   const RaceCase& c = GetParam();
   std::optional<RunListings> listings;
-  if (c.run) listings.emplace(ctx_);
-  ASSERT_EQ(ResolvePath(ctx_, "C:\\NEW").kind, EntryKind::kMissing);
+  if (c.run) listings.emplace(ctx_.Process.Files);
+  ASSERT_EQ(ResolvePath(ctx_.Process.Files, "C:\\NEW").kind, EntryKind::kMissing);
   fs_.SetHook([&](const testing::FsCall& call) {
     if (call.op == FsOp::kMakeFolder && call.path == root_.Path("NEW")) {
       if (c.theirs_is_file) {
@@ -408,7 +410,7 @@ TEST_P(RaceTest, AFolderMadeByAnotherProcessIsAFolder) {
     }
     return 0;
   });
-  const Status s = CreateFolder(ctx_, "C:\\NEW");
+  const Status s = CreateFolder(ctx_.Process.Files, "C:\\NEW");
   fs_.SetHook(nullptr);
   if (c.theirs_is_file) {
     EXPECT_FALSE(s);
@@ -418,8 +420,8 @@ TEST_P(RaceTest, AFolderMadeByAnotherProcessIsAFolder) {
     return;
   }
   ASSERT_TRUE(s) << Cp932ToUtf8Lossy(s.text);
-  EXPECT_EQ(ResolvePath(ctx_, "C:\\NEW").kind, EntryKind::kFolder);
-  ASSERT_TRUE(WriteWholeFile(ctx_, "C:\\NEW\\X1.txt", "x"));
+  EXPECT_EQ(ResolvePath(ctx_.Process.Files, "C:\\NEW").kind, EntryKind::kFolder);
+  ASSERT_TRUE(WriteWholeFile(ctx_.Process.Files, "C:\\NEW\\X1.txt", "x"));
   EXPECT_EQ(root_.Get("NEW/X1.txt"), "x");
 }
 
@@ -446,7 +448,7 @@ TEST_P(ReadableTest, AFolderThatCannotBeListedIsUnreadableWithTheReason) {
   fs_.SetHook([&](const testing::FsCall& call) {
     return call.op == FsOp::kList && call.path == root_.Path("DATA/B-1") ? c.list_error : 0;
   });
-  const Status s = CheckFolderReadable(ctx_, c.folder);
+  const Status s = CheckFolderReadable(ctx_.Process.Files, c.folder);
   if (c.reason.empty()) {
     EXPECT_TRUE(s) << Cp932ToUtf8Lossy(s.text);
     return;
@@ -471,7 +473,7 @@ TEST_F(ListingsTest, UnreadableForARarerReasonGivesTheSystemsWords) {
   fs_.SetHook([&](const testing::FsCall& call) {
     return call.op == FsOp::kList && call.path == root_.Path("DATA/B-1") ? -EUCLEAN : 0;
   });
-  const Status s = CheckFolderReadable(ctx_, "C:\\DATA\\B-1\\");
+  const Status s = CheckFolderReadable(ctx_.Process.Files, "C:\\DATA\\B-1\\");
   EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotReadFolder) + "C:\\DATA\\B-1\\" +
                              Cp932Text(texts::kReasonOther) + std::to_string(EUCLEAN) + ": ",
                          0),

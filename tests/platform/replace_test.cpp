@@ -27,8 +27,8 @@ class ReplaceTest : public ::testing::Test {
   void SetUp() override {
     ws_.MakeFolder("PAT");
     ws_.Put("PAT/KISHITU.TXT", kOld);
-    ws_.MapDrive(ctx_.Drives, 'C');
-    ctx_.Fs = &fs_;
+    ws_.MapDrive(ctx_.Process.Files.Drives, 'C');
+    ctx_.Process.Files.Fs = &fs_;
   }
   testing::Workspace ws_;
   FaultyHostFs fs_;
@@ -36,7 +36,7 @@ class ReplaceTest : public ::testing::Test {
 };
 
 TEST_F(ReplaceTest, ReplacesAndLeavesNoTemporaryFile) {
-  const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\pat\\kishitu.txt", kNew);
+  const ReplaceStatus s = ReplaceFileSafely(ctx_.Process.Files, "C:\\pat\\kishitu.txt", kNew);
   ASSERT_TRUE(s);
   EXPECT_TRUE(s.replaced);
   EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
@@ -44,7 +44,7 @@ TEST_F(ReplaceTest, ReplacesAndLeavesNoTemporaryFile) {
   EXPECT_GE(fs_.Count(FsOp::kSync), 1u);
   EXPECT_EQ(fs_.Count(FsOp::kSyncFolder), 1u);
 
-  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\XKISHITU.TXT", "x"));  // a new file
+  ASSERT_TRUE(ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT\\XKISHITU.TXT", "x"));  // a new file
   EXPECT_EQ(ws_.Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
 }
 
@@ -65,7 +65,7 @@ TEST_F(ReplaceTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
   for (const auto& c : cases) {
     fs_.Reset();
     c.arm(fs_);
-    const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    const ReplaceStatus s = ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT\\KISHITU.TXT", kNew);
     EXPECT_FALSE(s) << c.what;
     EXPECT_FALSE(s.replaced) << c.what;
     EXPECT_EQ(s.text.rfind(Cp932Text(texts::kCannotWrite) + "C:\\PAT\\KISHITU.TXT", 0), 0u)
@@ -92,7 +92,7 @@ TEST_F(ReplaceTest, FolderSyncFailureAfterTheRenameSaysTheFileIsReplaced) {
     ws_.Put("PAT/KISHITU.TXT", kOld);
     fs_.Reset();
     fs_.FailNth(FsOp::kSyncFolder, 1, c.err);
-    const ReplaceStatus s = ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);
+    const ReplaceStatus s = ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT\\KISHITU.TXT", kNew);
     EXPECT_FALSE(s) << c.what;
     EXPECT_TRUE(s.replaced) << c.what;
     EXPECT_EQ(s.text,
@@ -108,7 +108,7 @@ TEST_F(ReplaceTest, FolderSyncFailureAfterTheRenameSaysTheFileIsReplaced) {
 // on is lost, no clean-up runs. The file is the old one or the new one, whole.
 TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
   fs_.Reset();
-  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kOld));
+  ASSERT_TRUE(ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT\\KISHITU.TXT", kOld));
   const uint64_t changes = fs_.MutatingCalls();
   ASSERT_GE(changes, 5u);  // open, write, sync, rename, folder sync at least
   for (uint64_t k = 1; k <= changes; ++k) {
@@ -119,7 +119,8 @@ TEST_F(ReplaceTest, KilledAtAnyInstantLeavesOldOrNewBytes) {
       if (!testing::IsMutating(call.op, call.flags)) return 0;
       return ++seen >= k ? -EIO : 0;
     });
-    (void)ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew);  // judged by what it leaves
+    (void)ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT\\KISHITU.TXT",
+                            kNew);  // judged by what it leaves
     const std::string bytes = ws_.Get("PAT/KISHITU.TXT");
     EXPECT_TRUE(bytes == kOld || bytes == kNew) << "killed before change " << k;
     // What a killed process leaves is a dot file, never taken for a table.
@@ -134,16 +135,16 @@ TEST_F(ReplaceTest, KeepsThePermissionsOfTheOldFile) {
   const std::string file = ws_.Path("PAT/KISHITU.TXT");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write);
-  ASSERT_TRUE(ReplaceFileSafely(ctx_, "C:\\PAT\\KISHITU.TXT", kNew));
+  ASSERT_TRUE(ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT\\KISHITU.TXT", kNew));
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                 fs::perms::group_read | fs::perms::group_write);
   EXPECT_EQ(ws_.Get("PAT/KISHITU.TXT"), kNew);
 }
 
 TEST_F(ReplaceTest, RefusesWhatIsNoFile) {
-  EXPECT_FALSE(ReplaceFileSafely(ctx_, "C:\\PAT", "x"));
-  EXPECT_FALSE(ReplaceFileSafely(ctx_, "C:\\NONE\\KISHITU.TXT", "x"));
-  EXPECT_FALSE(ReplaceFileSafely(ctx_, "Q:\\KISHITU.TXT", "x"));
+  EXPECT_FALSE(ReplaceFileSafely(ctx_.Process.Files, "C:\\PAT", "x"));
+  EXPECT_FALSE(ReplaceFileSafely(ctx_.Process.Files, "C:\\NONE\\KISHITU.TXT", "x"));
+  EXPECT_FALSE(ReplaceFileSafely(ctx_.Process.Files, "Q:\\KISHITU.TXT", "x"));
   EXPECT_EQ(ws_.Names("PAT"), std::vector<std::string>{"KISHITU.TXT"});
 }
 

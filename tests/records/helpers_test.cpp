@@ -21,36 +21,36 @@ const std::string kSo = "\x83\x5C";
 
 class HelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override { ws_.MapDrive(ctx_.Drives, 'C'); }
+  void SetUp() override { ws_.MapDrive(ctx_.Process.Files.Drives, 'C'); }
   testing::Workspace ws_;
   Context ctx_;
 };
 
 TEST_F(HelpersTest, SysDirIsTheSystemDirectoryInDriveForm) {
   ws_.MakeFolder("sys");
-  ctx_.SystemDir = ws_.Path("sys");
-  EXPECT_EQ(SysDir(ctx_), "C:\\sys");
-  ctx_.SystemDir = ws_.Path("sys") + "/";
-  EXPECT_EQ(SysDir(ctx_), "C:\\sys");
+  ctx_.Process.Files.SystemDir = ws_.Path("sys");
+  EXPECT_EQ(SysDir(ctx_.Process.Files), "C:\\sys");
+  ctx_.Process.Files.SystemDir = ws_.Path("sys") + "/";
+  EXPECT_EQ(SysDir(ctx_.Process.Files), "C:\\sys");
   // The root of a drive: "C:", so that "\Dozozi32.ini" can follow.
-  ctx_.SystemDir = ws_.Root();
-  EXPECT_EQ(SysDir(ctx_), "C:");
+  ctx_.Process.Files.SystemDir = ws_.Root();
+  EXPECT_EQ(SysDir(ctx_.Process.Files), "C:");
 }
 
 TEST_F(HelpersTest, SysDirKeepsANameEndingInTheSecondByteOfACharacter) {
   // 表 in UTF-8 on the host; its code page 932 form ends with 0x5C.
   ws_.MakeFolder("\xE8\xA1\xA8");
-  ctx_.SystemDir = ws_.Path("\xE8\xA1\xA8");
-  EXPECT_EQ(SysDir(ctx_), "C:\\" + kHyo);
+  ctx_.Process.Files.SystemDir = ws_.Path("\xE8\xA1\xA8");
+  EXPECT_EQ(SysDir(ctx_.Process.Files), "C:\\" + kHyo);
 }
 
 TEST_F(HelpersTest, SysDirOutsideEveryDriveIsEmpty) {
-  ctx_.Drives.Set('Z', ws_.Path("elsewhere"));
-  ctx_.Drives.Set('C', ws_.Path("data"));
-  ctx_.SystemDir = ws_.Path("sys");
-  EXPECT_EQ(SysDir(ctx_), "");
-  ctx_.SystemDir.clear();
-  EXPECT_EQ(SysDir(ctx_), "");
+  ctx_.Process.Files.Drives.Set('Z', ws_.Path("elsewhere"));
+  ctx_.Process.Files.Drives.Set('C', ws_.Path("data"));
+  ctx_.Process.Files.SystemDir = ws_.Path("sys");
+  EXPECT_EQ(SysDir(ctx_.Process.Files), "");
+  ctx_.Process.Files.SystemDir.clear();
+  EXPECT_EQ(SysDir(ctx_.Process.Files), "");
 }
 
 TEST(QPRTrim, DropsTrailingBlanksOnly) {

@@ -22,21 +22,21 @@ namespace {
 
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ws_.MapDrive(ctx_.Drives, 'C'); }
-  void TearDown() override { CloseRecordFile(ctx_); }
+  void SetUp() override { ws_.MapDrive(ctx_.Process.Files.Drives, 'C'); }
+  void TearDown() override { CloseRecordFile(ctx_.Run.Records); }
 
   void Write(const std::string& name, const std::string& bytes) { ws_.Put(name, bytes); }
   bool Exists(const std::string& name) { return ws_.Exists(name); }
   // Opens C:\name, which must be there.
   void Open(const std::string& name, const std::string& bytes) {
     Write(name, bytes);
-    ASSERT_EQ(OpenRecordFile(ctx_, "C:\\" + name), 0);
+    ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\" + name), 0);
   }
   int32_t Read(int fields, int slot = 0) {
-    ReadRecord(ctx_, fields, slot);
-    return ctx_.RecordPositions[slot];
+    ReadRecord(ctx_.Run.Records, fields, slot);
+    return ctx_.Run.Records.RecordPositions[slot];
   }
-  const std::string& Field(int i) { return ctx_.FieldBuffer[i]; }
+  const std::string& Field(int i) { return ctx_.Run.Records.FieldBuffer[i]; }
 
   testing::Workspace ws_;
   Context ctx_;
@@ -44,33 +44,33 @@ class RecordFileTest : public ::testing::Test {
 
 TEST_F(RecordFileTest, EmptyFileIsDeletedAndMissing) {
   Write("N1A.TXT", "");
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 1);
   EXPECT_FALSE(Exists("N1A.TXT"));
   EXPECT_EQ(Read(8), kEndMark);
 }
 
 TEST_F(RecordFileTest, MissingFileLeavesNoTrace) {
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\NOFOLDER\\N1A.TXT"), 1);
-  EXPECT_EQ(OpenRecordFile(ctx_, "Q:\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\NOFOLDER\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "Q:\\N1A.TXT"), 1);
   EXPECT_TRUE(ws_.Names().empty());
 }
 
 TEST_F(RecordFileTest, FolderOfThatNameIsMissingAndStays) {
   ws_.MakeFolder("N1A.TXT");
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 1);
   EXPECT_TRUE(ws_.IsFolder("N1A.TXT"));
 }
 
 TEST_F(RecordFileTest, PathThroughAPlainFileIsMissing) {
   Write("N1A.TXT", "1,2\r\n");
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT\\X.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT\\X.TXT"), 1);
   EXPECT_TRUE(Exists("N1A.TXT"));
 }
 
 TEST_F(RecordFileTest, OneByteFileHoldsNoRecord) {
   Open("N1A.TXT", "7");
-  ctx_.FieldBuffer[1] = "before";
+  ctx_.Run.Records.FieldBuffer[1] = "before";
   EXPECT_EQ(Read(2), kEndMark);
   EXPECT_EQ(Field(1), "before");
   EXPECT_TRUE(Exists("N1A.TXT"));
@@ -106,14 +106,14 @@ TEST_F(RecordFileTest, NoPhantomRecordAtTheEnd) {
     EXPECT_EQ(Field(1), "c");
     EXPECT_EQ(Field(2), "d");
     EXPECT_EQ(Read(2, 5), kEndMark) << "tail of " << tail.size() << " bytes";
-    CloseRecordFile(ctx_);
+    CloseRecordFile(ctx_.Run.Records);
   }
 }
 
 TEST_F(RecordFileTest, QuotedBlankAndEmptyFields) {
   Open("N11.TXT", "\"a,b\", c ,,\"x\" y\r\n");
-  ctx_.FieldBuffer[3] = "old";
-  ctx_.FieldBuffer[5] = "untouched";
+  ctx_.Run.Records.FieldBuffer[3] = "old";
+  ctx_.Run.Records.FieldBuffer[5] = "untouched";
   EXPECT_EQ(Read(4), 1);
   EXPECT_EQ(Field(1), "a,b");
   EXPECT_EQ(Field(2), "c");
@@ -146,23 +146,23 @@ TEST_F(RecordFileTest, EmptyLastFieldOfEachRecordIsEmpty) {
 }
 
 TEST_F(RecordFileTest, SlotsAreIndependentAndClosedFileEnds) {
-  ctx_.RecordPositions[4] = 123;
+  ctx_.Run.Records.RecordPositions[4] = 123;
   EXPECT_EQ(Read(2, 3), kEndMark);  // nothing open
   Open("N6.TXT", "1,2\r\n");
   EXPECT_EQ(Read(2, 20), 1);
-  EXPECT_EQ(ctx_.RecordPositions[4], 123);
-  CloseRecordFile(ctx_);
+  EXPECT_EQ(ctx_.Run.Records.RecordPositions[4], 123);
+  CloseRecordFile(ctx_.Run.Records);
   EXPECT_EQ(Read(2, 20), kEndMark);
   EXPECT_TRUE(Exists("N6.TXT"));
 }
 
 TEST_F(RecordFileTest, FieldCountIsLimitedToTheBuffer) {
   Open("N7.TXT", "1,2,3\r\n");
-  ReadRecord(ctx_, 500, 0);
-  EXPECT_EQ(ctx_.RecordPositions[0], 1);
+  ReadRecord(ctx_.Run.Records, 500, 0);
+  EXPECT_EQ(ctx_.Run.Records.RecordPositions[0], 1);
   EXPECT_EQ(Field(3), "3");
-  ReadRecord(ctx_, 2, 21);  // no such slot: nothing happens
-  ReadRecord(ctx_, 2, -1);
+  ReadRecord(ctx_.Run.Records, 2, 21);  // no such slot: nothing happens
+  ReadRecord(ctx_.Run.Records, 2, -1);
   EXPECT_EQ(Read(0), kEndMark);  // a count that reads nothing reads no record
 }
 
@@ -170,7 +170,7 @@ TEST_F(RecordFileTest, OpeningAgainStartsTheNewFile) {
   Write("B.TXT", "b1\r\n");
   Open("A.TXT", "a1\r\na2\r\n");
   EXPECT_EQ(Read(1), 1);
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\B.TXT"), 0);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\B.TXT"), 0);
   EXPECT_EQ(Read(1), 1);
   EXPECT_EQ(Field(1), "b1");
   EXPECT_EQ(Read(1), kEndMark);
@@ -213,8 +213,8 @@ TEST_P(RecordFileWindows, ReadsAsWhole) {
   for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                             std::size_t{64}, RecordFileState::kDefaultChunk}) {
     SCOPED_TRACE("window of " + std::to_string(chunk) + " bytes");
-    for (std::string& field : ctx_.FieldBuffer) field = "old";
-    ctx_.RecordFile.chunk = chunk;
+    for (std::string& field : ctx_.Run.Records.FieldBuffer) field = "old";
+    ctx_.Run.Records.RecordFile.chunk = chunk;
     Open("N1A.TXT", c.bytes);
     for (const std::vector<std::string>& record : c.records) {
       ASSERT_EQ(Read(c.fields), std::stoi(record[0]));
@@ -222,7 +222,7 @@ TEST_P(RecordFileWindows, ReadsAsWhole) {
     }
     EXPECT_EQ(Read(c.fields), kEndMark);
     EXPECT_EQ(Read(c.fields), kEndMark);
-    CloseRecordFile(ctx_);
+    CloseRecordFile(ctx_.Run.Records);
   }
 }
 
@@ -264,7 +264,7 @@ class RecordFileFaultTest : public RecordFileTest {
   void SetUp() override {
     RecordFileTest::SetUp();
     target_ = ws_.Path("N1A.TXT");
-    ctx_.Fs = &faulty_;
+    ctx_.Process.Files.Fs = &faulty_;
     Write("N1A.TXT", "1,2\r\n");
   }
   // Fails each open of the record file's host path with err, after `before`.
@@ -297,20 +297,20 @@ TEST_P(RecordFileUnreadableTest, IsAFailureAndTheFileStays) {
   const UnreadableCase& c = GetParam();
   faulty_.FailNth(c.op, 1, c.err);
   bool open = true;
-  const Status opened = OpenRecordFile(ctx_, c.path, open);
+  const Status opened = OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, c.path, open);
   ASSERT_FALSE(opened);
   EXPECT_FALSE(open);
   EXPECT_NE(opened.text.find(c.path), std::string::npos) << opened.text;
   EXPECT_NE(opened.text.find(testing::Sj(c.reason)), std::string::npos) << opened.text;
   EXPECT_EQ(faulty_.Count(testing::FsOp::kRemove), 0u);
   EXPECT_EQ(ws_.Get("N1A.TXT"), "1,2\r\n");
-  EXPECT_FALSE(ctx_.RecordFile.open);
+  EXPECT_FALSE(ctx_.Run.Records.RecordFile.open);
   EXPECT_EQ(Read(2), kEndMark);
   // The form that tells only whether a file is open says "not open", and
   // deletes nothing either.
   faulty_.Reset();
   faulty_.FailNth(c.op, 1, c.err);
-  EXPECT_EQ(OpenRecordFile(ctx_, c.path), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, c.path), 1);
   EXPECT_EQ(ws_.Get("N1A.TXT"), "1,2\r\n");
 }
 
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordFileFaultTest, FileVanishingAfterItsLengthIsMissing) {
   FailOpen(-ENOENT, [this] { ::unlink(target_.c_str()); });
-  EXPECT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 1);
+  EXPECT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 1);
   EXPECT_FALSE(Exists("N1A.TXT"));
   EXPECT_EQ(Read(2), kEndMark);
 }
@@ -348,30 +348,30 @@ TEST_F(RecordFileFaultTest, ReadErrorInTheMiddleEndsTheFile) {
   // it, and the second record, fails: the first record ends with its first
   // field, and the file ends there.
   Write("N1A.TXT", "1,2\r\n3,4\r\n");
-  ctx_.RecordFile.chunk = 4;
-  ctx_.FieldBuffer[2] = "before";
+  ctx_.Run.Records.RecordFile.chunk = 4;
+  ctx_.Run.Records.FieldBuffer[2] = "before";
   faulty_.FailNth(testing::FsOp::kRead, 2, -EIO, true);
-  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
-  EXPECT_TRUE(RecordFileFailure(ctx_));
+  ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 0);
+  EXPECT_TRUE(RecordFileFailure(ctx_.Run.Records));
   EXPECT_EQ(Read(2), 1);
   EXPECT_EQ(Field(1), "1");
   EXPECT_EQ(Field(2), "before");
   EXPECT_EQ(Read(2), kEndMark);
   EXPECT_TRUE(Exists("N1A.TXT"));
   // The early end is told, naming the file: what was read is not all of it.
-  const Status read = RecordFileFailure(ctx_);
+  const Status read = RecordFileFailure(ctx_.Run.Records);
   ASSERT_FALSE(read);
   EXPECT_NE(read.text.find("C:\\N1A.TXT"), std::string::npos);
   // A file opened afresh starts without it.
   faulty_.Reset();
-  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
-  EXPECT_TRUE(RecordFileFailure(ctx_));
+  ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 0);
+  EXPECT_TRUE(RecordFileFailure(ctx_.Run.Records));
 }
 
 TEST_F(RecordFileFaultTest, FileShrunkWhileReadEndsWhereItEnds) {
   Write("N1A.TXT", "1,2\r\n3,4\r\n5,6\r\n");
-  ctx_.RecordFile.chunk = 6;
-  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  ctx_.Run.Records.RecordFile.chunk = 6;
+  ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 0);
   ASSERT_EQ(::truncate(target_.c_str(), 7), 0);
   EXPECT_EQ(Read(2), 1);
   // "3," is read; the rest of what was there is gone.
@@ -386,14 +386,14 @@ TEST_F(RecordFileFaultTest, FileCutBeforeItsTailIsReadEndsWhereItNowEnds) {
   // tail: it is read as far as it now goes, and neither reported missing nor
   // deleted.
   Write("N1A.TXT", "1,2\r\n3,4\r\n5,6\r\n7,8\r\n");
-  ctx_.RecordFile.chunk = 6;
+  ctx_.Run.Records.RecordFile.chunk = 6;
   faulty_.SetHook([this](const testing::FsCall& call) {
     if (call.op == testing::FsOp::kPRead && call.index == 1) {
       EXPECT_EQ(::truncate(target_.c_str(), 8), 0);
     }
     return 0;
   });
-  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 0);
   EXPECT_EQ(Read(2), 1);
   EXPECT_EQ(Read(2), 6);
   EXPECT_EQ(Field(1), "3");
@@ -405,20 +405,20 @@ TEST_F(RecordFileFaultTest, FileCutBeforeItsTailIsReadEndsWhereItNowEnds) {
 TEST_F(RecordFileFaultTest, DescriptorIsHeldOnlyWhileTheFileIsOpen) {
   const auto opens = [this] { return faulty_.Count(testing::FsOp::kOpen); };
   const auto closes = [this] { return faulty_.Count(testing::FsOp::kClose); };
-  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 0);
   EXPECT_EQ(opens(), closes() + 1);
   // Opening again closes the file first; closing twice closes once.
-  ASSERT_EQ(OpenRecordFile(ctx_, "C:\\N1A.TXT"), 0);
+  ASSERT_EQ(OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records, "C:\\N1A.TXT"), 0);
   EXPECT_EQ(opens(), closes() + 1);
-  CloseRecordFile(ctx_);
-  CloseRecordFile(ctx_);
+  CloseRecordFile(ctx_.Run.Records);
+  CloseRecordFile(ctx_.Run.Records);
   EXPECT_EQ(opens(), closes());
   // A context that ends with its record file open closes it.
   {
     Context ctx;
-    ws_.MapDrive(ctx.Drives, 'C');
-    ctx.Fs = &faulty_;
-    ASSERT_EQ(OpenRecordFile(ctx, "C:\\N1A.TXT"), 0);
+    ws_.MapDrive(ctx.Process.Files.Drives, 'C');
+    ctx.Process.Files.Fs = &faulty_;
+    ASSERT_EQ(OpenRecordFile(ctx.Process.Files, ctx.Run.Records, "C:\\N1A.TXT"), 0);
     EXPECT_EQ(opens(), closes() + 1);
   }
   EXPECT_EQ(opens(), closes());
@@ -441,7 +441,7 @@ TEST_F(RecordFileTest, BytesInMemoryReadAsTheirFile) {
     for (bool in_memory : {false, true}) {
       std::vector<std::string>& got = in_memory ? from_bytes : from_file;
       if (in_memory) {
-        ASSERT_EQ(OpenRecordBytes(ctx_, "C:\\T.TXT", bytes), 0);
+        ASSERT_EQ(OpenRecordBytes(ctx_.Process.Files, ctx_.Run.Records, "C:\\T.TXT", bytes), 0);
       } else {
         Open("T.TXT", bytes);
       }
@@ -450,11 +450,11 @@ TEST_F(RecordFileTest, BytesInMemoryReadAsTheirFile) {
         got.push_back(std::to_string(at) + "|" + Field(1) + "|" + Field(2));
         if (at == kEndMark) break;
       }
-      CloseRecordFile(ctx_);
+      CloseRecordFile(ctx_.Run.Records);
     }
     EXPECT_EQ(from_bytes, from_file) << bytes;
   }
-  EXPECT_EQ(OpenRecordBytes(ctx_, "C:\\T.TXT", ""), 1);
+  EXPECT_EQ(OpenRecordBytes(ctx_.Process.Files, ctx_.Run.Records, "C:\\T.TXT", ""), 1);
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ struct Ran {
 };
 
 void PointAt(Context& ctx, const Workspace& ws, HostFs& fs) {
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Fs = &fs;
 }
 
 // The folders of only (one bit each) converted by runs of their own, in order.
@@ -124,7 +124,7 @@ Ran ConvertSome(const Workspace& ws, HostFs& fs, uint32_t only) {
     RecordingUi ui("C:\\OLD\\" + name, "C:\\NEW\\" + name);
     ui.AnswerWith(Answer::kYes);
     EXPECT_TRUE(RunStartUp(ctx, ui));
-    ran.outcomes.push_back(RunConversion(ctx, ui));
+    ran.outcomes.push_back(RunConversion(ctx.Process, ctx.Run, ui));
     for (const auto& event : ui.events) {
       if (event.kind == testing::UiEvent::kMessageBox) ran.messages.push_back(event.text);
     }
@@ -146,7 +146,7 @@ Ran Batch(const Workspace& ws, HostFs& fs) {
   EXPECT_TRUE(RunStartUp(ctx, ui));
   BatchOptions options;
   options.group_time = std::chrono::hours(1);
-  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+  const BatchResult result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
   Ran ran;
   for (const FolderOutcome& folder : result.folders) {
     ran.outcomes.push_back(folder.status == FolderStatus::kConverted     ? RunOutcome::kCompleted

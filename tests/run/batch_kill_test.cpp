@@ -80,9 +80,9 @@ TEST(BatchKillTest, KilledBeforeEveryChangeLosesAtMostTheGroupInProgress) {
     {
       // The next holder of the lock recovers what a killed commit left.
       Context next;
-      next.Drives.Set('C', ws.Path("c"));
+      next.Process.Files.Drives.Set('C', ws.Path("c"));
       FolderLock lock;
-      ASSERT_TRUE(LockPatternFolder(next, "C:\\PAT\\", lock));
+      ASSERT_TRUE(LockPatternFolder(next.Process.Files, "C:\\PAT\\", lock));
     }
     const auto state = std::find(allowed.begin(), allowed.end(), testing::PatternFolderOf(ws));
     ASSERT_NE(state, allowed.end());

@@ -40,9 +40,9 @@ BatchResult Batch(const Workspace& ws, std::size_t jobs, uint64_t stop_at,
                   uint64_t* asked = nullptr) {
   WithoutSyncs disk;
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &disk;
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Fs = &disk;
   RecordingUi ui;
   ui.AnswerWith(Answer::kYes);
   EXPECT_TRUE(RunStartUp(ctx, ui));
@@ -52,7 +52,7 @@ BatchResult Batch(const Workspace& ws, std::size_t jobs, uint64_t stop_at,
   options.group_time = std::chrono::hours(1);  // groups by their count alone
   options.jobs = jobs;
   options.stop_requested = [&] { return ++questions >= stop_at && stop_at != 0; };
-  BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+  BatchResult result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
   if (asked != nullptr) *asked = questions;
   return result;
 }

@@ -67,9 +67,9 @@ class Archive {
 
   // The context of a process after start-up.
   void StartUp(Context& ctx) {
-    ctx.Fs = &fs;
-    ctx.Drives.Set('C', ws.Path("c"));
-    ctx.SystemDir = ws.Path("sys");
+    ctx.Process.Files.Fs = &fs;
+    ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+    ctx.Process.Files.SystemDir = ws.Path("sys");
     RecordingUi ui;
     ASSERT_TRUE(RunStartUp(ctx, ui));
   }
@@ -94,7 +94,7 @@ RunOutcome RunAlone(Archive& archive, const std::string& source, const std::stri
   archive.StartUp(own);
   RecordingUi ui(source, destination);
   ui.AnswerWith(Answer::kYes);
-  return RunConversion(own, ui);
+  return RunConversion(own.Process, own.Run, ui);
 }
 
 // The batch of source into destination in a process of its own after
@@ -108,7 +108,7 @@ BatchResult BatchOf(Archive& archive, RecordingUi& ui, const std::string& source
   BatchOptions options;
   options.jobs = jobs;
   options.group_folders = group_folders;
-  return RunBatch(ctx, ui, source, destination, observer, options);
+  return RunBatch(ctx.Process, ui, source, destination, observer, options);
 }
 
 // The questions that ui was asked.
@@ -297,32 +297,26 @@ TEST(BatchRunTest, ThreadsGiveTheBytesOfTheFoldersOneAfterTheOther) {
   EXPECT_TRUE(separate.ws.Exists("c/OUT/P1/B-08/X1.txt"));
 }
 
-TEST(BatchRunTest, ResetLeavesWhatAFreshContextHolds) {
+// Each folder of a batch starts from a fresh run state: what the run of the
+// folder before it left there (the title grid above all, which the old title
+// files fill only where they are present) never reaches it. B-1 holds title
+// files, H\B-3 none, and the two go one after the other on one thread: the
+// title sheets of H\B-3 are those it gets converted alone.
+TEST(BatchRunTest, NoFolderInheritsTheRunStateOfTheFolderBefore) {
+  Archive alone;
+  ASSERT_EQ(RunAlone(alone, "C:\\OLD\\H\\B-3", "C:\\NEW\\H\\B-3"), RunOutcome::kCompleted);
   Archive archive;
-  Context ctx;
-  archive.StartUp(ctx);
-  RecordingUi ui("C:\\OLD\\G\\B-1", "C:\\NEW\\B-1");
-  ui.AnswerWith(Answer::kYes);
-  ASSERT_EQ(RunConversion(ctx, ui), RunOutcome::kCompleted);
-  // The run left its traces in each part.
-  const Context fresh;
-  ASSERT_NE(ctx.FieldBuffer, fresh.FieldBuffer);
-  ASSERT_NE(ctx.RecordPositions, fresh.RecordPositions);
-  ASSERT_NE(ctx.TitleGrid.cells, fresh.TitleGrid.cells);
-  ASSERT_NE(ctx.TargetFolder, fresh.TargetFolder);
-  ASSERT_NE(ctx.MessageShown, fresh.MessageShown);
-
-  ResetForNextRun(ctx);
-  EXPECT_EQ(ctx.FieldBuffer, fresh.FieldBuffer);
-  EXPECT_EQ(ctx.RecordPositions, fresh.RecordPositions);
-  EXPECT_EQ(ctx.TitleGrid.cells, fresh.TitleGrid.cells);
-  EXPECT_EQ(ctx.TitleGrid.code_not_looked_up, fresh.TitleGrid.code_not_looked_up);
-  EXPECT_FALSE(ctx.RecordFile.open);
-  EXPECT_EQ(ctx.TargetFolder, fresh.TargetFolder);
-  EXPECT_EQ(ctx.MessageShown, fresh.MessageShown);
-  // What start-up read stays.
-  EXPECT_EQ(ctx.PatternFolder, "C:\\PAT\\NEW\\");
-  EXPECT_EQ(ctx.OldKishituTable.size(), 3u);
+  RecordingUi ui;
+  const BatchResult result = BatchOf(archive, ui, "C:\\OLD", "C:\\NEW", 1, 32);
+  ASSERT_TRUE(result.refused) << result.refused.text;
+  ASSERT_EQ(result.converted, 2u);  // B-2 fails for lack of space
+  // The premise: the folder before it wrote a title sheet of its own.
+  ASSERT_NE(archive.ws.Get("c/NEW/G/B-1/titl01.txt"), alone.ws.Get("c/NEW/H/B-3/titl01.txt"));
+  for (const char* sheet : {"titl01.txt", "titl02.txt", "titl03.txt"}) {
+    SCOPED_TRACE(sheet);
+    EXPECT_EQ(archive.ws.Get(std::string("c/NEW/H/B-3/") + sheet),
+              alone.ws.Get(std::string("c/NEW/H/B-3/") + sheet));
+  }
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using testing::Workspace;
 using Tree = std::map<std::string, std::string>;
 
 void StartUp(const Workspace& ws, Context& ctx) {
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
   RecordingUi ui;
   ASSERT_TRUE(RunStartUp(ctx, ui));
 }
@@ -49,7 +49,7 @@ TEST(BatchTitlesTest, ALaterFolderOfTheGroupFindsTheNamesAnEarlierOneAdded) {
     const std::string folder = "B-" + std::to_string(k);
     RecordingUi ui("C:\\OLD\\" + folder, "C:\\NEW\\" + folder);
     ui.AnswerWith(Answer::kYes);
-    ASSERT_EQ(RunConversion(own, ui), RunOutcome::kCompleted) << folder;
+    ASSERT_EQ(RunConversion(own.Process, own.Run, ui), RunOutcome::kCompleted) << folder;
   }
   // The premise: B-0 gave the new codes, and B-1 looked them up.
   ASSERT_NE(separate.Get("c/PAT/L1.txt").find("11,AAAAAAAA"), std::string::npos);
@@ -65,7 +65,7 @@ TEST(BatchTitlesTest, ALaterFolderOfTheGroupFindsTheNamesAnEarlierOneAdded) {
     BatchOptions options;
     options.group_time = std::chrono::hours(1);  // one group for the three
     options.jobs = jobs;
-    const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+    const BatchResult result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
     ASSERT_TRUE(result.refused) << result.refused.text;
     EXPECT_EQ(result.converted, 3u);
     EXPECT_EQ(batch.Snapshot("c/NEW"), separate.Snapshot("c/NEW")) << jobs << " threads";

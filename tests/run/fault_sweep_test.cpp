@@ -45,15 +45,16 @@ const std::string& TextOf(const std::string& text) {
 void Recover(const Workspace& ws, char drive, const std::string& drive_root,
              const std::string& pattern_folder, const std::vector<std::string>& destinations) {
   Context next;
-  next.Drives.Set(drive, ws.Path(drive_root));
-  next.Fs = &testing::SweepDiskFs();
+  next.Process.Files.Drives.Set(drive, ws.Path(drive_root));
+  next.Process.Files.Fs = &testing::SweepDiskFs();
   {
     FolderLock lock;
-    (void)LockPatternFolder(next, pattern_folder, lock);  // a folder already gone holds nothing
+    (void)LockPatternFolder(next.Process.Files, pattern_folder,
+                            lock);  // a folder already gone holds nothing
   }
   for (const std::string& destination : destinations) {
     StagedDestination staged;
-    if (staged.Begin(next, destination)) staged.Discard(next);
+    if (staged.Begin(next.Process.Files, destination)) staged.Discard(next.Process.Files);
   }
 }
 
@@ -77,15 +78,15 @@ SweepWork::Outcome ConvertOnce(HostFs& fs, char drive, const std::string& root,
                                const std::string& system_dir, const std::string& source,
                                const std::string& destination) {
   Context ctx;
-  ctx.Drives.Set(drive, root);
-  ctx.SystemDir = system_dir;
-  ctx.Fs = &fs;
+  ctx.Process.Files.Drives.Set(drive, root);
+  ctx.Process.Files.SystemDir = system_dir;
+  ctx.Process.Files.Fs = &fs;
   RecordingUi ui(source, destination);
   ui.AnswerWith(Answer::kYes);
   SweepWork::Outcome outcome;
   outcome.started = RunStartUp(ctx, ui);
   if (!outcome.started) return outcome;
-  const RunOutcome run = RunConversion(ctx, ui);
+  const RunOutcome run = RunConversion(ctx.Process, ctx.Run, ui);
   outcome.success = run == RunOutcome::kCompleted;
   // Converted, confirmed on disk or not: the destination is complete.
   if (run == RunOutcome::kCompleted || run == RunOutcome::kUnconfirmed) outcome.converted = 1;
@@ -147,9 +148,9 @@ SweepWork Batch() {
   };
   work.run = [](const Workspace& ws, HostFs& fs) {
     Context ctx;
-    ctx.Drives.Set('C', ws.Path("c"));
-    ctx.SystemDir = ws.Path("c/SYS");
-    ctx.Fs = &fs;
+    ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+    ctx.Process.Files.SystemDir = ws.Path("c/SYS");
+    ctx.Process.Files.Fs = &fs;
     RecordingUi ui;
     ui.AnswerWith(Answer::kYes);
     SweepWork::Outcome outcome;
@@ -158,7 +159,7 @@ SweepWork Batch() {
     BatchOptions options;
     options.group_folders = 2;
     options.group_time = std::chrono::hours(1);  // groups by their count alone
-    const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+    const BatchResult result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
     // Exit status 0: every folder found was converted, and confirmed on disk.
     outcome.success = result.refused && result.failed == 0 && result.refused_count == 0 &&
                       result.unconfirmed == 0;

@@ -80,9 +80,9 @@ TEST(FolderLocksTest, AWaitIsToldWithTheHolderAndOneEndedFailsTheRun) {
     return false;  // no longer
   });
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
   StagedDestination staged;
-  const Status begun = staged.Begin(ctx, "C:\\D\\B-1\\", &locks);
+  const Status begun = staged.Begin(ctx.Process.Files, "C:\\D\\B-1\\", &locks);
   (void)::write(go[1], "x", 1);
   ::waitpid(holder, nullptr, 0);
 
@@ -151,7 +151,7 @@ TEST(FolderLocksTest, ARunThatWaitedTakesTheDestinationAsTheHolderLeftIt) {
   GoWhenToldUi ui(maker);
   ui.SetTexts("C:\\OLD\\B-1", "C:\\NEW");
   ui.AnswerWith(Answer::kYes);
-  EXPECT_EQ(RunConversion(f.ctx, ui), RunOutcome::kCompleted);
+  EXPECT_EQ(RunConversion(f.ctx.Process, f.ctx.Run, ui), RunOutcome::kCompleted);
   ASSERT_FALSE(ui.Waits().empty());
   EXPECT_EQ(ui.Waits()[0].find(Cp932Text(texts::kWaitingForFolderLock) + "C:\\"), 0u);
   // Converted into the folder that the holder made, keeping its file.

@@ -55,17 +55,17 @@ bool Batch(const Workspace& ws, HostFs& fs, RunObserver* observer = nullptr) {
 // folder removed.
 void Recover(const Workspace& ws, HostFs& fs, const std::vector<std::string>& destinations) {
   Context next;
-  next.Drives.Set('C', ws.Path("c"));
-  next.Fs = &fs;
+  next.Process.Files.Drives.Set('C', ws.Path("c"));
+  next.Process.Files.Fs = &fs;
   {
     FolderLock lock;
-    ASSERT_TRUE(LockPatternFolder(next, "C:\\PAT\\", lock));
+    ASSERT_TRUE(LockPatternFolder(next.Process.Files, "C:\\PAT\\", lock));
   }
   for (const std::string& destination : destinations) {
     StagedDestination staged;
-    const Status begun = staged.Begin(next, destination);
+    const Status begun = staged.Begin(next.Process.Files, destination);
     ASSERT_TRUE(begun) << Cp932ToUtf8Lossy(begun.text);
-    staged.Discard(next);
+    staged.Discard(next.Process.Files);
   }
 }
 

@@ -82,20 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
     EveryCheck, PreflightRefusalTest,
     ::testing::Values(
         RefusalCase{"PatternFolderOnAnUnmappedDrive",
-                    [](RunFixture& f) { f.ctx.PatternFolder = "Q:\\PAT\\"; },
+                    [](RunFixture& f) { f.ctx.Process.Patterns.PatternFolder = "Q:\\PAT\\"; },
                     "C:\\NEW",
                     {T(texts::kPatternFolderRole) + T(texts::kRoleDriveUnmapped) + "Q:\\PAT\\",
                      "drives.ini"}},
         RefusalCase{"PatternFolderOnADriveNotReady",
                     [](RunFixture& f) {
-                      f.ctx.Drives.Set('Q', f.ws.Path("gone"));
-                      f.ctx.PatternFolder = "Q:\\PAT\\";
+                      f.ctx.Process.Files.Drives.Set('Q', f.ws.Path("gone"));
+                      f.ctx.Process.Patterns.PatternFolder = "Q:\\PAT\\";
                     },
                     "C:\\NEW",
                     {T(texts::kPatternFolderRole) + T(texts::kDriveTargetMissing) + "Q:\\PAT\\"}},
         RefusalCase{
             "PatternFolderMissing",
-            [](RunFixture& f) { f.ctx.PatternFolder = "C:\\PAT\\NONE\\"; },
+            [](RunFixture& f) { f.ctx.Process.Patterns.PatternFolder = "C:\\PAT\\NONE\\"; },
             "C:\\NEW",
             {T(texts::kPatternFolderRole) + T(texts::kSettingFolderMissing) + "C:\\PAT\\NONE\\",
              "Dozozi32.ini"}},
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {T(texts::kFoldersOverlap), T(texts::kDestinationRole) + " C:\\PAT\\NEW\\",
                      T(texts::kPatternFolderRole) + " C:\\PAT\\NEW\\"}},
         RefusalCase{"PatternFolderIsTheSource",
-                    [](RunFixture& f) { f.ctx.PatternFolder = "C:\\OLD\\B-1\\"; },
+                    [](RunFixture& f) { f.ctx.Process.Patterns.PatternFolder = "C:\\OLD\\B-1\\"; },
                     "C:\\NEW",
                     {T(texts::kFoldersOverlap), T(texts::kSourceRole) + " C:\\OLD\\B-1\\"}},
         RefusalCase{"DestinationHoldsTheSource",
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
             "C:\\NEW",
             {T(texts::kFoldersOverlap), T(texts::kOldPatternFolderRole) + " C:\\NEW\\SUB\\"}},
         RefusalCase{"DestinationIsTheSystemDirectory",
-                    [](RunFixture& f) { f.ctx.Drives.Set('S', f.ws.Path("sys")); },
+                    [](RunFixture& f) { f.ctx.Process.Files.Drives.Set('S', f.ws.Path("sys")); },
                     "S:",
                     {T(texts::kFoldersOverlap), T(texts::kSystemDirRole)}},
         RefusalCase{"MissingTableOfN11",
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "C:\\NEW\\B-9",
                     {T(texts::kSourceLink) + "C:\\OLD\\B-1\\N1A.TXT"}},
         RefusalCase{"NotEnoughSpace",
-                    [](RunFixture& f) { f.ctx.Fs = &NearlyFull(); },
+                    [](RunFixture& f) { f.ctx.Process.Files.Fs = &NearlyFull(); },
                     "C:\\NEW",
                     {T(texts::kNotEnoughSpace) + "C:\\NEW" + T(texts::kSpaceNeeded)}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
@@ -244,7 +244,7 @@ TEST(Preflight, PassesWhatTheRunDoesNotNeed) {
   f.ws.Put("c/OLD/B-1/G72.TXT", "1,1.00,1,2,0,x\r\n");
   fs::remove(f.ws.Path("c/PAT/NEW/L18b.txt"));
   PreflightResult result;
-  Status checked = RunPreflight(f.ctx, "C:\\OLD\\B-1\\", "C:\\NEW\\", result);
+  Status checked = RunPreflight(f.ctx.Process, "C:\\OLD\\B-1\\", "C:\\NEW\\", result);
   EXPECT_TRUE(checked) << Cp932ToUtf8Lossy(checked.text);
   EXPECT_TRUE(result.warnings.empty());
   EXPECT_EQ(f.Run(), RunOutcome::kCompleted)
@@ -256,11 +256,11 @@ TEST(Preflight, PassesWhatTheRunDoesNotNeed) {
 TEST(Preflight, WarnsOfWhatStaysUnconvertedWithoutAnOldFolder) {
   RunFixture f;
   fs::remove(f.ws.Path("sys/Dozozi.ini"));
-  f.ctx.OldPatternFolder.clear();
-  f.ctx.OldKishituTable.clear();
+  f.ctx.Process.Patterns.OldPatternFolder.clear();
+  f.ctx.Process.Patterns.OldKishituTable.clear();
   f.ws.Put("c/OLD/B-1/g40.TXT", "1,2.00,1,2.00,2.00,1,1,1\r\n");
   PreflightResult result;
-  ASSERT_TRUE(RunPreflight(f.ctx, "C:\\OLD\\B-1\\", "C:\\NEW\\", result));
+  ASSERT_TRUE(RunPreflight(f.ctx.Process, "C:\\OLD\\B-1\\", "C:\\NEW\\", result));
   EXPECT_EQ(result.warnings,
             (std::vector<std::string>{T(texts::kLeftUnconverted) + "N6.txt g40.TXT N7.txt",
                                       T(texts::kNoSoilNames)}));

@@ -38,9 +38,9 @@ constexpr int kFolders = 3;
 
 // Drive C: of the workspace, its system directory, the file system fs.
 void PointAt(Context& ctx, const Workspace& ws, HostFs& fs) {
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Fs = &fs;
 }
 
 // The message boxes a user interface showed, joined.
@@ -91,7 +91,7 @@ TEST_P(UnreadableInARunTest, FailsNamingItAndChangesNothing) {
   RecordingUi ui("C:\\OLD\\B-0", "C:\\NEW\\B-0");
   ui.AnswerWith(Answer::kYes);
   ASSERT_TRUE(RunStartUp(ctx, ui));
-  EXPECT_EQ(RunConversion(ctx, ui), c.outcome);
+  EXPECT_EQ(RunConversion(ctx.Process, ctx.Run, ui), c.outcome);
   const std::string boxes = Boxes(ui);
   EXPECT_NE(boxes.find(c.shown), std::string::npos) << boxes;
   EXPECT_NE(boxes.find(testing::Sj(c.reason)), std::string::npos) << boxes;
@@ -132,7 +132,7 @@ TEST(UnreadableInABatch, EveryFolderFailsAndTheTableStays) {
   RecordingUi ui;
   ui.AnswerWith(Answer::kYes);
   ASSERT_TRUE(RunStartUp(ctx, ui));
-  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW");
+  const BatchResult result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW");
   EXPECT_EQ(result.converted, 0u);
   EXPECT_EQ(result.failed, static_cast<std::size_t>(kFolders));
   for (const FolderOutcome& folder : result.folders) {
@@ -192,8 +192,8 @@ TEST(StartUpRead, MissingFilesAreWhatTheyAlwaysWere) {
   RecordingUi ui;
   EXPECT_TRUE(RunStartUp(ctx, ui));
   EXPECT_TRUE(ui.Boxes().empty());
-  EXPECT_EQ(ctx.OldPatternFolder, "");
-  EXPECT_TRUE(ctx.KonnyuTable.empty());
+  EXPECT_EQ(ctx.Process.Patterns.OldPatternFolder, "");
+  EXPECT_TRUE(ctx.Process.Patterns.KonnyuTable.empty());
   EXPECT_EQ(ws.Get("c/SYS/Dozozi.ini"), "");  // the old open left it behind empty
 }
 
@@ -229,7 +229,7 @@ BatchRun BatchFailingAt(int failing, std::size_t jobs) {
   options.group_time = std::chrono::hours(1);
   options.jobs = jobs;
   BatchRun run;
-  run.result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+  run.result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
   run.pattern = testing::PatternFolderOf(ws);
   for (int k = 0; k < kFolders; ++k) {
     run.destinations.push_back(ws.Snapshot("c/NEW/B-" + std::to_string(k)));
@@ -251,7 +251,7 @@ BatchRun SeparateRunsWithout(int left_out) {
     RecordingUi ui("C:\\OLD\\" + name, "C:\\NEW\\" + name);
     ui.AnswerWith(Answer::kYes);
     EXPECT_TRUE(RunStartUp(ctx, ui));
-    EXPECT_EQ(RunConversion(ctx, ui), RunOutcome::kCompleted) << name;
+    EXPECT_EQ(RunConversion(ctx.Process, ctx.Run, ui), RunOutcome::kCompleted) << name;
   }
   run.pattern = testing::PatternFolderOf(ws);
   for (int k = 0; k < kFolders; ++k) {

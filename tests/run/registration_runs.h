@@ -19,12 +19,12 @@ namespace ver4::testing {
 // when the run completed.
 inline bool ConvertFirstFolder(const Workspace& ws, HostFs& fs) {
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Fs = &fs;
   RecordingUi ui("C:\\OLD\\B-0", "C:\\NEW\\B-0");
   ui.AnswerWith(Answer::kYes);
-  return RunStartUp(ctx, ui) && RunConversion(ctx, ui) == RunOutcome::kCompleted;
+  return RunStartUp(ctx, ui) && RunConversion(ctx.Process, ctx.Run, ui) == RunOutcome::kCompleted;
 }
 
 // Start-up and the batch of C:\OLD into C:\NEW through fs, in groups of
@@ -35,16 +35,16 @@ inline bool ConvertFirstFolder(const Workspace& ws, HostFs& fs) {
 inline bool BatchAllFolders(const Workspace& ws, HostFs& fs, std::size_t folders, std::size_t group,
                             RunObserver* observer = nullptr) {
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
-  ctx.Fs = &fs;
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Fs = &fs;
   RecordingUi ui;
   ui.AnswerWith(Answer::kYes);
   if (!RunStartUp(ctx, ui)) return false;
   BatchOptions options;
   options.group_folders = group;
   options.group_time = std::chrono::hours(1);  // groups by their count alone
-  const BatchResult result = RunBatch(ctx, ui, "C:\\OLD", "C:\\NEW", observer, options);
+  const BatchResult result = RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", observer, options);
   return result.refused && result.converted + result.kept == folders && result.unconfirmed == 0;
 }
 

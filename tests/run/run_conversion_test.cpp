@@ -66,11 +66,11 @@ void ExpectBoxes(const RecordingUi& ui, const std::vector<Box>& expected) {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws.MapDrive(ctx.Drives, 'C', "c");
+    ws.MapDrive(ctx.Process.Files.Drives, 'C', "c");
     ws.Put("c/PAT/L1.txt", "1,\x83\x7B\x81\x5B\x83\x8A\x83\x93\x83\x4F\r\n");
     ws.Put("c/PAT/L2.txt", "1,A\r\n");
     ws.Put("c/PAT/L3.txt", "1,B\r\n");
-    ctx.PatternFolder = "C:\\PAT\\";
+    ctx.Process.Patterns.PatternFolder = "C:\\PAT\\";
     ws.Put("c/OLD/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
     ws.Put("c/OLD/B-1/memo.doc", "notes\r\n");
     ws.Put("c/OLD/B-1/G100.TXT", std::string("bin\0\x1a\xff", 6));
@@ -78,7 +78,7 @@ class RunTest : public ::testing::Test {
 
   RunOutcome Run(const std::string& source, const std::string& destination) {
     ui.SetTexts(source, destination);
-    return RunConversion(ctx, ui);
+    return RunConversion(ctx.Process, ctx.Run, ui);
   }
 
   Workspace ws;
@@ -119,7 +119,7 @@ TEST_P(RefusalTest, ShowsItsBoxAndLeavesBothFolders) {
   EXPECT_EQ(ui.events.back().kind, UiEvent::kMessageLine);
   EXPECT_EQ(ui.events.back().text, "");
   EXPECT_FALSE(ws.Exists("c/NEW"));
-  EXPECT_EQ(ctx.TargetFolder, "");
+  EXPECT_EQ(ctx.Run.TargetFolder, "");
   if (c.source_after) c.source_after(source_before);
   EXPECT_EQ(ws.Snapshot("c/OLD"), source_before);
   EXPECT_EQ(ws.Snapshot("c/PAT"), pattern_before);
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(RunTest, NotReadyDriveIsRefusedLikeAMissingOne) {
-  ctx.Drives.Set('D', ws.Path("no-such-folder"));
+  ctx.Process.Files.Drives.Set('D', ws.Path("no-such-folder"));
   EXPECT_EQ(Run("C:\\OLD\\B-1", "D:\\NEW"), RunOutcome::kRefused);
   ExpectBoxes(ui, {PathBox("D:\\NEW")});
   EXPECT_TRUE(ui.Happened(UiEvent::kFocusDestination));
@@ -292,7 +292,7 @@ struct PathCase {
 };
 
 TEST_F(RunTest, CheckFolderPathTable) {
-  ctx.Drives.Set('D', ws.Path("no-such-folder"));
+  ctx.Process.Files.Drives.Set('D', ws.Path("no-such-folder"));
   const std::string hyo = "\x95\x5C";  // 表, whose second byte is "\"
   const PathCase cases[] = {
       {"C:\\DATA", true, "C:\\DATA\\", false},
@@ -321,7 +321,7 @@ TEST_F(RunTest, CheckFolderPathTable) {
   for (const PathCase& c : cases) {
     RecordingUi box_ui;
     std::string path = c.in;
-    EXPECT_EQ(CheckFolderPath(ctx, box_ui, path), c.accepted) << c.in;
+    EXPECT_EQ(CheckFolderPath(ctx.Process.Files, box_ui, path), c.accepted) << c.in;
     EXPECT_EQ(path, c.after) << c.in;
     if (c.drive_box) {
       ExpectBoxes(box_ui, {DriveNameBox()});
@@ -336,7 +336,7 @@ TEST_F(RunTest, CheckFolderPathTable) {
 
 TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   ui.AnswerWith(Answer::kYes);
-  ctx.MessageShown = 0;
+  ctx.Run.MessageShown = 0;
   Tree source_before = ws.Snapshot("c/OLD");
 
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW\\B-1"), RunOutcome::kCompleted);
@@ -353,8 +353,8 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   EXPECT_TRUE(ui.events[3].busy);
   EXPECT_FALSE(ui.events[4].busy);
   EXPECT_EQ(ui.message_line, T(texts::kCompleted));
-  EXPECT_EQ(ctx.MessageShown, 1);
-  EXPECT_EQ(ctx.TargetFolder, "C:\\NEW\\B-1");
+  EXPECT_EQ(ctx.Run.MessageShown, 1);
+  EXPECT_EQ(ctx.Run.TargetFolder, "C:\\NEW\\B-1");
 
   // The source keeps its data and gains the empty X1.txt of the test.
   source_before["B-1/X1.txt"] = "";
@@ -368,12 +368,12 @@ TEST_F(RunTest, CompletedRunShowsItsStagesAndCopiesTheSource) {
   // An empty X1.txt does not count as converted: the same source runs again.
   RecordingUi again;
   again.SetTexts("C:\\OLD\\B-1", "C:\\NEW\\B-1");
-  EXPECT_EQ(RunConversion(ctx, again), RunOutcome::kCompleted);
+  EXPECT_EQ(RunConversion(ctx.Process, ctx.Run, again), RunOutcome::kCompleted);
   EXPECT_TRUE(again.Boxes().empty());
 }
 
 TEST_F(RunTest, DestinationSpellings) {
-  ws.MapDrive(ctx.Drives, 'D', "d");
+  ws.MapDrive(ctx.Process.Files.Drives, 'D', "d");
   ws.MakeFolder("c/NEW");
   struct Spelling {
     std::string typed;
@@ -389,9 +389,9 @@ TEST_F(RunTest, DestinationSpellings) {
   for (const Spelling& s : spellings) {
     RecordingUi run_ui;
     run_ui.SetTexts("C:\\OLD\\B-1", s.typed);
-    EXPECT_EQ(RunConversion(ctx, run_ui), RunOutcome::kCompleted) << s.typed;
+    EXPECT_EQ(RunConversion(ctx.Process, ctx.Run, run_ui), RunOutcome::kCompleted) << s.typed;
     EXPECT_TRUE(run_ui.Boxes().empty()) << s.typed;  // every level exists: no question
-    EXPECT_EQ(ctx.TargetFolder, s.target);
+    EXPECT_EQ(ctx.Run.TargetFolder, s.target);
     EXPECT_EQ(ws.Get(s.host_folder + "/memo.doc"), "notes\r\n") << s.typed;
     ws.Remove(s.host_folder + "/memo.doc");
   }
@@ -453,7 +453,7 @@ TEST_F(RunTest, FileWithoutCodePage932NameIsCopiedUnchanged) {
 TEST_F(RunTest, ReadOnlySourceConvertsWithoutLeavingX1) {
   ScriptedFaultFs fs;
   fs.ReadOnlyBelow(ws.Path("c/OLD"));
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   ws.MakeFolder("c/NEW");
   Tree before = ws.Snapshot("c/OLD");
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
@@ -466,7 +466,7 @@ TEST_F(RunTest, ReadOnlySourceWithEmptyN1AIsRefusedAndKeepsIt) {
   ws.Put("c/OLD/B-2/N1A.TXT", "");
   ScriptedFaultFs fs;
   fs.ReadOnlyBelow(ws.Path("c/OLD"));
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   EXPECT_EQ(Run("C:\\OLD\\B-2", "C:\\NEW"), RunOutcome::kRefused);
   ExpectBoxes(ui, {Refusal(texts::kNoData, "C:\\OLD\\B-2\\")});
   EXPECT_TRUE(ws.Exists("c/OLD/B-2/N1A.TXT"));
@@ -491,7 +491,7 @@ TEST_P(FailureTest, OneBoxNamingTheFile) {
   const FailureCase& c = GetParam();
   ScriptedFaultFs fs;
   c.prepare(ws, fs);
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   ui.AnswerWith(Answer::kYes);
   Tree source_before = ws.Snapshot("c/OLD");
   const Tree destination_before = ws.Snapshot("c/NEW");
@@ -566,7 +566,7 @@ TEST_F(RunTest, SourceLinkedIntoStagingNeverSharesAFileWithTheDestination) {
   ws.Put("c/NEW/memo.doc", "older notes\r\n");
   ui.AnswerWith(Answer::kYes);
   testing::FaultyHostFs fs;
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   Tree source_before = ws.Snapshot("c/OLD");
   EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
   // Each of the three source files linked, none copied byte by byte.
@@ -594,11 +594,11 @@ TEST_F(RunTest, WhereLinksAreRefusedTheSourceIsCopied) {
     std::filesystem::remove_all(ws.Path("c/REF"));
     ws.MakeFolder("c/NEW");
     ws.MakeFolder("c/REF");
-    ctx.Fs = &RealHostFs();
+    ctx.Process.Files.Fs = &RealHostFs();
     ASSERT_EQ(Run("C:\\OLD\\B-1", "C:\\REF"), RunOutcome::kCompleted);
     testing::FaultyHostFs fs;
     fs.FailNth(testing::FsOp::kLink, 1, err, /*sticky=*/true);
-    ctx.Fs = &fs;
+    ctx.Process.Files.Fs = &fs;
     const Tree source_before = ws.Snapshot("c/OLD");
     EXPECT_EQ(Run("C:\\OLD\\B-1", "C:\\NEW"), RunOutcome::kCompleted);
     EXPECT_EQ(ws.Snapshot("c/NEW"), ws.Snapshot("c/REF"));

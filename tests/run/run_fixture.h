@@ -58,18 +58,18 @@ class RunFixture {
     ws.Put("sys/Dozozi32.ini", "[Dozozi32]\r\n\"C:\\PAT\\NEW\\\"\r\n");
     ws.Put("sys/Dozozi.ini", "[Dozozi]\r\n\"C:\\PAT\\OLD\\\"\r\n");
 
-    ctx.Drives.Set('C', ws.Path("c"));
-    ctx.SystemDir = ws.Path("sys");
-    ctx.PatternFolder = "C:\\PAT\\NEW\\";
-    ctx.OldPatternFolder = "C:\\PAT\\OLD\\";
-    ctx.OldKishituTable = {{1, "CLAY", 0}, {2, "SILT", 0}};
+    ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+    ctx.Process.Files.SystemDir = ws.Path("sys");
+    ctx.Process.Patterns.PatternFolder = "C:\\PAT\\NEW\\";
+    ctx.Process.Patterns.OldPatternFolder = "C:\\PAT\\OLD\\";
+    ctx.Process.Patterns.OldKishituTable = {{1, "CLAY", 0}, {2, "SILT", 0}};
   }
 
   RunOutcome Run(const std::string& source = "C:\\OLD\\B-1",
                  const std::string& destination = "C:\\NEW") {
     ui.SetTexts(source, destination);
     ui.AnswerWith(Answer::kYes);
-    return RunConversion(ctx, ui);
+    return RunConversion(ctx.Process, ctx.Run, ui);
   }
 
   Workspace ws;

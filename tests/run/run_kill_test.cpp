@@ -64,9 +64,9 @@ TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
     {
       // The next holder of the lock.
       Context next;
-      next.Drives.Set('C', ws.Path("c"));
+      next.Process.Files.Drives.Set('C', ws.Path("c"));
       FolderLock lock;
-      ASSERT_TRUE(LockPatternFolder(next, "C:\\PAT\\", lock));
+      ASSERT_TRUE(LockPatternFolder(next.Process.Files, "C:\\PAT\\", lock));
     }
     const Tree pattern = testing::PatternFolderOf(ws);
     ASSERT_TRUE(pattern == pattern_before || pattern == pattern_after);
@@ -87,13 +87,13 @@ TEST(RunKillTest, KilledBeforeEveryChangeAReRunGivesTheUndisturbedBytes) {
 bool ConvertSecond(const Workspace& ws, const std::function<void()>& meanwhile,
                    std::string& boxes) {
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
   RecordingUi ui("C:\\OLD\\B-1", "C:\\NEW\\B-1");
   ui.AnswerWith(Answer::kYes);
   if (!RunStartUp(ctx, ui)) return false;
   meanwhile();
-  const bool converted = RunConversion(ctx, ui) == RunOutcome::kCompleted;
+  const bool converted = RunConversion(ctx.Process, ctx.Run, ui) == RunOutcome::kCompleted;
   for (const testing::UiEvent& box : ui.Boxes()) boxes += box.text + "\n";
   return converted;
 }

@@ -46,11 +46,11 @@ class RunListingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ws.MakeFolder("c");
-    ctx.Drives.Set('C', ws.Path("c"));
+    ctx.Process.Files.Drives.Set('C', ws.Path("c"));
     ws.Put("c/PAT/L1.txt", "1,A\r\n");
     ws.Put("c/PAT/L2.txt", "1,B\r\n");
     ws.Put("c/PAT/L3.txt", "1,C\r\n");
-    ctx.PatternFolder = "C:\\PAT\\";
+    ctx.Process.Patterns.PatternFolder = "C:\\PAT\\";
     ws.Put("c/OLD/B-1/N1A.TXT", "1,1.50,0,0,0,0,0,0\r\n");
     ws.Put("c/OLD/B-1/memo.doc", "notes\r\n");
   }
@@ -58,7 +58,7 @@ class RunListingsTest : public ::testing::Test {
   RunOutcome Run(const std::string& destination) {
     ui.AnswerWith(Answer::kYes);
     ui.SetTexts(kSource, destination);
-    return RunConversion(ctx, ui);
+    return RunConversion(ctx.Process, ctx.Run, ui);
   }
 
   Workspace ws;
@@ -68,7 +68,7 @@ class RunListingsTest : public ::testing::Test {
 
 TEST_F(RunListingsTest, TheCopyListsEachFolderOnceHoweverManyFiles) {
   FaultyHostFs fs;
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   std::vector<uint64_t> listings;
   int made = 0;
   for (int files : {20, 400}) {
@@ -156,7 +156,7 @@ class UnreadableTest : public RunListingsTest,
 TEST_P(UnreadableTest, IsRefusedWithTheSystemsReason) {
   const UnreadableCase& c = GetParam();
   UnreadableFs fs(ws.Path("c/OLD/B-1"), c.err, c.hidden);
-  ctx.Fs = &fs;
+  ctx.Process.Files.Fs = &fs;
   const Tree source_before = ws.Snapshot("c/OLD");
   const Tree pattern_before = ws.Snapshot("c/PAT");
 

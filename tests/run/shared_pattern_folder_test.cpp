@@ -46,11 +46,12 @@ constexpr const char* kTables[] = {"KISHITU.TXT", "XKISHITU.TXT", "KSPCNTL.DAT",
 // written to report (a pipe to the test).
 int Convert(const Workspace& ws, const std::string& name, int report) {
   Context ctx;
-  ctx.Drives.Set('C', ws.Path("c"));
-  ctx.SystemDir = ws.Path("c/SYS");
+  ctx.Process.Files.Drives.Set('C', ws.Path("c"));
+  ctx.Process.Files.SystemDir = ws.Path("c/SYS");
   RecordingUi ui("C:\\OLD\\" + name, "C:\\NEW\\" + name);
   ui.AnswerWith(Answer::kYes);
-  const bool ok = RunStartUp(ctx, ui) && RunConversion(ctx, ui) == RunOutcome::kCompleted;
+  const bool ok =
+      RunStartUp(ctx, ui) && RunConversion(ctx.Process, ctx.Run, ui) == RunOutcome::kCompleted;
   std::string said;
   for (const testing::UiEvent& e : ui.Boxes()) said += e.text + "\n";
   if (report >= 0) (void)!::write(report, said.data(), said.size());

@@ -86,11 +86,11 @@ Told AsMember(const TeamMember& member, const std::function<int(Told&)>& fn) {
 Told ConvertAs(const TeamMember& member, RunFixture& f, const std::string& source,
                const std::string& destination, HostFs* fs = nullptr) {
   return AsMember(member, [&](Told& told) {
-    if (fs != nullptr) f.ctx.Fs = fs;
+    if (fs != nullptr) f.ctx.Process.Files.Fs = fs;
     f.ui.SetTexts(source, destination);
     f.ui.AnswerWith(Answer::kYes);
     WarningsHeard heard;
-    const RunOutcome outcome = RunConversion(f.ctx, f.ui, &heard);
+    const RunOutcome outcome = RunConversion(f.ctx.Process, f.ctx.Run, f.ui, &heard);
     for (const auto& box : f.ui.Boxes()) told.boxes += Cp932ToUtf8Lossy(box.text) + "\n";
     for (const auto& warning : heard.warnings) told.warnings += Cp932ToUtf8Lossy(warning) + "\n";
     return static_cast<int>(outcome);
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
               fs::copy(s.f.ws.Path("c/PAT/NEW"), s.f.ws.Path(kStaging),
                        fs::copy_options::recursive);
               OwnAll(s.f, kStaging, MemberA());
-              s.f.ctx.PatternFolder = "C:\\.NEW.ver4conv-staging\\";
+              s.f.ctx.Process.Patterns.PatternFolder = "C:\\.NEW.ver4conv-staging\\";
             },
             RunOutcome::kRefused,
             {U(texts::kFoldersOverlap), U(texts::kPatternFolderRole), U(texts::kStagingRole)}},
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
               fs::copy(s.f.ws.Path("sys"), s.f.ws.Path(kStaging + "-3"),
                        fs::copy_options::recursive);
               OwnAll(s.f, kStaging + "-3", MemberA());
-              s.f.ctx.SystemDir = s.f.ws.Path(kStaging + "-3");
+              s.f.ctx.Process.Files.SystemDir = s.f.ws.Path(kStaging + "-3");
             },
             RunOutcome::kRefused,
             {U(texts::kFoldersOverlap), U(texts::kSystemDirRole), "C:\\.NEW.ver4conv-staging-3"}},
@@ -425,9 +425,9 @@ TEST(StagingLeftover, JournalOfThePreviousVersionIsCompleted) {
 
   const Told told = AsMember(MemberA(), [&](Told& told) {
     StagedDestination next;
-    const Status begun = next.Begin(f.ctx, "C:\\NEW\\");
+    const Status begun = next.Begin(f.ctx.Process.Files, "C:\\NEW\\");
     told.boxes = Cp932ToUtf8Lossy(begun.text);
-    next.Discard(f.ctx);
+    next.Discard(f.ctx.Process.Files);
     return begun.ok ? 0 : 1;
   });
   EXPECT_EQ(told.outcome, 0) << told.boxes;
@@ -514,9 +514,9 @@ TEST(StagingLeftover, LeftoverUnderANumberedNameIsCompleted) {
 
   const Told told = AsMember(MemberA(), [&](Told& told) {
     StagedDestination next;
-    const Status begun = next.Begin(f.ctx, "C:\\NEW\\");
+    const Status begun = next.Begin(f.ctx.Process.Files, "C:\\NEW\\");
     told.boxes = Cp932ToUtf8Lossy(begun.text);
-    next.Discard(f.ctx);
+    next.Discard(f.ctx.Process.Files);
     return begun.ok ? 0 : 1;
   });
   EXPECT_EQ(told.outcome, 0) << told.boxes;
@@ -598,7 +598,7 @@ TEST(StagingSeeds, ALinkInTheDestinationIsNotReadThrough) {
 
   f.ui.SetTexts("C:\\OLD\\B-1", "C:\\NEW");
   f.ui.AnswerWith(Answer::kYes);
-  EXPECT_EQ(RunConversion(f.ctx, f.ui), RunOutcome::kCompleted);
+  EXPECT_EQ(RunConversion(f.ctx.Process, f.ctx.Run, f.ui), RunOutcome::kCompleted);
   EXPECT_NE(f.ws.Get("c/NEW/X1.txt"), "");
   EXPECT_FALSE(f.ws.Exists("c/NEW/X5.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(f.ws.Path("c/NEW/N5.TXT")));

@@ -42,7 +42,7 @@ Reference ReferenceRun(bool destination_exists) {
   RunFixture f(false);
   if (!destination_exists) fs::remove_all(f.ws.Path("c/NEW"));
   Reference r{f.ws.Snapshot("c/NEW"), {}};
-  f.ctx.Fs = &Unsynced();
+  f.ctx.Process.Files.Fs = &Unsynced();
   EXPECT_EQ(f.Run(), RunOutcome::kCompleted);
   r.after = f.ws.Snapshot("c/NEW");
   EXPECT_NE(r.after, r.before);
@@ -54,7 +54,7 @@ uint64_t MutatingCallsOfARun(bool destination_exists) {
   RunFixture f(false);
   if (!destination_exists) fs::remove_all(f.ws.Path("c/NEW"));
   FaultyHostFs faulty(Unsynced());
-  f.ctx.Fs = &faulty;
+  f.ctx.Process.Files.Fs = &faulty;
   EXPECT_EQ(f.Run(), RunOutcome::kCompleted);
   return faulty.MutatingCalls();
 }
@@ -82,7 +82,7 @@ TEST(Transaction, CompletedRunKeepsWhatTheDestinationHeld) {
   EXPECT_FALSE(f.ws.Exists("c/NEW/N1A.TXT"));
   EXPECT_TRUE(f.ws.Exists("c/NEW/X1.txt"));
   EXPECT_FALSE(StagingLeft(f));
-  EXPECT_EQ(f.ctx.TargetFolder, "C:\\NEW");
+  EXPECT_EQ(f.ctx.Run.TargetFolder, "C:\\NEW");
 }
 
 // The fixture, with the nth call of its run that changes the disk failing;
@@ -95,7 +95,7 @@ struct FailingRun {
       ++seen;
       return seen == n || (killed && seen > n) ? -EIO : 0;
     });
-    f.ctx.Fs = &faulty;
+    f.ctx.Process.Files.Fs = &faulty;
   }
 
   RunFixture f{false};
@@ -150,11 +150,11 @@ TEST(Transaction, KilledAtEveryDiskChangingCallThenRunAgain) {
 
       // What the next run clears first: a committed journal completed, any
       // other staging removed.
-      f.ctx.Fs = &Unsynced();
+      f.ctx.Process.Files.Fs = &Unsynced();
       {
         StagedDestination next;
-        EXPECT_TRUE(next.Begin(f.ctx, "C:\\NEW\\")) << "killed at call " << n;
-        next.Discard(f.ctx);
+        EXPECT_TRUE(next.Begin(f.ctx.Process.Files, "C:\\NEW\\")) << "killed at call " << n;
+        next.Discard(f.ctx.Process.Files);
       }
       const Tree cleared = f.ws.Snapshot("c/NEW");
       EXPECT_TRUE(cleared == reference.before || cleared == reference.after)
@@ -164,7 +164,8 @@ TEST(Transaction, KilledAtEveryDiskChangingCallThenRunAgain) {
       testing::RecordingUi again;
       again.SetTexts("C:\\OLD\\B-1", "C:\\NEW");
       again.AnswerWith(Answer::kYes);
-      EXPECT_EQ(RunConversion(f.ctx, again), RunOutcome::kCompleted) << "killed at call " << n;
+      EXPECT_EQ(RunConversion(f.ctx.Process, f.ctx.Run, again), RunOutcome::kCompleted)
+          << "killed at call " << n;
       EXPECT_EQ(f.ws.Snapshot("c/NEW"), reference.after) << "killed at call " << n;
       EXPECT_FALSE(StagingLeft(f)) << "killed at call " << n;
     }

@@ -32,15 +32,22 @@ class VerifyFolderTest : public testing::BoreholeFixture {
     // layer step (an empty X1.txt) and every family after it.
     MakeFolder("NEW");
     Put("NEW/N5.TXT", kN5);
-    ctx_.TargetFolder = "C:\\NEW";
-    EXPECT_TRUE(BeginPatternSession(ctx_));
+    ctx_.Run.TargetFolder = "C:\\NEW";
+    PatternSession session;
+    FileServices& files = ctx_.Process.Files;
+    RunState& run = ctx_.Run;
+    EXPECT_TRUE(BeginPatternSession(files, ctx_.Process.Patterns, session));
     int16_t titles = 0;
-    EXPECT_TRUE(ReadOldTitleSheets(ctx_, titles));
-    EXPECT_TRUE(WriteTitleSheets(ctx_));
-    EXPECT_TRUE(ConvertDataFiles(ctx_, "C:\\NEW", DataSteps::kLayers));
-    EXPECT_TRUE(ConvertDataFiles(ctx_, "C:\\NEW", DataSteps::kAfterLayers));
-    DiscardPatternSession(ctx_);
-    ctx_.TargetFolder = folder_;
+    EXPECT_TRUE(ReadOldTitleSheets(files, run.Records, ctx_.Process.Patterns, &session,
+                                   run.TargetFolder, run.Titles, titles));
+    EXPECT_TRUE(WriteTitleSheets(files, ctx_.Process.Patterns, &session, run.Facts,
+                                 run.TargetFolder, run.Titles));
+    StepParts parts = testing::PartsOf(ctx_);
+    parts.session = &session;
+    EXPECT_TRUE(ConvertDataFiles(parts, "C:\\NEW", DataSteps::kLayers));
+    EXPECT_TRUE(ConvertDataFiles(parts, "C:\\NEW", DataSteps::kAfterLayers));
+    session.Discard();
+    ctx_.Run.TargetFolder = folder_;
   }
 
   FolderVerification Verify() {
@@ -109,9 +116,9 @@ class UnreadableFile final : public FaultyHostFs {
 
 TEST_P(VerifyUnreadableTest, FailedReadIsUnreadable) {
   UnreadableFile fs(Path(GetParam()));
-  ctx_.Fs = &fs;
+  ctx_.Process.Files.Fs = &fs;
   const FolderVerification result = Verify();
-  ctx_.Fs = &RealHostFs();
+  ctx_.Process.Files.Fs = &RealHostFs();
   EXPECT_GT(fs.failed(), 0) << "the file was never read";
   EXPECT_TRUE(result.Unreadable());
   EXPECT_FALSE(result.Differs());

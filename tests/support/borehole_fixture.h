@@ -12,17 +12,35 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context.h"
+#include "convert/data/sequence.h"
 #include "convert/data/steps.h"
+#include "platform/status.h"
 #include "support/faulty_host_fs.h"
 #include "support/test_text.h"
 #include "support/workspace.h"
 
 namespace ver4::testing {
+
+// The parts of ctx that the conversion sequence hands its steps, without a
+// pattern-folder session: every lookup on its own.
+inline StepParts PartsOf(Context& ctx) {
+  return {ctx.Process.Files, ctx.Run.Records, ctx.Process.Patterns, nullptr, ctx.Run.Facts};
+}
+
+// The step of the sequence that converts family (its first step).
+inline StepFunction StepOf(std::string_view family) {
+  for (const SequenceStep& step : SequenceSteps()) {
+    if (family == step.family) return step.run;
+  }
+  return nullptr;
+}
 
 class BoreholeFixture : public ::testing::Test, public Workspace {
  protected:
@@ -37,12 +55,12 @@ class BoreholeFixture : public ::testing::Test, public Workspace {
 
   // Points a context (one more process, say) at the folders of this workspace.
   void PointAt(Context& ctx) const {
-    MapDrive(ctx.Drives, 'C');
-    ctx.CurrentDrive = 'C';
-    ctx.SystemDir = Path("SYS");
-    ctx.PatternFolder = "C:\\PAT\\";
-    ctx.OldPatternFolder = "C:\\OLDPAT\\";
-    ctx.TargetFolder = folder_;
+    MapDrive(ctx.Process.Files.Drives, 'C');
+    ctx.Process.Files.CurrentDrive = 'C';
+    ctx.Process.Files.SystemDir = Path("SYS");
+    ctx.Process.Patterns.PatternFolder = "C:\\PAT\\";
+    ctx.Process.Patterns.OldPatternFolder = "C:\\OLDPAT\\";
+    ctx.Run.TargetFolder = folder_;
   }
 
   // The lines of the file rel, each without its CR LF; the file must be there
@@ -53,14 +71,15 @@ class BoreholeFixture : public ::testing::Test, public Workspace {
     return CrLfLines(Get(rel));
   }
 
-  // Runs step on the borehole folder over a disk that takes `bytes` more bytes,
-  // then puts the real file system back.
-  Status OnFullDisk(StepFunction step, uint64_t bytes) {
+  // Runs step (a converter called on folder_ with the parts of ctx_ it
+  // takes) over a disk that takes `bytes` more bytes, then puts the real file
+  // system back.
+  Status OnFullDisk(const std::function<Status()>& step, uint64_t bytes) {
     FaultyHostFs fs;
     fs.DiskFullAfter(bytes);
-    ctx_.Fs = &fs;
-    const Status status = step(ctx_, folder_);
-    ctx_.Fs = &RealHostFs();
+    ctx_.Process.Files.Fs = &fs;
+    const Status status = step();
+    ctx_.Process.Files.Fs = &RealHostFs();
     return status;
   }
 

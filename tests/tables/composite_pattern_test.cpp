@@ -244,7 +244,8 @@ TEST_F(AddCompositePatternTest, WritesBothFilesAndKeepsTheTableInStep) {
   grid[2][0] = 3;
   grid[1][0] = 8;  // soil quality files missing: created empty, nothing copied
 
-  ASSERT_TRUE(AddCompositePattern(ctx_, "C:\\OLDPAT\\", 1000, 0, grid));
+  ASSERT_TRUE(AddCompositePattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr,
+                                  "C:\\OLDPAT\\", 1000, 0, grid));
 
   EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 2, 1}, {3, 5, 1000}, {6, 7, 4001}}));
   const std::vector<DataRecord> after = {
@@ -264,7 +265,8 @@ TEST_F(AddCompositePatternTest, DamagedControlFileIsAFailureAndChangesNothing) {
   const std::string control = ControlBytes({{1, 500, 4001}});
   Put("PAT/KSPCNTL.DAT", control);
   Put("PAT/KSPAT.DAT", EncodeDataRecords({D(1, 0, 0, 0, 1)}));
-  const Status st = AddCompositePattern(ctx_, "C:\\OLDPAT\\", 1000, 0, OldPatternGrid{});
+  const Status st = AddCompositePattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr,
+                                        "C:\\OLDPAT\\", 1000, 0, OldPatternGrid{});
   EXPECT_FALSE(st.ok);
   EXPECT_NE(st.text.find("KSPCNTL.DAT"), std::string::npos);
   EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), control);

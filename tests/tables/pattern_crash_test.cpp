@@ -86,7 +86,8 @@ class CrashTest : public testing::BoreholeFixture {
     SetUpFolder();
     const Snapshot before = Take();
     std::string code;
-    EXPECT_TRUE(ResolveSoilPattern(ctx_, "NEW", code, 0, Grid()));
+    EXPECT_TRUE(ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, "NEW", code,
+                                   0, Grid()));
     EXPECT_EQ(code, "1001");
     return {before, Take()};
   }
@@ -99,7 +100,7 @@ class CrashTest : public testing::BoreholeFixture {
     PointAt(next);
     {
       FolderLock lock;
-      Status st = LockPatternFolder(next, next.PatternFolder, lock);
+      Status st = LockPatternFolder(next.Process.Files, next.Process.Patterns.PatternFolder, lock);
       if (!st) return ::testing::AssertionFailure() << "recovery: " << st.text;
     }
     for (const std::string& name : Names("PAT")) {
@@ -171,9 +172,11 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
     });
     Context killed;
     PointAt(killed);
-    killed.Fs = &fs;
+    killed.Process.Files.Fs = &fs;
     std::string got = "none";
-    const bool finished = ResolveSoilPattern(killed, "NEW", got, 0, Grid()).ok;
+    const bool finished = ResolveSoilPattern(killed.Process.Files, killed.Process.Patterns, nullptr,
+                                             "NEW", got, 0, Grid())
+                              .ok;
     ASSERT_TRUE(Consistent()) << "killed after change " << k;
     const Snapshot s = Take();
     // The four files change together: all as they were, or all as after the
@@ -183,7 +186,8 @@ TEST_F(CrashTest, RegistrationKilledAtEveryPoint) {
     outcomes_seen[s == after]++;
     // A registration after the kill completes the folder.
     std::string again;
-    ASSERT_TRUE(ResolveSoilPattern(ctx_, "NEW", again, 0, Grid()));
+    ASSERT_TRUE(ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, "NEW", again,
+                                   0, Grid()));
     ASSERT_TRUE(Consistent());
     EXPECT_EQ(Take(), after) << k;
     EXPECT_EQ(again, "1001") << k;
@@ -230,9 +234,10 @@ TEST_F(CrashTest, FolderSyncFailingAfterARenameStopsTheRegistration) {
     });
     Context faulty;
     PointAt(faulty);
-    faulty.Fs = &fs;
+    faulty.Process.Files.Fs = &fs;
     std::string got = "none";
-    const Status st = ResolveSoilPattern(faulty, "NEW", got, 0, Grid());
+    const Status st = ResolveSoilPattern(faulty.Process.Files, faulty.Process.Patterns, nullptr,
+                                         "NEW", got, 0, Grid());
     ASSERT_TRUE(failed) << c.renamed;
     EXPECT_FALSE(st) << c.renamed;
     EXPECT_EQ(st.text.rfind(Cp932Text(texts::kReplacedNotDurable) + "C:\\PAT\\" + c.named, 0), 0u)
@@ -268,7 +273,8 @@ TEST_F(CrashTest, ProcessesKilledAtRandom) {
       PointAt(c);
       for (int i = 0; i < 8; ++i) {
         std::string code;
-        if (!ResolveSoilPattern(c, "R" + std::to_string(round) + "-" + std::to_string(i), code, 0,
+        if (!ResolveSoilPattern(c.Process.Files, c.Process.Patterns, nullptr,
+                                "R" + std::to_string(round) + "-" + std::to_string(i), code, 0,
                                 Grid())) {
           return false;
         }
@@ -296,10 +302,15 @@ TEST_F(CrashTest, ConcurrentRegistrationsLoseNothing) {
       for (int i = 6 * p; i < 6 * p + 12; ++i) {
         std::string code;
         const std::string name = "C" + std::to_string(i);
-        if (!ResolveSoilPattern(c, name, code, 0, Grid())) return false;
+        if (!ResolveSoilPattern(c.Process.Files, c.Process.Patterns, nullptr, name, code, 0,
+                                Grid()))
+          return false;
         // Looked up again, the description keeps its code.
         std::string again;
-        if (!ResolveSoilPattern(c, name, again, 0, Grid()) || again != code) return false;
+        if (!ResolveSoilPattern(c.Process.Files, c.Process.Patterns, nullptr, name, again, 0,
+                                Grid()) ||
+            again != code)
+          return false;
       }
       return true;
     }));

@@ -79,9 +79,10 @@ class PatternFolderTest : public testing::BoreholeFixture {
         [](const FsCall& call) { return call.op == FsOp::kRename && call.index >= 3 ? -EIO : 0; });
     Context run;
     PointAt(run);
-    run.Fs = &fs;
-    EXPECT_FALSE(CommitPatternFiles(
-        run, "C:\\PAT\\", {{"KISHITU.TXT", "0001,NEW,,,,0012\r\n"}, {"XKISHITU.TXT", "1,N\r\n"}}));
+    run.Process.Files.Fs = &fs;
+    EXPECT_FALSE(
+        CommitPatternFiles(run.Process.Files, "C:\\PAT\\",
+                           {{"KISHITU.TXT", "0001,NEW,,,,0012\r\n"}, {"XKISHITU.TXT", "1,N\r\n"}}));
     EXPECT_TRUE(Exists("PAT/PATTERN.CMT"));
     for (const std::string& name : Names("PAT")) {
       if (name.starts_with(".XKISHITU.TXT.")) return name;
@@ -93,7 +94,7 @@ class PatternFolderTest : public testing::BoreholeFixture {
   Status Recover() {
     Context next;
     PointAt(next);
-    return RecoverPatternFolder(next, "C:\\PAT\\");
+    return RecoverPatternFolder(next.Process.Files, "C:\\PAT\\");
   }
 };
 
@@ -206,7 +207,7 @@ TEST_F(PatternFolderTest, MarkersNotProvenOursAreNeitherAppliedNorRemoved) {
     const Tree before = Snapshot("");
     Context check;
     PointAt(check);
-    const Status checked = CheckPatternFolderRecovery(check, "C:\\PAT\\");
+    const Status checked = CheckPatternFolderRecovery(check.Process.Files, "C:\\PAT\\");
     const Status recovered = Recover();
     for (const Status* st : {&checked, &recovered}) {
       EXPECT_FALSE(*st);
@@ -222,13 +223,13 @@ TEST_F(PatternFolderTest, MarkersNotProvenOursAreNeitherAppliedNorRemoved) {
 TEST_F(PatternFolderTest, MarkersOfOurOwnAreCompleted) {
   Put("PAT/.KISHITU.TXT.5.tmp", "earlier form\r\n");
   Put("PAT/PATTERN.CMT", Fields({"KISHITU.TXT", ".KISHITU.TXT.5.tmp"}));
-  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_, "C:\\PAT\\"));
+  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_.Process.Files, "C:\\PAT\\"));
   ASSERT_TRUE(Recover());
   EXPECT_EQ(Get("PAT/KISHITU.TXT"), "earlier form\r\n");
   EXPECT_EQ(Names("PAT"), (std::vector<std::string>{"KISHITU.TXT", "XKISHITU.TXT"}));
 
   CommitStoppedHalfWay();
-  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_, "C:\\PAT\\"));
+  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_.Process.Files, "C:\\PAT\\"));
   ASSERT_TRUE(Recover());
   EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,NEW,,,,0012\r\n");
   EXPECT_EQ(Get("PAT/XKISHITU.TXT"), "1,N\r\n");
@@ -251,7 +252,7 @@ TEST_F(PatternFolderTest, AMarkerOfTheCurrentFormIsCompleted) {
            std::to_string(xkishitu.size()), testing::TodaysChecksum(xkishitu)},
           ""));
   Put("PAT/KISHITU.TXT", kishitu);  // renamed into place before the kill
-  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_, "C:\\PAT\\"));
+  ASSERT_TRUE(CheckPatternFolderRecovery(ctx_.Process.Files, "C:\\PAT\\"));
   ASSERT_TRUE(Recover());
   EXPECT_EQ(Get("PAT/KISHITU.TXT"), kishitu);
   EXPECT_EQ(Get("PAT/XKISHITU.TXT"), xkishitu);
@@ -290,7 +291,8 @@ TEST_F(PatternFolderTest, ATableLinkedToAnotherUsersFileIsNotRewritten) {
     if (outsiders) ChownTo("ELSEWHERE/soils.txt", Outsider().uid);
     Remove("PAT/KISHITU.TXT");
     std::filesystem::create_symlink(Path("ELSEWHERE/soils.txt"), Path("PAT/KISHITU.TXT"));
-    const Status st = CommitPatternFiles(ctx_, "C:\\PAT\\", {{"KISHITU.TXT", "0001,NEW\r\n"}});
+    const Status st =
+        CommitPatternFiles(ctx_.Process.Files, "C:\\PAT\\", {{"KISHITU.TXT", "0001,NEW\r\n"}});
     EXPECT_EQ(st.ok, !outsiders) << st.text;
     EXPECT_EQ(Get("ELSEWHERE/soils.txt"), outsiders ? kKishitu : "0001,NEW\r\n");
     if (outsiders) {
@@ -309,7 +311,8 @@ TEST_F(PatternFolderTest, ATableLinkedToAnotherUsersFileIsNotRewritten) {
 TEST_F(PatternFolderTest, ARewrittenTableKeepsOwnerGroupAndMode) {
   ChownTo("PAT/KISHITU.TXT", testing::MemberA().uid, kTeamGroup);
   ASSERT_EQ(::chmod(Path("PAT/KISHITU.TXT").c_str(), 0640), 0);
-  ASSERT_TRUE(CommitPatternFiles(ctx_, "C:\\PAT\\", {{"KISHITU.TXT", "0001,NEW\r\n"}}));
+  ASSERT_TRUE(
+      CommitPatternFiles(ctx_.Process.Files, "C:\\PAT\\", {{"KISHITU.TXT", "0001,NEW\r\n"}}));
   const struct stat st = StatOf(Path("PAT/KISHITU.TXT"));
   EXPECT_EQ(st.st_uid, testing::MemberA().uid);
   EXPECT_EQ(st.st_gid, kTeamGroup);
@@ -330,8 +333,9 @@ TEST_F(PatternFolderTest, ATableWhoseGroupCannotBeKeptStopsTheCommit) {
   const int got = testing::RunAs(testing::MemberA(), [&] {
     Context member;
     PointAt(member);
-    const Status st = CommitPatternFiles(
-        member, "C:\\PAT\\", {{"KISHITU.TXT", "0001,NEW\r\n"}, {"XKISHITU.TXT", "1,N\r\n"}});
+    const Status st =
+        CommitPatternFiles(member.Process.Files, "C:\\PAT\\",
+                           {{"KISHITU.TXT", "0001,NEW\r\n"}, {"XKISHITU.TXT", "1,N\r\n"}});
     if (st) return 1;
     return st.text.find(Cp932Text(texts::kCannotKeepGroup) + "C:\\PAT\\XKISHITU.TXT") == 0 ? 0 : 2;
   });
@@ -348,7 +352,7 @@ TEST_F(PatternFolderTest, TheLockFileOfASharedFolder) {
   const Tree elsewhere = Snapshot("ELSEWHERE");
   {
     FolderLock lock;
-    const Status st = lock.Acquire(ctx_, "C:\\PAT\\", kLockFileName);
+    const Status st = lock.Acquire(ctx_.Process.Files, "C:\\PAT\\", kLockFileName);
     EXPECT_FALSE(st);
     EXPECT_EQ(st.text, Cp932Text(texts::kLockFileNotPlain) + "C:\\PAT\\PATTERN.LCK");
   }
@@ -358,7 +362,7 @@ TEST_F(PatternFolderTest, TheLockFileOfASharedFolder) {
   std::filesystem::create_hard_link(Path("ELSEWHERE/precious.txt"), Path("PAT/PATTERN.LCK"));
   {
     FolderLock lock;
-    EXPECT_FALSE(lock.Acquire(ctx_, "C:\\PAT\\", kLockFileName));
+    EXPECT_FALSE(lock.Acquire(ctx_.Process.Files, "C:\\PAT\\", kLockFileName));
   }
   EXPECT_EQ(Snapshot("ELSEWHERE"), elsewhere);
 
@@ -371,7 +375,7 @@ TEST_F(PatternFolderTest, TheLockFileOfASharedFolder) {
       Context member;
       PointAt(member);
       FolderLock lock;
-      return lock.Acquire(member, "C:\\PAT\\", kLockFileName) ? 0 : 1;
+      return lock.Acquire(member.Process.Files, "C:\\PAT\\", kLockFileName) ? 0 : 1;
     });
     EXPECT_EQ(got, 0);
     const struct stat st = StatOf(Path("PAT/PATTERN.LCK"));
@@ -386,7 +390,7 @@ TEST_F(PatternFolderTest, TheLockFileOfASharedFolder) {
     Context member;
     PointAt(member);
     FolderLock lock;
-    return lock.Acquire(member, "C:\\PAT\\", kLockFileName) ? 0 : 1;
+    return lock.Acquire(member.Process.Files, "C:\\PAT\\", kLockFileName) ? 0 : 1;
   });
   EXPECT_EQ(got, 0);
   EXPECT_EQ(Get("PAT/PATTERN.LCK"), held);
@@ -427,7 +431,7 @@ TEST_F(PatternFolderTest, TheLockIsSeenByOtherProgramsPosixLocks) {
 
   // Held by this system now: the other program's lock is refused.
   FolderLock lock;
-  ASSERT_TRUE(lock.Acquire(ctx_, "C:\\PAT\\", kLockFileName));
+  ASSERT_TRUE(lock.Acquire(ctx_.Process.Files, "C:\\PAT\\", kLockFileName));
   const pid_t probe = ::fork();
   if (probe == 0) {
     const int probe_fd = ::open(lock_path.c_str(), O_RDWR);

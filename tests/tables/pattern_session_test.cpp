@@ -91,14 +91,20 @@ class PatternSessionTest : public testing::BoreholeFixture {
     return tree;
   }
 
-  // The codes of kLookups, looked up through c.
+  // The pattern-folder session that the runs of the test through c work in.
+  PatternSession& SessionOf(const Context& c) { return sessions_[&c]; }
+  std::map<const Context*, PatternSession> sessions_;
+
+  // The codes of kLookups, looked up through c (in its session, when active).
   std::vector<std::string> LookUpAll(Context& c) {
     std::vector<std::string> codes;
     for (const Lookup& l : kLookups) {
       OldPatternGrid grid{};
       grid[2][0] = grid[2][1] = static_cast<int16_t>(l.base_soil);
       std::string code = "none";
-      EXPECT_TRUE(ResolveSoilPattern(c, l.description, code, l.alternation, grid)) << l.description;
+      EXPECT_TRUE(ResolveSoilPattern(c.Process.Files, c.Process.Patterns, &SessionOf(c),
+                                     l.description, code, l.alternation, grid))
+          << l.description;
       codes.push_back(code);
     }
     return codes;
@@ -128,16 +134,16 @@ TEST_F(PatternSessionTest, InMemoryUntilOneCommitThatGivesTheBytesOfLookupsOneBy
     Context run;
     PointAt(run);
     FaultyHostFs fs;
-    run.Fs = &fs;
-    ASSERT_TRUE(BeginPatternSession(run));
+    run.Process.Files.Fs = &fs;
+    ASSERT_TRUE(BeginPatternSession(run.Process.Files, run.Process.Patterns, SessionOf(run)));
     EXPECT_FALSE(LockIsFree());
     EXPECT_EQ(LookUpAll(run), codes_one_by_one);
     EXPECT_EQ(Folder(), before);  // nothing reaches the folder before the commit
     fs.Reset();
-    ASSERT_TRUE(CommitPatternSession(run));
+    ASSERT_TRUE(SessionOf(run).Commit(run.Process.Files));
     EXPECT_EQ(Folder(), one_by_one);
     EXPECT_TRUE(LockIsFree());
-    EXPECT_FALSE(run.Session.Active());
+    EXPECT_FALSE(SessionOf(run).Active());
     // Four tables and the marker, written and then made durable by one sync
     // of their file system (no file synced by itself), each renamed once; the
     // folder synced after the marker and after the renames (and the folder of
@@ -151,20 +157,22 @@ TEST_F(PatternSessionTest, InMemoryUntilOneCommitThatGivesTheBytesOfLookupsOneBy
 TEST_F(PatternSessionTest, DiscardedOrFailedLookupsChangeNothing) {
   SetUpFolder(false);
   const Tree before = Folder();
-  ASSERT_TRUE(BeginPatternSession(ctx_));
+  ASSERT_TRUE(BeginPatternSession(ctx_.Process.Files, ctx_.Process.Patterns, SessionOf(ctx_)));
   LookUpAll(ctx_);
-  DiscardPatternSession(ctx_);
+  SessionOf(ctx_).Discard();
   EXPECT_EQ(Folder(), before);
   EXPECT_TRUE(LockIsFree());
 
   // A damaged control file fails the registration of NEW1 after X was found.
   Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 2, 12}, {3, 3, 1000}, {4, 500, 4001}}));
   const Tree damaged = Folder();
-  ASSERT_TRUE(BeginPatternSession(ctx_));
+  ASSERT_TRUE(BeginPatternSession(ctx_.Process.Files, ctx_.Process.Patterns, SessionOf(ctx_)));
   std::string code;
-  EXPECT_TRUE(ResolveSoilPattern(ctx_, "X", code, 0, OldPatternGrid{}));
-  EXPECT_FALSE(ResolveSoilPattern(ctx_, "NEW1", code, 0, OldPatternGrid{}));
-  DiscardPatternSession(ctx_);
+  EXPECT_TRUE(ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, &SessionOf(ctx_), "X",
+                                 code, 0, OldPatternGrid{}));
+  EXPECT_FALSE(ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, &SessionOf(ctx_),
+                                  "NEW1", code, 0, OldPatternGrid{}));
+  SessionOf(ctx_).Discard();
   EXPECT_EQ(Folder(), damaged);
 }
 
@@ -186,11 +194,12 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
     FaultyHostFs counting;
     Context undisturbed;
     PointAt(undisturbed);
-    undisturbed.Fs = &counting;
-    ASSERT_TRUE(BeginPatternSession(undisturbed));
+    undisturbed.Process.Files.Fs = &counting;
+    ASSERT_TRUE(BeginPatternSession(undisturbed.Process.Files, undisturbed.Process.Patterns,
+                                    SessionOf(undisturbed)));
     const std::vector<std::string> codes = LookUpAll(undisturbed);
     counting.Reset();
-    ASSERT_TRUE(CommitPatternSession(undisturbed));
+    ASSERT_TRUE(SessionOf(undisturbed).Commit(undisturbed.Process.Files));
     const uint64_t changes = counting.MutatingCalls();
     const Tree after = Folder();
 
@@ -201,8 +210,8 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
       FaultyHostFs fs;
       Context run;
       PointAt(run);
-      run.Fs = &fs;
-      ASSERT_TRUE(BeginPatternSession(run));
+      run.Process.Files.Fs = &fs;
+      ASSERT_TRUE(BeginPatternSession(run.Process.Files, run.Process.Patterns, SessionOf(run)));
       LookUpAll(run);
       uint64_t seen = 0;
       fs.SetHook([&](const FsCall& call) {
@@ -213,12 +222,13 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
       // Once its tables are all renamed the commit is rolled forward: it
       // reports success even when the disk fails from there on (the removal
       // of its marker then left to the next holder of the lock).
-      const Status st = CommitPatternSession(run);
+      const Status st = SessionOf(run).Commit(run.Process.Files);
       {
         Context next;
         PointAt(next);
         FolderLock lock;
-        ASSERT_TRUE(LockPatternFolder(next, next.PatternFolder, lock));
+        ASSERT_TRUE(
+            LockPatternFolder(next.Process.Files, next.Process.Patterns.PatternFolder, lock));
       }
       const Tree now = Folder();
       ASSERT_TRUE(now == before || now == after);
@@ -229,9 +239,10 @@ TEST_F(PatternSessionTest, CommitFailingAtEveryChange) {
 
       Context again;
       PointAt(again);
-      ASSERT_TRUE(BeginPatternSession(again));
+      ASSERT_TRUE(
+          BeginPatternSession(again.Process.Files, again.Process.Patterns, SessionOf(again)));
       EXPECT_EQ(LookUpAll(again), codes);
-      ASSERT_TRUE(CommitPatternSession(again));
+      ASSERT_TRUE(SessionOf(again).Commit(again.Process.Files));
       EXPECT_EQ(Folder(), after);
     }
     EXPECT_GT(as_before, 0);
@@ -255,7 +266,7 @@ TEST_F(PatternSessionTest, RecoveryRemovesTheTemporaryFilesOfEveryTable) {
                                            "PAT/.L4.txt.9.tmp", "SHARED/.other.txt.8.tmp"};
   for (const std::string& name : others) Put(name, "keep");
   FolderLock lock;
-  ASSERT_TRUE(LockPatternFolder(ctx_, ctx_.PatternFolder, lock));
+  ASSERT_TRUE(LockPatternFolder(ctx_.Process.Files, ctx_.Process.Patterns.PatternFolder, lock));
   Tree expected = clean;
   for (const std::string& name : others) expected[name] = "keep";
   EXPECT_EQ(Folder(), expected);
@@ -273,7 +284,8 @@ TEST_F(PatternSessionTest, AWaitForTheLockIsToldWhoHoldsIt) {
     PointAt(other);
     FolderLock lock;
     char byte = 1;
-    if (!LockPatternFolder(other, other.PatternFolder, lock)) ::_exit(1);
+    if (!LockPatternFolder(other.Process.Files, other.Process.Patterns.PatternFolder, lock))
+      ::_exit(1);
     if (::write(held[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(1);
     ::_exit(0);
   }
@@ -283,30 +295,32 @@ TEST_F(PatternSessionTest, AWaitForTheLockIsToldWhoHoldsIt) {
 
   // A waiter that ends the wait: told once, after about a second, of the holder.
   std::vector<LockWait> waits;
-  Status st = BeginPatternSession(ctx_, [&](const LockWait& wait) {
-    waits.push_back(wait);
-    return false;
-  });
+  Status st = BeginPatternSession(ctx_.Process.Files, ctx_.Process.Patterns, SessionOf(ctx_),
+                                  [&](const LockWait& wait) {
+                                    waits.push_back(wait);
+                                    return false;
+                                  });
   EXPECT_FALSE(st);
-  EXPECT_FALSE(ctx_.Session.Active());
+  EXPECT_FALSE(SessionOf(ctx_).Active());
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_GE(waits[0].waited_ms, 1000);
   EXPECT_EQ(waits[0].holder, holder);
 
   // A waiter that goes on waiting has the lock once the holder lets it go.
   waits.clear();
-  st = BeginPatternSession(ctx_, [&](const LockWait& wait) {
-    if (waits.empty() && ::write(release[1], &byte, 1) != 1) return false;
-    waits.push_back(wait);
-    return true;
-  });
+  st = BeginPatternSession(ctx_.Process.Files, ctx_.Process.Patterns, SessionOf(ctx_),
+                           [&](const LockWait& wait) {
+                             if (waits.empty() && ::write(release[1], &byte, 1) != 1) return false;
+                             waits.push_back(wait);
+                             return true;
+                           });
   EXPECT_TRUE(st);
-  EXPECT_TRUE(ctx_.Session.Active());
+  EXPECT_TRUE(SessionOf(ctx_).Active());
   EXPECT_FALSE(waits.empty());
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  DiscardPatternSession(ctx_);
+  SessionOf(ctx_).Discard();
   for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
@@ -370,13 +384,13 @@ class SessionTablesTest : public PatternSessionTest {
     before_ = Folder();
     committed_ = before_;
     committed_["PAT/L1.txt"] = "L1 as the earlier run left it\r\n";
-    ASSERT_TRUE(session_.Begin(ctx_, ctx_.PatternFolder, {}));
+    ASSERT_TRUE(session_.Begin(ctx_.Process.Files, ctx_.Process.Patterns.PatternFolder, {}));
     const TextTable* soils = nullptr;
     std::vector<ControlRecord>* control = nullptr;
     const CodeTableFile* l2 = nullptr;
-    ASSERT_TRUE(session_.SoilTable(ctx_, SoilTableId::kKishitu, soils));
-    ASSERT_TRUE(session_.KsControl(ctx_, control));
-    ASSERT_TRUE(session_.CodeTable(ctx_, "L2.txt", l2));
+    ASSERT_TRUE(session_.SoilTable(ctx_.Process.Files, SoilTableId::kKishitu, soils));
+    ASSERT_TRUE(session_.KsControl(ctx_.Process.Files, control));
+    ASSERT_TRUE(session_.CodeTable(ctx_.Process.Files, "L2.txt", l2));
     session_.ChangeCodeTable("L1.txt", committed_["PAT/L1.txt"]);
     earlier_ = session_.Held();
   }
@@ -392,7 +406,7 @@ class SessionTablesTest : public PatternSessionTest {
     EXPECT_EQ(*s.ChangedCodeTable("L1.txt"), committed_["PAT/L1.txt"]);
     EXPECT_EQ(Folder(), before_);
     Status st = Status::Ok();
-    EXPECT_NO_THROW(st = s.Commit(ctx_));
+    EXPECT_NO_THROW(st = s.Commit(ctx_.Process.Files));
     EXPECT_TRUE(st);
     EXPECT_EQ(Folder(), committed_);
     EXPECT_TRUE(LockIsFree());
@@ -408,7 +422,7 @@ TEST_F(SessionTablesTest, RollbackPutsBackEveryPartAsAtTheCheckpoint) {
     SCOPED_TRACE(c.what);
     SetUp();
     session_.Checkpoint();
-    c.apply(session_, ctx_);
+    c.apply(session_, ctx_.Process.Files);
     EXPECT_FALSE(session_.Held() == earlier_);
     session_.Rollback();
     ExpectEarlierRunOnly(session_);
@@ -418,13 +432,13 @@ TEST_F(SessionTablesTest, RollbackPutsBackEveryPartAsAtTheCheckpoint) {
 TEST_F(SessionTablesTest, ACheckpointWithoutAChangeSavesNothingAndRollsBackNothing) {
   session_.Checkpoint();
   const CodeTableFile* l3 = nullptr;
-  ASSERT_TRUE(session_.CodeTable(ctx_, "L3.txt", l3));  // a read is no change
+  ASSERT_TRUE(session_.CodeTable(ctx_.Process.Files, "L3.txt", l3));  // a read is no change
   const PatternSession::Tables read = session_.Held();
   EXPECT_FALSE(session_.TakeCheckpoint());
   session_.Rollback();
   EXPECT_TRUE(session_.Held() == read);
   // A roll-back without a checkpoint, after a change, keeps the change.
-  ChangeL13(session_, ctx_);
+  ChangeL13(session_, ctx_.Process.Files);
   const PatternSession::Tables changed = session_.Held();
   session_.Rollback();
   EXPECT_TRUE(session_.Held() == changed);
@@ -435,7 +449,7 @@ TEST_F(SessionTablesTest, TakeCheckpointHandsOverTheTablesAndRestorePutsBackEver
     SCOPED_TRACE(c.what);
     SetUp();
     session_.Checkpoint();
-    c.apply(session_, ctx_);
+    c.apply(session_, ctx_.Process.Files);
     const PatternSession::Tables changed = session_.Held();
     std::optional<PatternSession::Tables> saved = session_.TakeCheckpoint();
     ASSERT_TRUE(saved);
@@ -462,7 +476,7 @@ TEST_F(SessionTablesTest, SwapExchangesLockTablesAndCheckpointWhole) {
     SetUp();
     const std::string old_control = Get("OLDPAT/KSPCNTL.DAT");
     const std::string* old_bytes = nullptr;
-    ASSERT_TRUE(session_.OldPatternFile(ctx_, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
+    ASSERT_TRUE(session_.OldPatternFile(ctx_.Process.Files, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
     session_.Checkpoint();
 
     PatternSession turn;
@@ -476,10 +490,10 @@ TEST_F(SessionTablesTest, SwapExchangesLockTablesAndCheckpointWhole) {
     EXPECT_TRUE(turn.Held() == earlier_);
     // The old file is as first read, not as the disk holds it now.
     Put("OLDPAT/KSPCNTL.DAT", "changed on disk");
-    ASSERT_TRUE(turn.OldPatternFile(ctx_, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
+    ASSERT_TRUE(turn.OldPatternFile(ctx_.Process.Files, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
     EXPECT_EQ(*old_bytes, old_control);
 
-    c.apply(turn, ctx_);  // the checkpoint, waiting, came over too
+    c.apply(turn, ctx_.Process.Files);  // the checkpoint, waiting, came over too
     std::optional<PatternSession::Tables> saved = turn.TakeCheckpoint();
     ASSERT_TRUE(saved);
     EXPECT_TRUE(*saved == earlier_);
@@ -490,7 +504,7 @@ TEST_F(SessionTablesTest, SwapExchangesLockTablesAndCheckpointWhole) {
     EXPECT_FALSE(turn.Active());
     EXPECT_TRUE(turn.Held() == PatternSession::Tables{});
     EXPECT_TRUE(session_.Held() == changed);
-    ChangeL13(session_, ctx_);
+    ChangeL13(session_, ctx_.Process.Files);
     session_.Rollback();
     EXPECT_TRUE(session_.Held() == changed);
     session_.Restore(std::move(*saved));
@@ -502,9 +516,9 @@ TEST_F(SessionTablesTest, SwapExchangesLockTablesAndCheckpointWhole) {
 // (nothing changed, no checkpoint) and lets the lock go; the resumed session
 // keeps each table the disk still holds as it was, and a discard drops all.
 TEST_F(SessionTablesTest, CommitAndKeepThenResumeKeepTheTablesTheDiskStillHolds) {
-  ChangeKsRecords(session_, ctx_);
-  ChangeKishitu(session_, ctx_);
-  ChangeL13(session_, ctx_);
+  ChangeKsRecords(session_, ctx_.Process.Files);
+  ChangeKishitu(session_, ctx_.Process.Files);
+  ChangeL13(session_, ctx_.Process.Files);
   PatternSession::Tables kept = session_.Held();
   kept.kishitu.changed = false;
   kept.ks_changed = false;
@@ -512,7 +526,7 @@ TEST_F(SessionTablesTest, CommitAndKeepThenResumeKeepTheTablesTheDiskStillHolds)
   kept.code_tables_changed.clear();
   session_.Checkpoint();
 
-  ASSERT_TRUE(session_.CommitAndKeep(ctx_));
+  ASSERT_TRUE(session_.CommitAndKeep(ctx_.Process.Files));
   EXPECT_TRUE(session_.Kept());
   EXPECT_FALSE(session_.Active());
   EXPECT_TRUE(LockIsFree());
@@ -522,13 +536,13 @@ TEST_F(SessionTablesTest, CommitAndKeepThenResumeKeepTheTablesTheDiskStillHolds)
 
   // Another process changes L2.txt meanwhile.
   Put("PAT/L2.txt", "L2 changed by another process\r\n");
-  ASSERT_TRUE(session_.Resume(ctx_, {}));
+  ASSERT_TRUE(session_.Resume(ctx_.Process.Files, {}));
   EXPECT_TRUE(session_.Active());
   EXPECT_FALSE(LockIsFree());
   ASSERT_EQ(kept.code_tables.erase(FoldAsciiCase("L2.txt")), 1u);
   EXPECT_TRUE(session_.Held() == kept);
   // The checkpoint ended with the commit.
-  ChangeL1Again(session_, ctx_);
+  ChangeL1Again(session_, ctx_.Process.Files);
   EXPECT_FALSE(session_.TakeCheckpoint());
 
   session_.Discard();
@@ -558,9 +572,9 @@ TEST_F(PatternSessionTest, RegistrationsInPlaceGiveTheBytesOfWholeRewrites) {
     SetUpFolder(false);
     Put("PAT/XKISHITU.TXT", xkishitu);
     PatternSession session;
-    ASSERT_TRUE(session.Begin(ctx_, ctx_.PatternFolder, {}));
+    ASSERT_TRUE(session.Begin(ctx_.Process.Files, ctx_.Process.Patterns.PatternFolder, {}));
     const TextTable* table = nullptr;
-    ASSERT_TRUE(session.SoilTable(ctx_, SoilTableId::kXKishitu, table));
+    ASSERT_TRUE(session.SoilTable(ctx_.Process.Files, SoilTableId::kXKishitu, table));
     std::string expected = xkishitu;
     int16_t pattern = 1001;
     for (const std::string& description : descriptions) {
@@ -578,14 +592,14 @@ TEST_F(PatternSessionTest, RegistrationsInPlaceGiveTheBytesOfWholeRewrites) {
     }
     // And the soil table appended to in place, as WithLineAppended gives it.
     const TextTable* soils = nullptr;
-    ASSERT_TRUE(session.SoilTable(ctx_, SoilTableId::kKishitu, soils));
+    ASSERT_TRUE(session.SoilTable(ctx_.Process.Files, SoilTableId::kKishitu, soils));
     std::string kishitu = soils->bytes;
     for (const char* line : {"0003,C,,,,3", "0004,D,,,,4"}) {
       session.AppendSoilLine(SoilTableId::kKishitu, line);
       kishitu = WithLineAppended(kishitu, line);
       EXPECT_EQ(soils->bytes, kishitu);
     }
-    ASSERT_TRUE(session.Commit(ctx_));
+    ASSERT_TRUE(session.Commit(ctx_.Process.Files));
     EXPECT_EQ(Get("PAT/XKISHITU.TXT"), expected);
     EXPECT_EQ(Get("PAT/KISHITU.TXT"), kishitu);
   }

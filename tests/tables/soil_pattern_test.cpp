@@ -71,7 +71,8 @@ class ResolveTest : public testing::BoreholeFixture {
   std::string Resolve(const std::string& description, int16_t alternation = 0,
                       OldPatternGrid grid = OldPatternGrid{}) {
     std::string code = "keep";
-    const Status st = ResolveSoilPattern(ctx_, description, code, alternation, grid);
+    const Status st = ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr,
+                                         description, code, alternation, grid);
     EXPECT_TRUE(st.ok) << st.text;
     return code;
   }
@@ -79,7 +80,8 @@ class ResolveTest : public testing::BoreholeFixture {
 
 TEST_F(ResolveTest, BlankDescriptionTouchesNothing) {
   std::string code = "0042";
-  ASSERT_TRUE(ResolveSoilPattern(ctx_, "   ", code, 0, OldPatternGrid{}));
+  ASSERT_TRUE(ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, "   ", code, 0,
+                                 OldPatternGrid{}));
   EXPECT_EQ(code, "0042");
   EXPECT_TRUE(Names("PAT").empty());
 }
@@ -179,7 +181,8 @@ TEST_F(ResolveTest, WriteFailureIsReturned) {
   Put("PAT/KISHITU.TXT", "0001,A,,,,0001\r\n");
   MakeFolder("PAT/XKISHITU.TXT");  // a folder where the table should be
   std::string code = "keep";
-  const Status st = ResolveSoilPattern(ctx_, "NEW", code, 0, OldPatternGrid{});
+  const Status st = ResolveSoilPattern(ctx_.Process.Files, ctx_.Process.Patterns, nullptr, "NEW",
+                                       code, 0, OldPatternGrid{});
   EXPECT_FALSE(st.ok);
   EXPECT_EQ(code, "keep");
   EXPECT_EQ(Get("PAT/KISHITU.TXT"), "0001,A,,,,0001\r\n");
@@ -224,7 +227,7 @@ TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
     Put("PAT/.KSPAT.DAT.99999.tmp", "torn");
     Put("PAT/.notes.1.tmp", "someone else's");
     FolderLock lock;
-    ASSERT_TRUE(LockPatternFolder(ctx_, ctx_.PatternFolder, lock));
+    ASSERT_TRUE(LockPatternFolder(ctx_.Process.Files, ctx_.Process.Patterns.PatternFolder, lock));
     EXPECT_EQ(Get("PAT/KSPCNTL.DAT"),
               marked ? ControlBytes({{1, 1, 12}, {2, 1, 1000}}) : ControlBytes({{1, 1, 12}}));
     EXPECT_EQ(Names("PAT"), (std::vector<std::string>{".notes.1.tmp", "KSPAT.DAT", "KSPCNTL.DAT",
@@ -234,7 +237,7 @@ TEST_F(RecoveryTest, MarkedCommitIsCompletedAndUnmarkedDiscarded) {
 
 TEST_F(RecoveryTest, LoadingCompletesAMarkedCommitFirst) {
   WriteCommitInProgress(true);
-  EXPECT_TRUE(LoadPatternTables(ctx_, ctx_.PatternFolder));
+  EXPECT_TRUE(LoadPatternTables(ctx_.Process.Files, ctx_.Process.Patterns.PatternFolder));
   EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 1, 1000}}));
   EXPECT_FALSE(Exists("PAT/KSPAT.CMT"));
 }

@@ -50,21 +50,23 @@ TEST_F(SoilTablesTest, OldTablesLoadInOrderWithTheirColumns) {
   Put("OLDPAT/SHITU.TXT", "5,シルト質,,,,3\r\n");
   Put("OLDPAT/MAJIRI.TXT", "");
   Put("OLDPAT/KONNYU.TXT", "9,貝殻,a,b,c,d\r\n");
-  EXPECT_TRUE(LoadOldSoilTables(ctx_, "C:\\OLDPAT\\"));
-  ASSERT_EQ(ctx_.OldKishituTable.size(), 3u);
+  EXPECT_TRUE(LoadOldSoilTables(ctx_.Process.Files, ctx_.Process.Patterns, "C:\\OLDPAT\\"));
+  ASSERT_EQ(ctx_.Process.Patterns.OldKishituTable.size(), 3u);
   // Old pattern numbers: 12.5 gives 12, 13.5 gives 14, empty gives 0; duplicate
   // codes are both kept in file order.
-  EXPECT_EQ(ctx_.OldKishituTable[0].code, 1);
-  EXPECT_EQ(ctx_.OldKishituTable[0].pattern, 12);
-  EXPECT_EQ(ctx_.OldKishituTable[1].pattern, 14);
-  EXPECT_EQ(ctx_.OldKishituTable[2].code, 1);
-  EXPECT_EQ(ctx_.OldKishituTable[2].pattern, 0);
-  EXPECT_EQ(ctx_.OldKishituTable[0].name, ctx_.OldKishituTable[2].name);
-  ASSERT_EQ(ctx_.OldShituTable.size(), 1u);
-  EXPECT_EQ(ctx_.OldShituTable[0].pattern, 3);
-  EXPECT_TRUE(ctx_.OldMajiriTable.empty());  // an empty file: count 0, the next still loads
-  ASSERT_EQ(ctx_.OldKonnyuTable.size(), 1u);
-  EXPECT_EQ(ctx_.OldKonnyuTable[0].code, 9);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable[0].code, 1);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable[0].pattern, 12);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable[1].pattern, 14);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable[2].code, 1);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable[2].pattern, 0);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable[0].name,
+            ctx_.Process.Patterns.OldKishituTable[2].name);
+  ASSERT_EQ(ctx_.Process.Patterns.OldShituTable.size(), 1u);
+  EXPECT_EQ(ctx_.Process.Patterns.OldShituTable[0].pattern, 3);
+  EXPECT_TRUE(ctx_.Process.Patterns.OldMajiriTable
+                  .empty());  // an empty file: count 0, the next still loads
+  ASSERT_EQ(ctx_.Process.Patterns.OldKonnyuTable.size(), 1u);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKonnyuTable[0].code, 9);
 }
 
 TEST_F(SoilTablesTest, AFailingFileEndsTheCall) {
@@ -89,10 +91,10 @@ TEST_F(SoilTablesTest, AFailingFileEndsTheCall) {
     }
     Put("OLDPAT/MAJIRI.TXT", "");
     Put("OLDPAT/KONNYU.TXT", "1,k,,,,\r\n");
-    EXPECT_TRUE(LoadOldSoilTables(ctx_, "C:\\OLDPAT\\"));
-    EXPECT_EQ(ctx_.OldKishituTable.size(), c.kishitu_rows) << c.shitu;
-    EXPECT_EQ(ctx_.OldShituTable.size(), c.shitu_rows) << c.shitu;
-    EXPECT_EQ(ctx_.OldKonnyuTable.size(), c.konnyu_rows) << c.shitu;
+    EXPECT_TRUE(LoadOldSoilTables(ctx_.Process.Files, ctx_.Process.Patterns, "C:\\OLDPAT\\"));
+    EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable.size(), c.kishitu_rows) << c.shitu;
+    EXPECT_EQ(ctx_.Process.Patterns.OldShituTable.size(), c.shitu_rows) << c.shitu;
+    EXPECT_EQ(ctx_.Process.Patterns.OldKonnyuTable.size(), c.konnyu_rows) << c.shitu;
   }
 }
 
@@ -101,12 +103,12 @@ TEST_F(SoilTablesTest, NoRowLimit) {
   Put("OLDPAT/SHITU.TXT", Rows(201));
   Put("OLDPAT/MAJIRI.TXT", Rows(200));
   Put("OLDPAT/KONNYU.TXT", Rows(250));
-  EXPECT_TRUE(LoadOldSoilTables(ctx_, "C:\\OLDPAT\\"));
-  EXPECT_EQ(ctx_.OldKishituTable.size(), 1001u);
-  EXPECT_EQ(ctx_.OldShituTable.size(), 201u);
-  EXPECT_EQ(ctx_.OldMajiriTable.size(), 200u);
-  ASSERT_EQ(ctx_.OldKonnyuTable.size(), 250u);
-  EXPECT_EQ(ctx_.OldKonnyuTable[249].code, 250);
+  EXPECT_TRUE(LoadOldSoilTables(ctx_.Process.Files, ctx_.Process.Patterns, "C:\\OLDPAT\\"));
+  EXPECT_EQ(ctx_.Process.Patterns.OldKishituTable.size(), 1001u);
+  EXPECT_EQ(ctx_.Process.Patterns.OldShituTable.size(), 201u);
+  EXPECT_EQ(ctx_.Process.Patterns.OldMajiriTable.size(), 200u);
+  ASSERT_EQ(ctx_.Process.Patterns.OldKonnyuTable.size(), 250u);
+  EXPECT_EQ(ctx_.Process.Patterns.OldKonnyuTable[249].code, 250);
 }
 
 TEST_F(SoilTablesTest, NewTablesAfterRegistrations) {
@@ -114,26 +116,26 @@ TEST_F(SoilTablesTest, NewTablesAfterRegistrations) {
   Put("PAT/KISHITU.TXT",
       Sj(u8"0001,砂,  ,  ,10,0001\r\n1000,砂混じり粘土,    ,    ,    ,1000\r\n"));
   Put("PAT/KONNYU.TXT", Sj(u8"1,貝殻,,,0,0\r\n2,木片,,,,\r\n\r\n"));
-  EXPECT_TRUE(LoadSoilTables(ctx_, "C:\\PAT\\"));
-  ASSERT_EQ(ctx_.KonnyuTable.size(), 2u);
-  EXPECT_EQ(ctx_.KonnyuTable[1].code, 2);
-  EXPECT_EQ(ctx_.KonnyuTable[1].name, Sj(u8"木片"));
+  EXPECT_TRUE(LoadSoilTables(ctx_.Process.Files, ctx_.Process.Patterns, "C:\\PAT\\"));
+  ASSERT_EQ(ctx_.Process.Patterns.KonnyuTable.size(), 2u);
+  EXPECT_EQ(ctx_.Process.Patterns.KonnyuTable[1].code, 2);
+  EXPECT_EQ(ctx_.Process.Patterns.KonnyuTable[1].name, Sj(u8"木片"));
 
   // A field of KISHITU.TXT that is no number, or a missing KISHITU.TXT, leaves
   // the inclusion table empty.
   Put("PAT/KISHITU.TXT", "0001,砂,,,x,0001\r\n");
-  EXPECT_TRUE(LoadSoilTables(ctx_, "C:\\PAT\\"));
-  EXPECT_TRUE(ctx_.KonnyuTable.empty());
+  EXPECT_TRUE(LoadSoilTables(ctx_.Process.Files, ctx_.Process.Patterns, "C:\\PAT\\"));
+  EXPECT_TRUE(ctx_.Process.Patterns.KonnyuTable.empty());
   Remove("PAT/KISHITU.TXT");
-  EXPECT_TRUE(LoadSoilTables(ctx_, "C:\\PAT\\"));
-  EXPECT_TRUE(ctx_.KonnyuTable.empty());
+  EXPECT_TRUE(LoadSoilTables(ctx_.Process.Files, ctx_.Process.Patterns, "C:\\PAT\\"));
+  EXPECT_TRUE(ctx_.Process.Patterns.KonnyuTable.empty());
 }
 
 class PatternTablesTest : public testing::BoreholeFixture {};
 
 TEST_F(PatternTablesTest, MissingFilesAreCreatedEmptyAndLoadNothing) {
   Put("PAT/KSPCNTL.DAT", ControlBytes({{1, 1, 5}}));
-  EXPECT_TRUE(LoadPatternTables(ctx_, "C:\\PAT\\"));
+  EXPECT_TRUE(LoadPatternTables(ctx_.Process.Files, "C:\\PAT\\"));
   EXPECT_TRUE(Exists("PAT/KSPAT.DAT"));
   EXPECT_EQ(Get("PAT/KSPAT.DAT"), "");
   EXPECT_TRUE(Exists("PAT/KOPAT.DAT"));
@@ -147,7 +149,7 @@ TEST_F(PatternTablesTest, FilesThatExistAreLeftAsTheyAre) {
   // A control file with a partial record at its end: whole records only.
   Put("PAT/KOPCNTL.DAT", ControlBytes({{1, 1, 7}}) + "xx");
   Put("PAT/KOPAT.DAT", std::string(15, '\0'));
-  EXPECT_TRUE(LoadPatternTables(ctx_, "C:\\PAT\\"));
+  EXPECT_TRUE(LoadPatternTables(ctx_.Process.Files, "C:\\PAT\\"));
   EXPECT_EQ(Get("PAT/KSPCNTL.DAT"), ControlBytes({{1, 1, 12}, {2, 3, 4001}}));
   EXPECT_EQ(Get("PAT/KSPAT.DAT"), EncodeDataRecords({D(0, 0, 0, 0, 1)}));
   EXPECT_EQ(Get("PAT/KOPCNTL.DAT"), ControlBytes({{1, 1, 7}}) + "xx");
@@ -155,7 +157,7 @@ TEST_F(PatternTablesTest, FilesThatExistAreLeftAsTheyAre) {
 }
 
 TEST_F(PatternTablesTest, MissingFolderIsNotCreated) {
-  EXPECT_TRUE(LoadPatternTables(ctx_, "C:\\NONE\\"));
+  EXPECT_TRUE(LoadPatternTables(ctx_.Process.Files, "C:\\NONE\\"));
   EXPECT_FALSE(Exists("NONE"));
 }
 

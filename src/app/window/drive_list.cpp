@@ -18,7 +18,7 @@ constexpr int kReadyRole = Qt::UserRole + 2;
 }
 
 DriveList::DriveList(const Context& ctx, QWidget* parent) : QComboBox(parent), ctx_(ctx) {
-  for (const auto& [letter, host_dir] : ctx.Drives.Drives()) {
+  for (const auto& [letter, host_dir] : ctx.Process.Files.Drives.Drives()) {
     const QString dir = QFile::decodeName(QByteArray::fromStdString(host_dir));
     addItem(QStringLiteral("%1:  %2").arg(QChar(letter), dir), QVariant(int(letter)));
   }
@@ -40,9 +40,9 @@ void DriveList::RefreshReadiness() {
   const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
   for (int i = 0; i < count(); ++i) {
     const char letter = static_cast<char>(itemData(i).toInt());
-    const std::string host_dir = ctx_.Drives.Root(letter).value_or("");
+    const std::string host_dir = ctx_.Process.Files.Drives.Root(letter).value_or("");
     const QString dir = QFile::decodeName(QByteArray::fromStdString(host_dir));
-    const bool ready = ctx_.Fs->Kind(host_dir) == EntryKind::kFolder;
+    const bool ready = ctx_.Process.Files.Fs->Kind(host_dir) == EntryKind::kFolder;
     setItemData(i, ready, kReadyRole);
     setItemData(i, ready ? QVariant() : QVariant(grey), Qt::ForegroundRole);
     setItemData(i, ready ? dir : ToDisplay(texts::kDriveNotReady) + dir, Qt::ToolTipRole);

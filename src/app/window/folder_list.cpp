@@ -139,7 +139,8 @@ bool FolderList::SetPath(const std::string& folder) {
   const std::string& open = ancestors.back();
 
   std::vector<FolderEntry> subs;
-  if (!ListSubFolders(ctx_, open.size() == 3 ? open : open + "\\", subs)) return false;
+  if (!ListSubFolders(ctx_.Process.Files, open.size() == 3 ? open : open + "\\", subs))
+    return false;
   std::erase_if(subs, [](const FolderEntry& e) { return e.host_name.starts_with('.'); });
   const std::vector<SubFolder> shown = SubFolders(subs);
 

@@ -174,15 +174,15 @@ Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*t
   std::error_code error;
   const std::filesystem::path cwd = std::filesystem::current_path(error);
   if (!error) {
-    if (std::optional<std::string> here = ctx_.Drives.ToDrivePath(cwd.string())) {
+    if (std::optional<std::string> here = ctx_.Process.Files.Drives.ToDrivePath(cwd.string())) {
       start_folder_ = *here;
     }
   }
   if (start_folder_.empty()) {
     // No mapped drive holds the current folder: the first drive that is ready.
-    for (const auto& [letter, host_dir] : ctx_.Drives.Drives()) {
+    for (const auto& [letter, host_dir] : ctx_.Process.Files.Drives.Drives()) {
       const std::string root = std::string(1, letter) + ":\\";
-      if (FolderExists(ctx_, root)) {
+      if (FolderExists(ctx_.Process.Files, root)) {
         start_folder_ = root;
         break;
       }
@@ -248,9 +248,9 @@ std::string Form1::DestinationPath() const {
 }
 
 void Form1::BackgroundMouseMove() {
-  if (ctx_.MessageShown != 1) return;
+  if (ctx_.Run.MessageShown != 1) return;
   label3_->clear();
-  ctx_.MessageShown = 0;
+  ctx_.Run.MessageShown = 0;
 }
 
 void Form1::ShowBackgroundMenu(const QPoint& global) {
@@ -309,7 +309,7 @@ void Form1::Execute() {
   if (running_) return;
   running_ = true;
   AlteredValues altered;
-  const RunOutcome outcome = RunConversion(ctx_, ui_, &altered);
+  const RunOutcome outcome = RunConversion(ctx_.Process, ctx_.Run, ui_, &altered);
   ui_.SetBusyCursor(false);
   if (outcome == RunOutcome::kFailed) label3_->clear();
   running_ = false;
@@ -325,7 +325,8 @@ void Form1::Execute() {
   std::string details;
   const std::string completed = CompletionText(altered.values, details);
   if (outcome == RunOutcome::kCompleted && ui_.ShowCompletionBox(completed, details)) {
-    OpenBoreholeLog(ctx_, ui_, ctx_.TargetFolder, ctx_.PatternFolder, this);
+    OpenBoreholeLog(ctx_.Process.Files, ui_, ctx_.Run.TargetFolder,
+                    ctx_.Process.Patterns.PatternFolder, this);
   }
 }
 

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         kUsageFault);
   }
   ver4::Context ctx;
-  if (ver4::Status status = ver4::BuildContext(options, ctx); !status) {
+  if (ver4::Status status = ver4::BuildContext(options, ctx.Process.Files); !status) {
     return OptionFault(ver4::ToDisplay(status.text), kEndedAtStartUp);
   }
 

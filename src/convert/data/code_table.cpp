@@ -4,25 +4,25 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "context.h"
 #include "platform/cp932.h"
+#include "platform/file_services.h"
 #include "platform/files.h"
 #include "records/format.h"
 
 namespace ver4 {
 
-Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
+Status ReadCodeTable(FileServices& files, const std::string& path, int field_count,
                      std::vector<Record>& records) {
   int64_t length = -1;
-  if (Status measured = MeasureFile(ctx, path, length); !measured) return measured;
+  if (Status measured = MeasureFile(files, path, length); !measured) return measured;
   if (length < 0) return MissingTableFailure(path);
-  return ReadWholeRecords(ctx, path, field_count, records);
+  return ReadWholeRecords(files, path, field_count, records);
 }
 
-Status CodeTable::Load(Context& ctx) {
+Status CodeTable::Load(FileServices& files) {
   if (loaded_) return Status::Ok();
   std::vector<Record> rows;
-  if (Status read = ReadCodeTable(ctx, path_, fields_per_row_, rows); !read) return read;
+  if (Status read = ReadCodeTable(files, path_, fields_per_row_, rows); !read) return read;
   for (const Record& row : rows) {
     const double code = ValueOfText(row[0]);
     const std::string& name = row[static_cast<std::size_t>(name_field_ - 1)];

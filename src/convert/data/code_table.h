@@ -15,11 +15,11 @@
 
 namespace ver4 {
 
-struct Context;
+struct FileServices;
 
 // Reads a code table of a pattern-data folder whole as records of field_count
 // fields. A table that does not exist is the failure MissingTableFailure.
-Status ReadCodeTable(Context& ctx, const std::string& path, int field_count,
+Status ReadCodeTable(FileServices& files, const std::string& path, int field_count,
                      std::vector<Record>& records);
 
 // A code table of a pattern-data folder: rows of a code (field 1, taken with
@@ -32,7 +32,7 @@ class CodeTable {
 
   // Reads the table unless it has been read already. A missing or unreadable
   // table is a failure that names it.
-  Status Load(Context& ctx);
+  Status Load(FileServices& files);
   // The name of key as a lookup that reads every row gives it: the last row of
   // that code wins; a key of 0, or one that no row holds, has the empty name.
   const std::string& LastMatchName(double key) const;

@@ -12,16 +12,19 @@
 
 namespace ver4 {
 
-Status ConvertN11(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("N11"));
+Status ConvertN11(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("N11"));
 }
 
-Status ConvertN3(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("N3"));
+Status ConvertN3(FileServices& files, RecordFiles& records, const Settings& settings,
+                 RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("N3"));
 }
 
-Status ConvertN13(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("N13"));
+Status ConvertN13(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("N13"));
 }
 
 }  // namespace ver4

@@ -10,14 +10,16 @@ namespace ver4 {
 
 // Step 22: G100.TXT is carried over byte for byte as K100.TXT. Nothing is read
 // or changed in between.
-Status CopyG100ToK100(Context& ctx, const std::string& folder) {
+Status CopyG100ToK100(FileServices& files, RecordFiles& records, RunFacts* facts,
+                      const std::string& folder) {
+  (void)facts;  // a copy alters nothing
   const FamilyDescription& family = FamilyNamed("G100");
   const std::string g100 = InFolder(folder, family.old_files[0]);
   bool present = false;
-  if (Status s = OldFilePresent(ctx, g100, present); !s || !present) return s;
-  Status copied = CopyFile(ctx, g100, InFolder(folder, family.new_files[0]));
+  if (Status s = OldFilePresent(files, records, g100, present); !s || !present) return s;
+  Status copied = CopyFile(files, g100, InFolder(folder, family.new_files[0]));
   if (!copied) return copied;
-  return DeleteFile(ctx, g100);
+  return DeleteFile(files, g100);
 }
 
 }  // namespace ver4

@@ -37,20 +37,20 @@ struct DepthTableFile {
   bool fills_a_and_b = true;  // values A and B too, not only C
 };
 
-// The depth and the values of record that its row holds, told to ctx.Facts
+// The depth and the values of record that its row holds, told to facts
 // where their columns cannot hold them: the depth in the depth column, the
 // values in columns like value_column.
-void TellRowAlterations(Context& ctx, const FamilyDescription& family, const DepthTableFile& file,
-                        const DepthRecord& record, int64_t row) {
-  if (ctx.Facts == nullptr) return;
+void TellRowAlterations(RunFacts* facts, const FamilyDescription& family,
+                        const DepthTableFile& file, const DepthRecord& record, int64_t row) {
+  if (facts == nullptr) return;
   const ValuePlace place{family.new_files[0], row, file.name, record.record};
   const Column& value_column = family.columns[3];
-  (void)FitTelling(ctx, family.columns[2], record.depth_text, place);
+  (void)FitTelling(facts, family.columns[2], record.depth_text, place);
   if (file.fills_a_and_b) {
-    (void)FitTelling(ctx, value_column, record.a_text, place);
-    (void)FitTelling(ctx, value_column, record.b_text, place);
+    (void)FitTelling(facts, value_column, record.a_text, place);
+    (void)FitTelling(facts, value_column, record.b_text, place);
   }
-  (void)FitTelling(ctx, value_column, record.c_text, place);
+  (void)FitTelling(facts, value_column, record.c_text, place);
 }
 
 // One old file of the merge: its records in ascending depth order, and the
@@ -127,13 +127,14 @@ namespace {
 // order (stably). A file that holds one depth twice cannot be placed in one
 // row per depth: the merge then fails before it writes anything, naming the
 // file and the depth, and the old files with content are kept.
-Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescription& family,
+Status MergeDepthRows(FileServices& services, RecordFiles& record_files, RunFacts* facts,
+                      const std::string& folder, const FamilyDescription& family,
                       const std::vector<DepthTableFile>& files) {
   const std::string_view new_name = family.new_files[0];
   std::vector<WholeOldFile> old;
   for (const DepthTableFile& file : files) old.push_back({InFolder(folder, file.name)});
   bool any_content = false;
-  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+  if (Status measured = MeasureOldFiles(services, old, any_content); !measured || !any_content) {
     return measured;
   }
 
@@ -143,12 +144,12 @@ Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescr
   std::vector<float> depths;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!old[i].HasContent()) {
-      if (Status deleted = DeleteFile(ctx, old[i].path); !deleted) return deleted;
+      if (Status deleted = DeleteFile(services, old[i].path); !deleted) return deleted;
       continue;
     }
     merge[i].present = true;
     std::vector<Record> records;
-    if (Status read = ReadWholeRecords(ctx, old[i].path, 6, records); !read) return read;
+    if (Status read = ReadWholeRecords(services, old[i].path, 6, records); !read) return read;
     for (const Record& fields : records) {
       merge[i].records.push_back(ToDepthRecord(fields));
       merge[i].records.back().record = static_cast<int64_t>(merge[i].records.size());
@@ -169,10 +170,10 @@ Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescr
   const std::size_t m = distinct.size();
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, new_name));
+  Status created = out.Create(services, InFolder(folder, new_name));
   if (!created) return created;
 
-  FieldBufferType& row = ctx.FieldBuffer;
+  FieldBufferType& row = record_files.FieldBuffer;
   for (std::size_t n = 0; n < m; ++n) {
     const float depth = distinct[n];
     for (MergeFile& file : merge) {
@@ -193,7 +194,7 @@ Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescr
       const DepthRecord& record = file.records[file.next - 1];
       if (record.depth == depth) {
         files[i].fill(record, row);
-        TellRowAlterations(ctx, family, files[i], record, static_cast<int64_t>(n + 1));
+        TellRowAlterations(facts, family, files[i], record, static_cast<int64_t>(n + 1));
         file.waiting = false;
       }
     }
@@ -213,9 +214,9 @@ Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescr
     }
     row[3] = FormatFixed2(7, depth);
 
-    if (ctx.Facts != nullptr) {
+    if (facts != nullptr) {
       const ValuePlace place{new_name, static_cast<int64_t>(n + 1), "", 0};
-      (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(static_cast<int32_t>(n + 1))),
+      (void)FitTelling(facts, family.columns[0], TrimLeft(NumberText(static_cast<int32_t>(n + 1))),
                        place);
     }
     out.Write(RowNumberText(static_cast<int32_t>(n + 1)));
@@ -225,7 +226,7 @@ Status MergeDepthRows(Context& ctx, const std::string& folder, const FamilyDescr
   }
 
   if (Status closed = out.Close(); !closed) return closed;
-  return DeleteOldFiles(ctx, old, true);
+  return DeleteOldFiles(services, old, true);
 }
 
 // A / B cut toward zero to two decimals, every operation in single precision:
@@ -259,20 +260,22 @@ DepthFillRule ValueCAt(int position) {
 }  // namespace
 
 // Each table fills its group of four fields, the first table the first group.
-Status ConvertToL200(Context& ctx, const std::string& folder) {
+Status ConvertToL200(FileServices& services, RecordFiles& records, RunFacts* facts,
+                     const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("G9053");
   std::vector<DepthTableFile> files;
   for (std::size_t i = 0; i < family.old_files.size(); ++i) {
     files.push_back({family.old_files[i], GroupOfFour(4 + 4 * static_cast<int>(i))});
   }
-  return MergeDepthRows(ctx, folder, family, files);
+  return MergeDepthRows(services, records, facts, folder, family, files);
 }
 
-Status ConvertToL201(Context& ctx, const std::string& folder) {
+Status ConvertToL201(FileServices& services, RecordFiles& records, RunFacts* facts,
+                     const std::string& folder) {
   // The second table, G90511.txt, fills field 4 and the first, G9051.txt, field 6.
   const FamilyDescription& family = FamilyNamed("G9051");
   return MergeDepthRows(
-      ctx, folder, family,
+      services, records, facts, folder, family,
       {{family.old_files[0], ValueCAt(6), false}, {family.old_files[1], ValueCAt(4), false}});
 }
 

@@ -4,10 +4,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "context.h"
 #include "convert/data/code_table.h"
 #include "convert/data/step_frame.h"
+#include "platform/file_services.h"
 #include "records/format.h"
+#include "records/record_file.h"
+#include "settings/settings.h"
 
 namespace ver4 {
 
@@ -24,7 +26,8 @@ std::size_t TableIndex(const FamilyDescription& family, const Column& column) {
 
 }  // namespace
 
-Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
+Status ConvertDescribedRecords(FileServices& files, RecordFiles& records, const Settings& settings,
+                               RunFacts* facts, const std::string& folder,
                                const FamilyDescription& family, const ComputedValue& computed,
                                const std::function<Status()>& before_delete) {
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
@@ -44,18 +47,18 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
       throw std::logic_error(std::string("the family ") + family.name +
                              " reads a table this step cannot: " + use.name);
     }
-    tables.emplace_back(ctx.PatternFolder + use.name, use.row_fields, use.name_field);
+    tables.emplace_back(settings.PatternFolder + use.name, use.row_fields, use.name_field);
   }
 
   int64_t line_number = 0;
-  return ConvertRecords(ctx, step, [&](OutputFile& out) -> Status {
+  return ConvertRecords(files, records, facts, step, [&](OutputFile& out) -> Status {
     ++line_number;
-    const FieldBufferType& f = ctx.FieldBuffer;
+    const FieldBufferType& f = records.FieldBuffer;
     const auto field = [&f](int k) -> const std::string& { return f[k]; };
     // A table needed by every record is read at the first one.
     for (std::size_t i = 0; i < tables.size(); ++i) {
       if (family.tables[i].need != TableNeed::kAnyRecord) continue;
-      if (Status loaded = tables[i].Load(ctx); !loaded) return loaded;
+      if (Status loaded = tables[i].Load(files); !loaded) return loaded;
     }
     std::vector<std::string> line;
     for (const Column& column : family.columns) {
@@ -69,7 +72,7 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
           const TableUse& use = family.tables[t];
           // A table needed only by a code names nothing without one.
           if (!RecordNeedsTable(use, field)) break;
-          if (Status loaded = tables[t].Load(ctx); !loaded) return loaded;
+          if (Status loaded = tables[t].Load(files); !loaded) return loaded;
           value = NameOfCode(column, tables[t], f[column.field]);
           break;
         }
@@ -85,7 +88,7 @@ Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
       }
       const ValuePlace place{family.new_files[0], line_number, family.old_files[column.file],
                              line_number};
-      const std::string fitted = FitTelling(ctx, column, value, place);
+      const std::string fitted = FitTelling(facts, column, value, place);
       for (int r = 0; r < column.repeat; ++r) line.push_back(fitted);
     }
     WriteJoined(out, line);

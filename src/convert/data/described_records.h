@@ -13,10 +13,13 @@
 
 namespace ver4 {
 
-struct Context;
+struct FileServices;
+struct RecordFiles;
+struct Settings;
+class RunFacts;
 
 // The value of a column whose source is kComputed, before it is fitted; it
-// reads the record from ctx.FieldBuffer.
+// reads the record from the FieldBuffer of the records converted.
 using ComputedValue = std::function<std::string(const Column& column)>;
 
 // The computed column of N5.TXT, the count per 30 cm: 30 / interval, times
@@ -32,7 +35,11 @@ std::string CountPer30Cm(std::string_view count, std::string_view interval);
 // then the columns, each value taken from its source and fitted as the column
 // says. before_delete runs once the new file is written, before the old file
 // is deleted.
-Status ConvertDescribedRecords(Context& ctx, const std::string& folder,
+// The files are read and written through files, the records read into
+// records; the tables are those of the PatternFolder of settings; the values
+// that fitting alters are told to facts, when given.
+Status ConvertDescribedRecords(FileServices& files, RecordFiles& records, const Settings& settings,
+                               RunFacts* facts, const std::string& folder,
                                const FamilyDescription& family,
                                const ComputedValue& computed = nullptr,
                                const std::function<Status()>& before_delete = nullptr);

@@ -81,7 +81,8 @@ std::vector<int> ItemsOfRecord(const std::string& flag_text,
 
 }  // namespace
 
-Status ConvertToX6(Context& ctx, const std::string& folder) {
+Status ConvertToX6(FileServices& files, Settings& settings, RunFacts* facts,
+                   const std::string& folder) {
   // The old files in their order; the item table and the code-name table of
   // PatternFolder; the table of flag names of each old file in
   // OldPatternFolder (tables 1 and 2 of the description).
@@ -91,12 +92,13 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   std::vector<WholeOldFile> old;
   for (const char* name : family.old_files) old.push_back({InFolder(folder, name)});
   bool any_content = false;
-  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+  if (Status measured = MeasureOldFiles(files, old, any_content); !measured || !any_content) {
     return measured;
   }
 
-  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) return read;
-  if (ctx.OldPatternFolder.empty()) return Status::Ok();
+  if (Status read = ReadOldPatternFolderSetting(files, settings.OldPatternFolder); !read)
+    return read;
+  if (settings.OldPatternFolder.empty()) return Status::Ok();
 
   // The records of the files with content, in file order.
   std::array<std::vector<FlagRecord>, 2> records;
@@ -104,7 +106,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   for (int f = 0; f < 2; ++f) {
     if (!old[f].HasContent()) continue;
     std::vector<Record> read;
-    if (Status s = ReadWholeRecords(ctx, old[f].path, family.fields[f], read); !s) return s;
+    if (Status s = ReadWholeRecords(files, old[f].path, family.fields[f], read); !s) return s;
     for (Record& fields : read) {
       FlagRecord record;
       record.depth = SingleOfText(fields[3]);
@@ -121,12 +123,12 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
   std::array<std::array<std::string, kFlagCount>, 2> flag_names{};
   std::vector<std::string> item_names;
-  CodeTable code_names(ctx.PatternFolder + code_table.name, code_table.row_fields,
+  CodeTable code_names(settings.PatternFolder + code_table.name, code_table.row_fields,
                        code_table.name_field);
   if (any_record) {
     std::vector<Record> items;
-    Status loaded =
-        ReadCodeTable(ctx, ctx.PatternFolder + item_table.name, item_table.row_fields, items);
+    Status loaded = ReadCodeTable(files, settings.PatternFolder + item_table.name,
+                                  item_table.row_fields, items);
     if (!loaded) return loaded;
     for (const Record& row : items) item_names.push_back(row[1]);
 
@@ -134,8 +136,8 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       if (records[f].empty()) continue;
       std::vector<Record> table;
       const TableUse& flag_table = family.tables[static_cast<std::size_t>(1 + f)];
-      loaded =
-          ReadCodeTable(ctx, ctx.OldPatternFolder + flag_table.name, flag_table.row_fields, table);
+      loaded = ReadCodeTable(files, settings.OldPatternFolder + flag_table.name,
+                             flag_table.row_fields, table);
       if (!loaded) return loaded;
       flag_names[f] = FlagNames(table);
       for (int k = 0; k < kFlagCount; ++k) {
@@ -143,10 +145,10 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
       }
     }
 
-    if (Status s = code_names.Load(ctx); !s) return s;
+    if (Status s = code_names.Load(files); !s) return s;
   }
 
-  if (Status deleted = DeleteOldFiles(ctx, old, false); !deleted) return deleted;
+  if (Status deleted = DeleteOldFiles(files, old, false); !deleted) return deleted;
 
   // The item columns: the first 20 items found (N6.txt before G40.txt, records
   // in file order, flags from 1 to 15), in ascending item number.
@@ -178,7 +180,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
   });
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, family.new_files[0]));
+  Status created = out.Create(files, InFolder(folder, family.new_files[0]));
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
@@ -189,26 +191,26 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     const ValuePlace place{family.new_files[0], line_number,
                            family.old_files[static_cast<std::size_t>(record.file)], record.record};
     line[0] = RightAligned(NumberText(line_number), 3);
-    (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(line_number)), place);
+    (void)FitTelling(facts, family.columns[0], TrimLeft(NumberText(line_number)), place);
     line[1] = f[1];
     line[2] = f[2];
     line[3] = code_names.FirstMatchName(ValueOfText(f[2]));
     for (std::size_t c = 4; c <= 7; ++c)
-      line[c] = FitTelling(ctx, family.columns[c], f[c - 1], place);
+      line[c] = FitTelling(facts, family.columns[c], f[c - 1], place);
     const std::vector<int>& items = items_of[index];
-    if (ctx.Facts != nullptr) {
+    if (facts != nullptr) {
       // A set flag whose item has no column, or that names no item, is not written.
       std::vector<int> without_item;
       (void)ItemsOfRecord(f[7], item_of_flag[record.file], &without_item);
       for (int k : without_item) {
         const std::string& name = flag_names[record.file][static_cast<std::size_t>(k)];
-        TellAltered(ctx, place,
+        TellAltered(facts, place,
                     name.empty() ? TrimLeft(NumberText(static_cast<int32_t>(k + 1))) : name, "",
                     texts::kAlteredItemDropped);
       }
       for (int item : items) {
         if (std::find(columns.begin(), columns.end(), item) != columns.end()) continue;
-        TellAltered(ctx, place, item_names[static_cast<std::size_t>(item - 1)], "",
+        TellAltered(facts, place, item_names[static_cast<std::size_t>(item - 1)], "",
                     texts::kAlteredItemDropped);
       }
     }
@@ -229,7 +231,7 @@ Status ConvertToX6(Context& ctx, const std::string& folder) {
     out.WriteLineEnd();
   }
   if (Status closed = out.Close(); !closed) return closed;
-  return DeleteOldFiles(ctx, old, true);
+  return DeleteOldFiles(files, old, true);
 }
 
 }  // namespace ver4

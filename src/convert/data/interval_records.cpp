@@ -40,26 +40,28 @@ std::string IntervalText(float top, float bottom) {
 
 }  // namespace
 
-Status ConvertToX7(Context& ctx, const std::string& folder) {
+Status ConvertToX7(FileServices& files, Settings& settings, RunFacts* facts,
+                   const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N7");
   std::vector<WholeOldFile> old = {{InFolder(folder, family.old_files[0])}};
   bool any_content = false;
-  if (Status measured = MeasureOldFiles(ctx, old, any_content); !measured || !any_content) {
+  if (Status measured = MeasureOldFiles(files, old, any_content); !measured || !any_content) {
     return measured;
   }
 
-  if (Status read = ReadOldPatternFolderSetting(ctx, ctx.OldPatternFolder); !read) return read;
-  if (ctx.OldPatternFolder.empty()) return Status::Ok();
+  if (Status read = ReadOldPatternFolderSetting(files, settings.OldPatternFolder); !read)
+    return read;
+  if (settings.OldPatternFolder.empty()) return Status::Ok();
 
   std::vector<Record> records;
-  if (Status read = ReadWholeRecords(ctx, old[0].path, family.fields[0], records); !read)
+  if (Status read = ReadWholeRecords(files, old[0].path, family.fields[0], records); !read)
     return read;
 
   // L8.txt: the name of each code, the first row of a code counting.
   const TableUse& table = family.tables[0];
-  CodeTable code_names(ctx.OldPatternFolder + table.name, table.row_fields, table.name_field);
+  CodeTable code_names(settings.OldPatternFolder + table.name, table.row_fields, table.name_field);
   if (!records.empty()) {
-    if (Status loaded = code_names.Load(ctx); !loaded) return loaded;
+    if (Status loaded = code_names.Load(files); !loaded) return loaded;
   }
 
   // The code columns: the first ten codes of L8.txt found in the file, in
@@ -77,7 +79,7 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
             [](const CodeColumn& x, const CodeColumn& y) { return x.code < y.code; });
 
   OutputFile out;
-  Status created = out.Create(ctx, InFolder(folder, family.new_files[0]));
+  Status created = out.Create(files, InFolder(folder, family.new_files[0]));
   if (!created) return created;
   int32_t line_number = 0;
   std::vector<std::string> line(68);
@@ -88,11 +90,11 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
     const float top = SingleOfText(f[3]);
     const float bottom = SingleOfText(f[4]);
     line[0] = RightAligned(NumberText(line_number), 3);
-    (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(line_number)), place);
+    (void)FitTelling(facts, family.columns[0], TrimLeft(NumberText(line_number)), place);
     line[1] = f[1];
     line[2] = FitValue(family.columns[2], "");
-    line[4] = FitTelling(ctx, family.columns[4], f[3], place);
-    line[5] = FitTelling(ctx, family.columns[5], f[4], place);
+    line[4] = FitTelling(facts, family.columns[4], f[3], place);
+    line[5] = FitTelling(facts, family.columns[5], f[4], place);
     bool placed = false;
     line[6] = FitValue(family.columns[6], "");
     line[7] = bottom == 0 ? std::string("   ") : IntervalText(top, bottom);
@@ -112,14 +114,14 @@ Status ConvertToX7(Context& ctx, const std::string& folder) {
     }
     // A record whose code has no column loses its code and its two values.
     if (!placed && (HoldsCode(f[2]) || !Trim(f[5]).empty() || !Trim(f[6]).empty())) {
-      TellAltered(ctx, place, Trim(f[2]) + "," + Trim(f[5]) + "," + Trim(f[6]), "",
+      TellAltered(facts, place, Trim(f[2]) + "," + Trim(f[5]) + "," + Trim(f[6]), "",
                   texts::kAlteredCodeDropped);
     }
     WriteJoined(out, line);
     out.WriteLineEnd();
   }
   if (Status closed = out.Close(); !closed) return closed;
-  return DeleteOldFiles(ctx, old, true);
+  return DeleteOldFiles(files, old, true);
 }
 
 }  // namespace ver4

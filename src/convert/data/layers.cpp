@@ -9,15 +9,17 @@
 #include <string>
 #include <utility>
 
-#include "context.h"
 #include "convert/data/families.h"
 #include "convert/data/step_frame.h"
 #include "convert/data/steps.h"
+#include "convert/run_facts.h"
 #include "platform/cp932.h"
+#include "platform/file_services.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "tables/pattern_data.h"
 #include "tables/soil_pattern.h"
 #include "tables/soil_tables.h"
 
@@ -43,15 +45,15 @@ const SoilNameRow* FirstRowWithCode(const SoilNameTable& table, double value) {
 // Appends to text the admixture, soil-quality and base-soil names of one soil
 // (codes in fields first, first + 1, first + 2) and stores their old pattern
 // numbers for that soil.
-void DescribeOneSoil(const Context& ctx, const FieldBufferType& fields, int first, int soil,
-                     std::string& text, OldPatternGrid& grid) {
+void DescribeOneSoil(const SoilNameTables& names, const FieldBufferType& fields, int first,
+                     int soil, std::string& text, OldPatternGrid& grid) {
   struct Part {
     const SoilNameTable& table;
     int component;
   };
-  const Part parts[] = {{ctx.OldMajiriTable, kAdmixture},
-                        {ctx.OldShituTable, kQuality},
-                        {ctx.OldKishituTable, kBase}};
+  const Part parts[] = {{names.OldMajiriTable, kAdmixture},
+                        {names.OldShituTable, kQuality},
+                        {names.OldKishituTable, kBase}};
   for (int i = 0; i < 3; ++i) {
     const SoilNameRow* row = FirstRowWithCode(parts[i].table, ValueOfText(fields[first + i]));
     if (row == nullptr) continue;
@@ -62,15 +64,15 @@ void DescribeOneSoil(const Context& ctx, const FieldBufferType& fields, int firs
 
 // The parts of the layer's soil that DescribeLayerSoil found in the old
 // soil-name tables, for the facts of a registration.
-std::vector<SoilPart> LayerSoilParts(const Context& ctx, const FieldBufferType& fields,
+std::vector<SoilPart> LayerSoilParts(const SoilNameTables& names, const FieldBufferType& fields,
                                      bool second) {
   struct Table {
     const SoilNameTable& table;
     SoilPart::Role role;
   };
-  const Table tables[] = {{ctx.OldMajiriTable, SoilPart::kAdmixture},
-                          {ctx.OldShituTable, SoilPart::kQuality},
-                          {ctx.OldKishituTable, SoilPart::kBase}};
+  const Table tables[] = {{names.OldMajiriTable, SoilPart::kAdmixture},
+                          {names.OldShituTable, SoilPart::kQuality},
+                          {names.OldKishituTable, SoilPart::kBase}};
   std::vector<SoilPart> parts;
   for (int soil = 0; soil <= (second ? 1 : 0); ++soil) {
     for (int i = 0; i < 3; ++i) {
@@ -100,28 +102,29 @@ std::string LayerCodes(const FieldBufferType& fields) {
 }
 
 // N4.TXT to X4.txt. A missing or empty N4.TXT ends the layer step.
-Status ConvertInclusions(Context& ctx, const std::string& folder) {
+Status ConvertInclusions(FileServices& files, RecordFiles& records, const SoilNameTables& tables,
+                         RunFacts* facts, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N4");
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   int64_t line = 0;
-  return ConvertRecords(ctx, step, [&](OutputFile& out) {
+  return ConvertRecords(files, records, facts, step, [&](OutputFile& out) {
     ++line;
     std::string name;
-    const double old_code = ValueOfText(ctx.FieldBuffer[4]);
-    if (const SoilNameRow* old_row = FirstRowWithCode(ctx.OldKonnyuTable, old_code)) {
+    const double old_code = ValueOfText(records.FieldBuffer[4]);
+    if (const SoilNameRow* old_row = FirstRowWithCode(tables.OldKonnyuTable, old_code)) {
       name = old_row->name;
     }
     // An empty name is looked up too: a row with an empty name gives its code.
     std::string code = "0000";
-    if (const SoilNameRow* row = FirstRowWithName(ctx.KonnyuTable, name)) {
+    if (const SoilNameRow* row = FirstRowWithName(tables.KonnyuTable, name)) {
       code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
     }
     // An inclusion whose code names nothing loses it.
     if (old_code != 0 && name.empty()) {
-      TellAltered(
-          ctx, {family.new_files[0], line, family.old_files[0], line}, Trim(ctx.FieldBuffer[4]),
-          code,
-          ctx.OldSoilTablesMissing ? texts::kAlteredNoOldTables : texts::kAlteredInclusionUnknown);
+      TellAltered(facts, {family.new_files[0], line, family.old_files[0], line},
+                  Trim(records.FieldBuffer[4]), code,
+                  tables.OldSoilTablesMissing ? texts::kAlteredNoOldTables
+                                              : texts::kAlteredInclusionUnknown);
     }
     // The line head's comma opens an empty field of seven blanks.
     WriteJoined(out, {"       ", code, name});
@@ -131,67 +134,70 @@ Status ConvertInclusions(Context& ctx, const std::string& folder) {
 
 }  // namespace
 
-LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields) {
+LayerSoil DescribeLayerSoil(const SoilNameTables& tables, const FieldBufferType& fields) {
   LayerSoil soil;
   const bool second =
       ValueOfText(fields[6]) != 0 || ValueOfText(fields[7]) != 0 || ValueOfText(fields[8]) != 0;
   soil.alternation = second ? 1 : 0;
 
   std::string first_text;
-  DescribeOneSoil(ctx, fields, 3, 0, first_text, soil.grid);
+  DescribeOneSoil(tables, fields, 3, 0, first_text, soil.grid);
   if (!second) {
     soil.description = std::move(first_text);
     return soil;
   }
   std::string second_text;
-  DescribeOneSoil(ctx, fields, 6, 1, second_text, soil.grid);
+  DescribeOneSoil(tables, fields, 6, 1, second_text, soil.grid);
   soil.description =
       first_text + Cp932Text(texts::kAnd) + second_text + Cp932Text(texts::kAlternation);
   return soil;
 }
 
-Status ConvertLayers(Context& ctx, const std::string& folder) {
+Status ConvertLayers(FileServices& files, RecordFiles& records, PatternData& patterns,
+                     PatternSession* session, RunFacts* facts, const std::string& folder) {
   // X1.txt is created before N1A.TXT is opened: the conversion command only
   // starts a run on a folder that holds a non-empty N1A.TXT.
   const FamilyDescription& family = FamilyNamed("N1A");
   RecordStep step(folder, family.old_files[0], family.new_files[0], family.fields[0]);
   step.new_file_first = true;
   int64_t line = 0;
-  Status layers = ConvertRecords(ctx, step, [&](OutputFile& out) {
+  Status layers = ConvertRecords(files, records, facts, step, [&](OutputFile& out) {
     ++line;
     const ValuePlace place{family.new_files[0], line, family.old_files[0], line};
     // Without the old soil-name tables no soil can be named: the layer is
     // written without a description and a code, and nothing is registered.
-    if (ctx.OldSoilTablesMissing) {
-      TellAltered(ctx, place, LayerCodes(ctx.FieldBuffer), "", texts::kAlteredNoOldTables);
+    if (patterns.OldSoilTablesMissing) {
+      TellAltered(facts, place, LayerCodes(records.FieldBuffer), "", texts::kAlteredNoOldTables);
       WriteJoined(out, {std::string(), std::string()});
       return Status::Ok();
     }
-    const LayerSoil soil = DescribeLayerSoil(ctx, ctx.FieldBuffer);
+    const LayerSoil soil = DescribeLayerSoil(patterns, records.FieldBuffer);
     // A layer without a description has no soil to draw: it gets an empty
     // pattern code rather than the pattern of the layer before it.
     std::string pattern_code;
     if (!Trim(soil.description).empty()) {
       SoilRegistration registration;
-      Status s = ResolveSoilPattern(ctx, soil.description, pattern_code, soil.alternation,
-                                    soil.grid, ctx.Facts != nullptr ? &registration : nullptr);
+      Status s = ResolveSoilPattern(files, patterns, session, soil.description, pattern_code,
+                                    soil.alternation, soil.grid,
+                                    facts != nullptr ? &registration : nullptr);
       if (!s) return s;
       if (registration.registered) {
-        ctx.Facts->SoilRegistered({pattern_code, registration.pattern, registration.new_pattern,
-                                   Trim(soil.description), soil.alternation != 0,
-                                   LayerSoilParts(ctx, ctx.FieldBuffer, soil.alternation != 0)});
+        facts->SoilRegistered(
+            {pattern_code, registration.pattern, registration.new_pattern, Trim(soil.description),
+             soil.alternation != 0,
+             LayerSoilParts(patterns, records.FieldBuffer, soil.alternation != 0)});
       }
     }
     if (pattern_code.empty()) {
       const std::string described = Trim(soil.description);
-      TellAltered(ctx, place, described.empty() ? LayerCodes(ctx.FieldBuffer) : described, "",
+      TellAltered(facts, place, described.empty() ? LayerCodes(records.FieldBuffer) : described, "",
                   texts::kAlteredNoPatternCode);
     }
     WriteJoined(out, {pattern_code, soil.description});
     return Status::Ok();
   });
   if (!layers) return layers;
-  return ConvertInclusions(ctx, folder);
+  return ConvertInclusions(files, records, patterns, facts, folder);
 }
 
 }  // namespace ver4

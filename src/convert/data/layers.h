@@ -9,7 +9,7 @@
 
 namespace ver4 {
 
-struct Context;
+struct SoilNameTables;
 
 struct LayerSoil {
   std::string description;  // code page 932
@@ -22,6 +22,7 @@ struct LayerSoil {
 // alternation those of the second soil, joined by "と" and followed by "の互層".
 // Each code is looked up from the first row of its table; the first row whose
 // code equals it gives the name and the pattern number.
-LayerSoil DescribeLayerSoil(const Context& ctx, const FieldBufferType& fields);
+// The names are those of the old soil-name tables of tables.
+LayerSoil DescribeLayerSoil(const SoilNameTables& tables, const FieldBufferType& fields);
 
 }  // namespace ver4

@@ -29,13 +29,13 @@ struct Entry {
   std::string depth_text;  // its depth as read
 };
 
-// The entry number and the depth of an entry, told to ctx.Facts where their
+// The entry number and the depth of an entry, told to facts where their
 // columns cannot hold them.
-void TellEntryAlterations(Context& ctx, const FamilyDescription& family, const Entry& entry) {
-  if (ctx.Facts == nullptr) return;
+void TellEntryAlterations(RunFacts* facts, const FamilyDescription& family, const Entry& entry) {
+  if (facts == nullptr) return;
   const ValuePlace place{family.new_files[0], entry.number, family.old_files[0], entry.record};
-  (void)FitTelling(ctx, family.columns[0], TrimLeft(NumberText(entry.number)), place);
-  (void)FitTelling(ctx, family.columns[1], entry.depth_text, place);
+  (void)FitTelling(facts, family.columns[0], TrimLeft(NumberText(entry.number)), place);
+  (void)FitTelling(facts, family.columns[1], entry.depth_text, place);
 }
 
 // The entry number right-aligned in 3 characters, the depth with two decimals
@@ -52,35 +52,37 @@ void WriteEntry(OutputFile& out, const Entry& entry) {
 
 // Steps 5 and 6: the old list becomes the new one through the working file,
 // which is then deleted with the old list.
-Status ConvertListStep(Context& ctx, const std::string& folder, const FamilyDescription& family) {
+Status ConvertListStep(FileServices& files, RecordFiles& records, RunFacts* facts,
+                       const std::string& folder, const FamilyDescription& family) {
   const std::string_view base_name = family.name;
   const std::string old_path = InFolder(folder, family.old_files[0]);
   bool present = false;
-  if (Status s = OldFilePresent(ctx, old_path, present); !s || !present) return s;
+  if (Status s = OldFilePresent(files, records, old_path, present); !s || !present) return s;
 
-  if (Status s = ConvertNumberedList(ctx, folder, base_name); !s) return s;
+  if (Status s = ConvertNumberedList(files, facts, folder, base_name); !s) return s;
   const std::string work_path = InFolder(folder, std::string(base_name) + ".tmp");
-  if (Status s = CopyFile(ctx, work_path, InFolder(folder, family.new_files[0])); !s) return s;
-  if (Status s = DeleteFile(ctx, work_path); !s) return s;
-  return DeleteFile(ctx, old_path);
+  if (Status s = CopyFile(files, work_path, InFolder(folder, family.new_files[0])); !s) return s;
+  if (Status s = DeleteFile(files, work_path); !s) return s;
+  return DeleteFile(files, old_path);
 }
 
 }  // namespace
 
-Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_view base_name) {
+Status ConvertNumberedList(FileServices& files, RunFacts* facts, const std::string& folder,
+                           std::string_view base_name) {
   const std::string list_path = InFolder(folder, std::string(base_name) + ".txt");
   int64_t length = -1;
-  if (Status measured = MeasureFile(ctx, list_path, length); !measured || length < 1) {
+  if (Status measured = MeasureFile(files, list_path, length); !measured || length < 1) {
     return measured;
   }
 
   // Records of three fields: not used, depth, text. Fields that the end of the
   // list cuts off are empty.
   std::vector<Record> records;
-  if (Status s = ReadWholeRecords(ctx, list_path, FamilyNamed(base_name).fields[0], records); !s)
+  if (Status s = ReadWholeRecords(files, list_path, FamilyNamed(base_name).fields[0], records); !s)
     return s;
   OutputFile out;
-  if (Status s = out.Create(ctx, InFolder(folder, std::string(base_name) + ".tmp")); !s) return s;
+  if (Status s = out.Create(files, InFolder(folder, std::string(base_name) + ".tmp")); !s) return s;
 
   // The first record always begins an entry, even one of a list that holds no
   // data; a blank depth there counts as 0.
@@ -94,22 +96,24 @@ Status ConvertNumberedList(Context& ctx, const std::string& folder, std::string_
       pending.text += text;  // the text of the entry runs on
       continue;
     }
-    TellEntryAlterations(ctx, family, pending);
+    TellEntryAlterations(facts, family, pending);
     WriteEntry(out, pending);
     pending =
         Entry{pending.number + 1, SingleOfText(depth), text, static_cast<int64_t>(r + 1), depth};
   }
-  TellEntryAlterations(ctx, family, pending);
+  TellEntryAlterations(facts, family, pending);
   WriteEntry(out, pending);
   return out.Close();
 }
 
-Status ConvertN12(Context& ctx, const std::string& folder) {
-  return ConvertListStep(ctx, folder, FamilyNamed("N12"));
+Status ConvertN12(FileServices& files, RecordFiles& records, RunFacts* facts,
+                  const std::string& folder) {
+  return ConvertListStep(files, records, facts, folder, FamilyNamed("N12"));
 }
 
-Status ConvertG101(Context& ctx, const std::string& folder) {
-  return ConvertListStep(ctx, folder, FamilyNamed("G101"));
+Status ConvertG101(FileServices& files, RecordFiles& records, RunFacts* facts,
+                   const std::string& folder) {
+  return ConvertListStep(files, records, facts, folder, FamilyNamed("G101"));
 }
 
 }  // namespace ver4

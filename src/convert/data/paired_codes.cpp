@@ -12,23 +12,29 @@
 
 namespace ver4 {
 
-Status ConvertG30(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G30"));
+Status ConvertG30(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G30"));
 }
-Status ConvertG31(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G31"));
+Status ConvertG31(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G31"));
 }
-Status ConvertG34(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G34"));
+Status ConvertG34(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G34"));
 }
-Status ConvertG35(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G35"));
+Status ConvertG35(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G35"));
 }
-Status ConvertG32(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G32"));
+Status ConvertG32(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G32"));
 }
-Status ConvertG33(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G33"));
+Status ConvertG33(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G33"));
 }
 
 }  // namespace ver4

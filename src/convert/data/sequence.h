@@ -13,8 +13,6 @@
 
 namespace ver4 {
 
-struct Context;
-
 // One entry of the sequence: the step, the description of its family
 // (families.h), its old and new files for the reader, the file of
 // src/convert/data that holds the converter, and the converter.
@@ -35,14 +33,15 @@ std::span<const SequenceStep> SequenceSteps();
 // step after it, which reads nothing that the registrations change.
 // A failure (a missing code table, a file that cannot be written) ends the
 // sequence and is returned; the caller shows it.
-// When ctx.Facts asks, each family tells it the old files it converted and
+// When parts.facts asks, each family tells it the old files it converted and
 // the new files it left.
 enum class DataSteps { kLayers, kAfterLayers };
-Status ConvertDataFiles(Context& ctx, const std::string& folder, DataSteps steps);
+Status ConvertDataFiles(const StepParts& parts, const std::string& folder, DataSteps steps);
 
-// Runs step (a family, or the title sheets) under a file tally when ctx.Facts
-// asks, and tells it the old files the step read and deleted and the new
-// files it wrote and kept, if any; a failed step tells nothing.
-Status TellConvertedFiles(Context& ctx, const std::function<Status()>& step);
+// Runs step (a family, or the title sheets) under a file tally of files when
+// facts is given, and tells it the old files the step read and deleted and the
+// new files it wrote and kept, if any; a failed step tells nothing.
+Status TellConvertedFiles(FileServices& files, RunFacts* facts,
+                          const std::function<Status()>& step);
 
 }  // namespace ver4

@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include "context.h"
 #include "convert/data/families.h"
+#include "convert/run_facts.h"
 #include "platform/cp932.h"
+#include "platform/file_services.h"
 #include "platform/file_tally.h"
 #include "platform/files.h"
 #include "platform/texts.h"
@@ -30,20 +31,19 @@ std::string LineHead(int32_t sequence, std::string_view depth) {
   return RightAligned(NumberText(sequence), 3) + "," + RightAligned(depth, 7) + ",";
 }
 
-void TellAltered(Context& ctx, const ValuePlace& place, std::string_view before,
+void TellAltered(RunFacts* facts, const ValuePlace& place, std::string_view before,
                  std::string_view after, std::u8string_view why) {
-  if (ctx.Facts == nullptr) return;
-  ctx.Facts->ValueAltered({std::string(place.file), place.line, std::string(place.old_file),
-                           place.old_line, std::string(before), std::string(after),
-                           Cp932Text(why)});
+  if (facts == nullptr) return;
+  facts->ValueAltered({std::string(place.file), place.line, std::string(place.old_file),
+                       place.old_line, std::string(before), std::string(after), Cp932Text(why)});
 }
 
-std::string FitTelling(Context& ctx, const Column& column, std::string_view value,
+std::string FitTelling(RunFacts* facts, const Column& column, std::string_view value,
                        const ValuePlace& place) {
   std::string fitted = FitValue(column, value);
-  if (ctx.Facts != nullptr) {
+  if (facts != nullptr) {
     if (std::optional<std::u8string_view> why = FitAlteration(column, value, fitted)) {
-      TellAltered(ctx, place, value, fitted, *why);
+      TellAltered(facts, place, value, fitted, *why);
     }
   }
   return fitted;
@@ -74,30 +74,30 @@ std::vector<Record> SplitRecords(std::string_view bytes, int field_count) {
   return records;
 }
 
-Status ReadWholeRecords(Context& ctx, const std::string& path, int field_count,
+Status ReadWholeRecords(FileServices& files, const std::string& path, int field_count,
                         std::vector<Record>& records) {
   std::string bytes;
-  if (Status read = ReadWholeFile(ctx, path, bytes); !read) return read;
+  if (Status read = ReadWholeFile(files, path, bytes); !read) return read;
   records = SplitRecords(bytes, field_count);
-  if (ctx.Tally != nullptr) ctx.Tally->Read(path, static_cast<int64_t>(records.size()));
+  if (files.Tally != nullptr) files.Tally->Read(path, static_cast<int64_t>(records.size()));
   return Status::Ok();
 }
 
-Status CompanionFile::Open(Context& ctx) {
+Status CompanionFile::Open(FileServices& files) {
   present_ = false;
   records_.clear();
   next_ = 0;
   current_ = nullptr;
   int64_t length = -1;
   EntryKind kind = EntryKind::kMissing;
-  if (Status measured = MeasureFile(ctx, path_, length, &kind); !measured) return measured;
+  if (Status measured = MeasureFile(files, path_, length, &kind); !measured) return measured;
   if (length <= 0) {
     // Missing or empty: an empty file of that name goes, and the step runs
     // without it.
-    if (kind == EntryKind::kFile) return DeleteFile(ctx, path_);
+    if (kind == EntryKind::kFile) return DeleteFile(files, path_);
     return Status::Ok();
   }
-  if (Status read = ReadWholeRecords(ctx, path_, field_count_, records_); !read) return read;
+  if (Status read = ReadWholeRecords(files, path_, field_count_, records_); !read) return read;
   present_ = true;
   return Status::Ok();
 }
@@ -112,80 +112,84 @@ const std::string& CompanionFile::Field(int i) const {
   return (*current_)[static_cast<std::size_t>(i - 1)];
 }
 
-Status CompanionFile::Finish(Context& ctx) {
+Status CompanionFile::Finish(FileServices& files) {
   if (!present_) return Status::Ok();
   present_ = false;
-  return DeleteFile(ctx, path_);
+  return DeleteFile(files, path_);
 }
 
-Status OldFilePresent(Context& ctx, const std::string& path, bool& present) {
-  Status opened = OpenRecordFile(ctx, path, present);
-  CloseRecordFile(ctx);
+Status OldFilePresent(FileServices& files, RecordFiles& records, const std::string& path,
+                      bool& present) {
+  Status opened = OpenRecordFile(files, records, path, present);
+  CloseRecordFile(records);
   return opened;
 }
 
-Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverter& convert) {
+Status ConvertRecords(FileServices& files, RecordFiles& records, RunFacts* facts,
+                      const RecordStep& step, const RecordConverter& convert) {
   OutputFile out;
   if (step.new_file_first) {
-    if (Status created = out.Create(ctx, step.new_path); !created) return created;
+    if (Status created = out.Create(files, step.new_path); !created) return created;
   }
   bool opened = false;
-  if (Status open = OpenRecordFile(ctx, step.old_path, opened); !open) return open;
+  if (Status open = OpenRecordFile(files, records, step.old_path, opened); !open) return open;
   if (!opened) return step.new_file_first ? out.Close() : Status::Ok();
-  RecordFileCloser closer(ctx);
+  RecordFileCloser closer(records);
   if (!step.new_file_first) {
-    if (Status created = out.Create(ctx, step.new_path); !created) return created;
+    if (Status created = out.Create(files, step.new_path); !created) return created;
   }
   for (CompanionFile* companion : step.companions) {
-    if (Status ready = companion->Open(ctx); !ready) return ready;
+    if (Status ready = companion->Open(files); !ready) return ready;
   }
   int32_t sequence = 0;
   for (;;) {
-    ReadRecord(ctx, step.field_count, kStepSlot);
-    if (ctx.RecordPositions[kStepSlot] == kEndMark) break;
+    ReadRecord(records, step.field_count, kStepSlot);
+    if (records.RecordPositions[kStepSlot] == kEndMark) break;
     for (CompanionFile* companion : step.companions) companion->ReadNext();
     ++sequence;
-    if (ctx.Facts != nullptr) {
+    if (facts != nullptr) {
       // The line head: the line number and the depth, fitted into 3 and 7.
       const ValuePlace place{step.new_name, sequence, step.old_name, sequence};
       const std::span<const Column> head = LineHeadColumns();
-      (void)FitTelling(ctx, head[0], TrimLeft(NumberText(sequence)), place);
-      (void)FitTelling(ctx, head[1], ctx.FieldBuffer[2], place);
+      (void)FitTelling(facts, head[0], TrimLeft(NumberText(sequence)), place);
+      (void)FitTelling(facts, head[1], records.FieldBuffer[2], place);
     }
-    out.Write(LineHead(sequence, ctx.FieldBuffer[2]));
+    out.Write(LineHead(sequence, records.FieldBuffer[2]));
     if (Status converted = convert(out); !converted) return converted;
     out.WriteLineEnd();
   }
   // A read that failed ended the records early: the old file is not converted whole.
-  if (Status read = RecordFileFailure(ctx); !read) return read;
-  CloseRecordFile(ctx);
+  if (Status read = RecordFileFailure(records); !read) return read;
+  CloseRecordFile(records);
   if (Status written = out.Close(); !written) return written;
   if (step.before_delete) {
     if (Status ready = step.before_delete(); !ready) return ready;
   }
-  if (Status deleted = DeleteFile(ctx, step.old_path); !deleted) return deleted;
+  if (Status deleted = DeleteFile(files, step.old_path); !deleted) return deleted;
   for (CompanionFile* companion : step.companions) {
-    if (Status done = companion->Finish(ctx); !done) return done;
+    if (Status done = companion->Finish(files); !done) return done;
   }
   return Status::Ok();
 }
 
-Status MeasureOldFiles(Context& ctx, std::vector<WholeOldFile>& files, bool& any_content) {
+Status MeasureOldFiles(FileServices& files, std::vector<WholeOldFile>& old_files,
+                       bool& any_content) {
   any_content = false;
-  for (WholeOldFile& file : files) {
-    if (Status created = CreateIfMissing(ctx, file.path); !created) return created;
-    file.length = FileLength(ctx, file.path);
+  for (WholeOldFile& file : old_files) {
+    if (Status created = CreateIfMissing(files, file.path); !created) return created;
+    file.length = FileLength(files, file.path);
     if (file.length < 0) return Status::Fail(Cp932Text(texts::kCannotRead) + file.path);
     any_content = any_content || file.HasContent();
   }
   if (any_content) return Status::Ok();
-  return DeleteOldFiles(ctx, files, false);
+  return DeleteOldFiles(files, old_files, false);
 }
 
-Status DeleteOldFiles(Context& ctx, const std::vector<WholeOldFile>& files, bool with_content) {
-  for (const WholeOldFile& file : files) {
+Status DeleteOldFiles(FileServices& files, const std::vector<WholeOldFile>& old_files,
+                      bool with_content) {
+  for (const WholeOldFile& file : old_files) {
     if (file.HasContent() != with_content) continue;
-    if (Status deleted = DeleteFile(ctx, file.path); !deleted) return deleted;
+    if (Status deleted = DeleteFile(files, file.path); !deleted) return deleted;
   }
   return Status::Ok();
 }

@@ -17,8 +17,10 @@
 
 namespace ver4 {
 
-struct Context;
+struct FileServices;
+struct RecordFiles;
 struct Column;
+class RunFacts;
 class OutputFile;
 
 // One record: its fields in order, fields[k - 1] being field k.
@@ -41,14 +43,14 @@ struct ValuePlace {
   int64_t old_line = 0;
 };
 
-// Tells ctx.Facts, when it listens, that the value before was written as
-// after, for the reason why (a text of texts.inc).
-void TellAltered(Context& ctx, const ValuePlace& place, std::string_view before,
+// Tells facts, when given, that the value before was written as after, for
+// the reason why (a text of texts.inc).
+void TellAltered(RunFacts* facts, const ValuePlace& place, std::string_view before,
                  std::string_view after, std::u8string_view why);
 
-// FitValue(column, value), telling ctx.Facts the alteration it makes, if any
+// FitValue(column, value), telling facts the alteration it makes, if any
 // (FitAlteration).
-std::string FitTelling(Context& ctx, const Column& column, std::string_view value,
+std::string FitTelling(RunFacts* facts, const Column& column, std::string_view value,
                        const ValuePlace& place);
 
 // Writes fields joined by "," (no comma after the last one, no line end).
@@ -68,7 +70,7 @@ std::vector<Record> SplitRecords(std::string_view bytes, int field_count);
 
 // Reads the file at path whole and splits it into records of field_count
 // fields. Fails when the file cannot be read.
-Status ReadWholeRecords(Context& ctx, const std::string& path, int field_count,
+Status ReadWholeRecords(FileServices& files, const std::string& path, int field_count,
                         std::vector<Record>& records);
 
 // Orders depths ascending; the impossible NaN would go last, so that sorting
@@ -88,13 +90,13 @@ class CompanionFile {
   CompanionFile(std::string path, int field_count)
       : path_(std::move(path)), field_count_(field_count) {}
 
-  Status Open(Context& ctx);
+  Status Open(FileServices& files);
   // Takes the next record; a companion with fewer records than its main file
   // gives empty fields.
   void ReadNext();
   const std::string& Field(int i) const;  // 1-based
   // Deletes the companion when it was read.
-  Status Finish(Context& ctx);
+  Status Finish(FileServices& files);
   bool Present() const { return present_; }
 
  private:
@@ -110,7 +112,8 @@ class CompanionFile {
 // not read it record by record: OpenRecordFile tests it (removing an empty
 // file), and the record file is closed again at once. Fails when the file is
 // there but cannot be read.
-Status OldFilePresent(Context& ctx, const std::string& path, bool& present);
+Status OldFilePresent(FileServices& files, RecordFiles& records, const std::string& path,
+                      bool& present);
 
 // One converting step read record by record:
 //  1. OpenRecordFile on old_path; when it is missing or empty the step ends
@@ -118,7 +121,7 @@ Status OldFilePresent(Context& ctx, const std::string& path, bool& present);
 //  2. new_path created, then the companions opened;
 //  3. ReadRecord with field_count fields until the end mark; for each record
 //     one record of every companion is taken, the line head written (the
-//     sequence number from 1 and field 2 as the depth, each told to ctx.Facts
+//     sequence number from 1 and field 2 as the depth, each told to facts
 //     when fitting alters it), convert writes the family's fields from
 //     FieldBuffer and the companions, and the line end follows;
 //  4. the record file closed and the new file written, before_delete run, the
@@ -147,7 +150,10 @@ struct RecordStep {
   bool new_file_first = false;
 };
 using RecordConverter = std::function<Status(OutputFile& out)>;
-Status ConvertRecords(Context& ctx, const RecordStep& step, const RecordConverter& convert);
+// The records are read into records, the files read and written through
+// files; the alterations of the line heads are told to facts, when given.
+Status ConvertRecords(FileServices& files, RecordFiles& records, RunFacts* facts,
+                      const RecordStep& step, const RecordConverter& convert);
 
 // An old file of a step that reads its old files whole, with its length.
 struct WholeOldFile {
@@ -156,14 +162,16 @@ struct WholeOldFile {
   bool HasContent() const { return length != 0; }
 };
 
-// The length test of the steps that read their old files whole: every file is
+// The length test of the steps that read their old files whole: every old file is
 // measured, a missing one created empty (the old open for reading and writing
 // did so). When none has content, all are deleted and any_content is false:
 // the step has nothing to convert. Fails only when a path cannot be created or
 // measured (for instance a folder of that name).
-Status MeasureOldFiles(Context& ctx, std::vector<WholeOldFile>& files, bool& any_content);
+Status MeasureOldFiles(FileServices& files, std::vector<WholeOldFile>& old_files,
+                       bool& any_content);
 
 // Deletes the files that have content (with_content) or those that have none.
-Status DeleteOldFiles(Context& ctx, const std::vector<WholeOldFile>& files, bool with_content);
+Status DeleteOldFiles(FileServices& files, const std::vector<WholeOldFile>& old_files,
+                      bool with_content);
 
 }  // namespace ver4

@@ -32,15 +32,15 @@ double ScaledCount(double k, double d) {
 }
 
 // A side file of N5.TXT carried over unchanged when it is present and not empty.
-Status CarrySideFile(Context& ctx, const std::string& folder, const char* old_name,
+Status CarrySideFile(FileServices& files, const std::string& folder, const char* old_name,
                      const char* new_name) {
   const std::string old_path = InFolder(folder, old_name);
   int64_t length = -1;
-  if (Status measured = MeasureFile(ctx, old_path, length); !measured || length <= 0) {
+  if (Status measured = MeasureFile(files, old_path, length); !measured || length <= 0) {
     return measured;
   }
-  if (Status copied = CopyFile(ctx, old_path, InFolder(folder, new_name)); !copied) return copied;
-  return DeleteFile(ctx, old_path);
+  if (Status copied = CopyFile(files, old_path, InFolder(folder, new_name)); !copied) return copied;
+  return DeleteFile(files, old_path);
 }
 
 }  // namespace
@@ -49,39 +49,45 @@ std::string CountPer30Cm(std::string_view count, std::string_view interval) {
   return NumberText(ScaledCount(ValueOfText(count), ValueOfText(interval)));
 }
 
-Status ConvertN5(Context& ctx, const std::string& folder) {
+Status ConvertN5(FileServices& files, RecordFiles& records, const Settings& settings,
+                 RunFacts* facts, const std::string& folder) {
   const FamilyDescription& family = FamilyNamed("N5");
   // The side files are carried over once X5.txt is written, before N5.TXT is
   // deleted; they are looked at only when N5.TXT was there.
   const auto carry_side_files = [&]() -> Status {
     for (std::size_t i = 1; i < family.old_files.size(); ++i) {
-      Status carried = CarrySideFile(ctx, folder, family.old_files[i], family.new_files[i]);
+      Status carried = CarrySideFile(files, folder, family.old_files[i], family.new_files[i]);
       if (!carried) return carried;
     }
     return Status::Ok();
   };
   // The one computed column: the count per 30 cm.
   const auto scaled_count = [&](const Column&) {
-    return CountPer30Cm(ctx.FieldBuffer[3], ctx.FieldBuffer[4]);
+    return CountPer30Cm(records.FieldBuffer[3], records.FieldBuffer[4]);
   };
-  return ConvertDescribedRecords(ctx, folder, family, scaled_count, carry_side_files);
+  return ConvertDescribedRecords(files, records, settings, facts, folder, family, scaled_count,
+                                 carry_side_files);
 }
 
-Status ConvertG41(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G41"));
+Status ConvertG41(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G41"));
 }
 
-Status ConvertMitudo(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("MITUDO"));
+Status ConvertMitudo(FileServices& files, RecordFiles& records, const Settings& settings,
+                     RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("MITUDO"));
 }
 
 // L18b.txt is read once, when the first non-zero code needs it.
-Status ConvertG72(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G72"));
+Status ConvertG72(FileServices& files, RecordFiles& records, const Settings& settings,
+                  RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G72"));
 }
 
-Status ConvertG9033(Context& ctx, const std::string& folder) {
-  return ConvertDescribedRecords(ctx, folder, FamilyNamed("G9033"));
+Status ConvertG9033(FileServices& files, RecordFiles& records, const Settings& settings,
+                    RunFacts* facts, const std::string& folder) {
+  return ConvertDescribedRecords(files, records, settings, facts, folder, FamilyNamed("G9033"));
 }
 
 }  // namespace ver4

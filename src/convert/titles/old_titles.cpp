@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "context.h"
+#include "convert/titles/title_grid.h"
 #include "convert/titles/titles.h"
 #include "platform/cp932.h"
+#include "platform/file_services.h"
 #include "platform/files.h"
 #include "records/format.h"
 #include "records/record_file.h"
+#include "settings/settings.h"
 #include "tables/pattern_session.h"
 
 namespace ver4 {
@@ -46,39 +48,38 @@ std::string Joined(const FieldBufferType& fields, int first, int last) {
 
 // Fields first, first + 1, ... trimmed and right-aligned in the widths given,
 // into parts 0, 1, ... of item.
-void PutRightAligned(Context& ctx, int item, int first, std::initializer_list<std::size_t> widths) {
+void PutRightAligned(TitleGridType& grid, const FieldBufferType& fields, int item, int first,
+                     std::initializer_list<std::size_t> widths) {
   int part = 0;
   for (std::size_t w : widths) {
-    ctx.TitleGrid(part, item) = RightAligned(Trim(ctx.FieldBuffer[first + part]), w);
+    grid(part, item) = RightAligned(Trim(fields[first + part]), w);
     ++part;
   }
 }
 
 // The same, left-aligned in the widths given, counted in bytes.
-void PutLeftAlignedBytes(Context& ctx, int item, int first,
+void PutLeftAlignedBytes(TitleGridType& grid, const FieldBufferType& fields, int item, int first,
                          std::initializer_list<std::size_t> widths) {
   int part = 0;
   for (std::size_t w : widths) {
-    ctx.TitleGrid(part, item) = LeftAlignedBytes(ctx.FieldBuffer[first + part], w);
+    grid(part, item) = LeftAlignedBytes(fields[first + part], w);
     ++part;
   }
 }
 
 // Fields first to last into part 0 of items item, item + 1, ...
-void PutFields(Context& ctx, int item, int first, int last) {
-  for (int i = first; i <= last; ++i) ctx.TitleGrid(0, item + (i - first)) = ctx.FieldBuffer[i];
+void PutFields(TitleGridType& grid, const FieldBufferType& fields, int item, int first, int last) {
+  for (int i = first; i <= last; ++i) grid(0, item + (i - first)) = fields[i];
 }
 
 // The cells of one old title file, from FieldBuffer.
-void PutCells(Context& ctx, std::string_view file) {
-  TitleGridType& grid = ctx.TitleGrid;
-  const FieldBufferType& f = ctx.FieldBuffer;
+void PutCells(TitleGridType& grid, const FieldBufferType& f, std::string_view file) {
   if (file == "titl1.txt") {
     grid(0, 0) = Joined(f, 1, 2);
     grid(0, 1) = f[3];
     grid(0, 2) = f[4];
     grid(0, 3) = Joined(f, 6, 7);
-    PutRightAligned(ctx, 4, 10, {4, 2, 2, 4, 2, 2});  // two dates, year month day
+    PutRightAligned(grid, f, 4, 10, {4, 2, 2, 4, 2, 2});  // two dates, year month day
     grid(0, 9) = f[20];
     grid(0, 10) = f[21];
     grid(0, 11) = f[28];
@@ -87,7 +88,7 @@ void PutCells(Context& ctx, std::string_view file) {
     grid(1, 13) = f[17];
     grid(0, 14) = f[18];  // an L3.txt code
     grid(1, 14) = f[19];
-    PutFields(ctx, 15, 24, 26);
+    PutFields(grid, f, 15, 24, 26);
     grid(0, 18) = f[27];  // an L2.txt code
     grid(0, 21) = f[23];
     grid(0, 22) = f[22];
@@ -96,20 +97,20 @@ void PutCells(Context& ctx, std::string_view file) {
     grid(0, 6) = f[3];
     grid(0, 7) = f[4];
     grid(0, 8) = f[15];
-    PutRightAligned(ctx, 19, 5, {3, 2, 5});  // latitude: degrees, minutes, seconds
-    PutRightAligned(ctx, 20, 8, {3, 2, 5});  // longitude
-    PutFields(ctx, 23, 11, 14);
+    PutRightAligned(grid, f, 19, 5, {3, 2, 5});  // latitude: degrees, minutes, seconds
+    PutRightAligned(grid, f, 20, 8, {3, 2, 5});  // longitude
+    PutFields(grid, f, 23, 11, 14);
   } else if (file == "titl21.txt") {
     grid(0, 28) = Joined(f, 1, 2);
-    PutLeftAlignedBytes(ctx, 29, 3, {4, 2, 2, 4, 2, 2});
+    PutLeftAlignedBytes(grid, f, 29, 3, {4, 2, 2, 4, 2, 2});
     grid(0, 30) = Trim(f[9]).empty() ? std::string(7, ' ') : f[9];
   } else if (file == "titl3.txt") {
-    PutLeftAlignedBytes(ctx, 68, 1, {4, 2, 2, 4, 2, 2});
-    PutFields(ctx, 69, 7, 11);
+    PutLeftAlignedBytes(grid, f, 68, 1, {4, 2, 2, 4, 2, 2});
+    PutFields(grid, f, 69, 7, 11);
   } else if (file == "titl4.txt") {
-    PutFields(ctx, 74, 1, 6);
+    PutFields(grid, f, 74, 1, 6);
   } else if (file == "titl5.txt") {
-    PutFields(ctx, 80, 1, 30);
+    PutFields(grid, f, 80, 1, 30);
   } else if (file == "g102.txt") {
     grid(0, 27) = Joined(f, 1, 5);
   }
@@ -129,31 +130,33 @@ struct CodeLookup {
 // Fails when the table is there but cannot be read.
 // A table that an earlier run of a batch's group has changed is read as that
 // run left it, as a process of its own would find it after that run's commit.
-Status LookUpCode(Context& ctx, const CodeLookup& lookup, bool& found) {
-  const std::string path = ctx.PatternFolder + std::string(lookup.table);
+Status LookUpCode(FileServices& files, RecordFiles& records, const Settings& settings,
+                  const PatternSession* session, TitleGridType& grid, const CodeLookup& lookup,
+                  bool& found) {
+  const std::string path = settings.PatternFolder + std::string(lookup.table);
   const std::string* pending =
-      ctx.Session.Active() ? ctx.Session.ChangedCodeTable(lookup.table) : nullptr;
+      session != nullptr && session->Active() ? session->ChangedCodeTable(lookup.table) : nullptr;
   found = false;
   if (pending != nullptr) {
-    found = OpenRecordBytes(ctx, path, *pending) == 0;
-  } else if (Status opened = OpenRecordFile(ctx, path, found); !opened) {
+    found = OpenRecordBytes(files, records, path, *pending) == 0;
+  } else if (Status opened = OpenRecordFile(files, records, path, found); !opened) {
     return opened;
   }
   if (!found) return Status::Ok();
-  std::string& cell = ctx.TitleGrid(lookup.part, lookup.item);
+  std::string& cell = grid(lookup.part, lookup.item);
   const double code = ValueOfText(cell);
   std::string name(lookup.width, ' ');  // no record for the code
   for (;;) {
-    ReadRecord(ctx, 2, 0);
-    if (ctx.RecordPositions[0] == kEndMark) break;
-    if (ValueOfText(ctx.FieldBuffer[1]) == code) {
-      const std::string& listed = ctx.FieldBuffer[2];
+    ReadRecord(records, 2, 0);
+    if (records.RecordPositions[0] == kEndMark) break;
+    if (ValueOfText(records.FieldBuffer[1]) == code) {
+      const std::string& listed = records.FieldBuffer[2];
       name = lookup.width == 0 ? listed : LeftAlignedBytes(Trim(listed), lookup.width);
       break;
     }
   }
-  Status read = RecordFileFailure(ctx);
-  CloseRecordFile(ctx);
+  Status read = RecordFileFailure(records);
+  CloseRecordFile(records);
   if (!read) return read;
   cell = name;
   return Status::Ok();
@@ -161,21 +164,24 @@ Status LookUpCode(Context& ctx, const CodeLookup& lookup, bool& found) {
 
 }  // namespace
 
-Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
+Status ReadOldTitleSheets(FileServices& files, RecordFiles& records, const Settings& settings,
+                          const PatternSession* session, const std::string& folder,
+                          TitleSheets& titles, int16_t& title_counter) {
+  TitleGridType& grid = titles.TitleGrid;
   for (const OldTitleFile& file : kOldTitleFiles) {
-    const std::string path = ctx.TargetFolder + "\\" + std::string(file.name);
+    const std::string path = folder + "\\" + std::string(file.name);
     bool open = false;
-    if (Status opened = OpenRecordFile(ctx, path, open); !opened) return opened;
+    if (Status opened = OpenRecordFile(files, records, path, open); !opened) return opened;
     if (file.name == "titl1.txt" || file.name == "titl2.txt") title_counter += open ? 0 : 1;
-    for (int i = 1; i <= file.fields; ++i) ctx.FieldBuffer[i].clear();
+    for (int i = 1; i <= file.fields; ++i) records.FieldBuffer[i].clear();
     if (open) {
-      ReadRecord(ctx, file.fields, file.slot);  // only the first record counts
-      Status read = RecordFileFailure(ctx);
-      CloseRecordFile(ctx);
+      ReadRecord(records, file.fields, file.slot);  // only the first record counts
+      Status read = RecordFileFailure(records);
+      CloseRecordFile(records);
       if (!read) return read;
-      if (Status deleted = DeleteFile(ctx, path); !deleted) return deleted;
+      if (Status deleted = DeleteFile(files, path); !deleted) return deleted;
     }
-    PutCells(ctx, file.name);
+    PutCells(grid, records.FieldBuffer, file.name);
   }
 
   // Codes to names: L1.txt (name in 8 bytes), L2.txt (name as read), L3.txt
@@ -185,12 +191,13 @@ Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter) {
       {"L2.txt", 0, 18, 0},
       {"L3.txt", 0, 14, 4},
   };
-  for (const CodeLookup& lookup : kLookups) ctx.TitleGrid.code_not_looked_up[lookup.item] = true;
+  for (const CodeLookup& lookup : kLookups) grid.code_not_looked_up[lookup.item] = true;
   for (const CodeLookup& lookup : kLookups) {
     bool found = false;
-    if (Status looked = LookUpCode(ctx, lookup, found); !looked) return looked;
+    if (Status looked = LookUpCode(files, records, settings, session, grid, lookup, found); !looked)
+      return looked;
     if (!found) break;
-    ctx.TitleGrid.code_not_looked_up[lookup.item] = false;
+    grid.code_not_looked_up[lookup.item] = false;
   }
   return Status::Ok();
 }

@@ -9,14 +9,25 @@
 
 namespace ver4 {
 
-struct Context;
+struct FileServices;
+struct RecordFiles;
+struct Settings;
+struct TitleSheets;
+class PatternSession;
+class RunFacts;
 
-// Reads titl1.txt ... g102.txt of TargetFolder into TitleGrid, deletes each,
-// and replaces the L1.txt, L2.txt and L3.txt codes by their names. Adds to
-// title_counter.
-Status ReadOldTitleSheets(Context& ctx, int16_t& title_counter);
-// Writes titl01.txt, titl02.txt and titl03.txt into TargetFolder.
-Status WriteTitleSheets(Context& ctx);
+// Reads titl1.txt ... g102.txt of folder (through records) into the TitleGrid
+// of titles, deletes each, and replaces the L1.txt, L2.txt and L3.txt codes by
+// their names from the tables of the PatternFolder of settings (as session
+// holds them, where it has changed them). Adds to title_counter.
+Status ReadOldTitleSheets(FileServices& files, RecordFiles& records, const Settings& settings,
+                          const PatternSession* session, const std::string& folder,
+                          TitleSheets& titles, int16_t& title_counter);
+// Writes titl01.txt, titl02.txt and titl03.txt into folder from the TitleGrid
+// of titles. A name that L1.txt, L2.txt or L3.txt lacks is added in session
+// (a session of its own when it is not active) and told to facts.
+Status WriteTitleSheets(FileServices& files, const Settings& settings, PatternSession* session,
+                        RunFacts* facts, const std::string& folder, const TitleSheets& titles);
 // The third-level regional mesh code (8 digits) of a latitude and longitude
 // given as degrees, minutes and seconds texts.
 std::string MeshCode(const std::string& lat_deg, const std::string& lat_min,

@@ -48,7 +48,7 @@ using CompanionTest = testing::BoreholeFixture;
 TEST_F(CompanionTest, ReadInStepThenDeleted) {
   Put("N3_1.txt", "1,1.00,\"a, b\"\r\n2,2.00,c\r\n");
   CompanionFile companion("C:\\n3_1.TXT", 3);
-  ASSERT_TRUE(companion.Open(ctx_));
+  ASSERT_TRUE(companion.Open(ctx_.Process.Files));
   EXPECT_TRUE(companion.Present());
   companion.ReadNext();
   EXPECT_EQ(companion.Field(2), "1.00");
@@ -59,26 +59,26 @@ TEST_F(CompanionTest, ReadInStepThenDeleted) {
   companion.ReadNext();
   EXPECT_EQ(companion.Field(1), "");
   EXPECT_EQ(companion.Field(3), "");
-  EXPECT_TRUE(companion.Finish(ctx_));
+  EXPECT_TRUE(companion.Finish(ctx_.Process.Files));
   EXPECT_FALSE(Exists("N3_1.txt"));
 }
 
 TEST_F(CompanionTest, MissingOrEmptyGivesEmptyFields) {
   Put("G41A.txt", "");
   CompanionFile empty("C:\\G41A.txt", 6);
-  ASSERT_TRUE(empty.Open(ctx_));
+  ASSERT_TRUE(empty.Open(ctx_.Process.Files));
   EXPECT_FALSE(empty.Present());
   EXPECT_FALSE(Exists("G41A.txt"));  // the empty file is removed
   empty.ReadNext();
   EXPECT_EQ(empty.Field(6), "");
-  EXPECT_TRUE(empty.Finish(ctx_));
+  EXPECT_TRUE(empty.Finish(ctx_.Process.Files));
 
   CompanionFile missing("C:\\G41B.txt", 4);
-  ASSERT_TRUE(missing.Open(ctx_));
+  ASSERT_TRUE(missing.Open(ctx_.Process.Files));
   EXPECT_FALSE(missing.Present());
   missing.ReadNext();
   EXPECT_EQ(missing.Field(3), "");
-  EXPECT_TRUE(missing.Finish(ctx_));
+  EXPECT_TRUE(missing.Finish(ctx_.Process.Files));
   EXPECT_FALSE(Exists("G41B.txt"));
 }
 
@@ -86,18 +86,18 @@ TEST_F(CompanionTest, CopyOnlyStepCarriesG100OverByteForByte) {
   const std::string bytes("\x00\x01\r\n\x1a,\"\xff\x95\x5C", 10);
   Put("B/g100.txt", bytes);
   Put("B/K100.TXT", "older");
-  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, "C:\\B"));
   EXPECT_EQ(Get("B/K100.TXT"), bytes);
   EXPECT_FALSE(Exists("B/g100.txt"));
-  EXPECT_FALSE(ctx_.RecordFile.open);
+  EXPECT_FALSE(ctx_.Run.Records.RecordFile.open);
 }
 
 TEST_F(CompanionTest, CopyOnlyStepPassesOverMissingOrEmptyG100) {
   MakeFolder("B");
-  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, "C:\\B"));
   EXPECT_TRUE(Snapshot("B").empty());
   Put("B/G100.TXT", "");
-  ASSERT_TRUE(CopyG100ToK100(ctx_, "C:\\B"));
+  ASSERT_TRUE(CopyG100ToK100(ctx_.Process.Files, ctx_.Run.Records, ctx_.Run.Facts, "C:\\B"));
   EXPECT_TRUE(Snapshot("B").empty());  // the empty file is gone, no K100.TXT
 }
 
