@@ -256,7 +256,7 @@ int RunVerifyCommand(const GlobalOptions& global, const std::vector<std::string>
   // Where start-up changed nothing, the view shows the disk as it is: the
   // checks read the disk itself, so that the view does not keep what they
   // look at (each folder's check has a view of its own).
-  if (!view.HoldsChanges()) ctx.Fs = &RealHostFs();
+  if (!view.HoldsChanges()) ctx.Process.Files.Fs = &RealHostFs();
   std::vector<FolderVerification> folders;
   std::string folders_json;
   if (exit_code == 0) {

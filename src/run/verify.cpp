@@ -512,13 +512,14 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
   std::vector<std::unique_ptr<Context>> contexts;
   for (std::size_t w = 0; w < workers; ++w) {
     auto worker = std::make_unique<Context>();
-    worker->Drives = ctx.Drives;
-    worker->CurrentDrive = ctx.CurrentDrive;
-    worker->SystemDir = ctx.SystemDir;
-    worker->Fs = ctx.Fs;
-    worker->RecordFile.chunk = ctx.RecordFile.chunk;
-    static_cast<Settings&>(*worker) = ctx;
-    static_cast<SoilNameTables&>(*worker) = ctx;
+    FileServices& files = worker->Process.Files;
+    files.Drives = ctx.Process.Files.Drives;
+    files.CurrentDrive = ctx.Process.Files.CurrentDrive;
+    files.SystemDir = ctx.Process.Files.SystemDir;
+    files.Fs = ctx.Process.Files.Fs;
+    worker->Run.Records.RecordFile.chunk = ctx.Run.Records.RecordFile.chunk;
+    static_cast<Settings&>(worker->Process.Patterns) = ctx.Process.Patterns;
+    static_cast<SoilNameTables&>(worker->Process.Patterns) = ctx.Process.Patterns;
     contexts.push_back(std::move(worker));
   }
   std::mutex mutex;

@@ -214,7 +214,7 @@ BatchWindow::BatchWindow(GlobalOptions options, QWidget* parent)
   setWindowTitle(ToDisplay(texts::kBatchWindowTitle));
   setFont(WindowFont());
   dialog_hook_ = FileDialogRun;
-  (void)BuildContext(options_, view_);  // the program checked them at its start
+  (void)BuildContext(options_, view_.Process.Files);  // the program checked them at its start
 
   auto* roots = new QGroupBox(this);
   auto* form = new QFormLayout(roots);
@@ -446,9 +446,9 @@ void BatchWindow::Work(Run& run, bool dry_run, bool only_boreholes, bool strict,
       return;
     }
     run.view = std::move(view);
-    ctx.Fs = run.view.get();
+    ctx.Process.Files.Fs = run.view.get();
   }
-  if (Status built = BuildContext(options_, ctx); !built) {
+  if (Status built = BuildContext(options_, ctx.Process.Files); !built) {
     ui.ShowMessageBox(built.text, std::nullopt, Buttons::kOk, Icon::kExclamation);
     return;
   }
@@ -456,7 +456,7 @@ void BatchWindow::Work(Run& run, bool dry_run, bool only_boreholes, bool strict,
   // The two roots in the user's terms before the batch judges them in its own.
   for (auto [root, must_exist] :
        {std::pair{&run.source, true}, std::pair{&run.destination, false}}) {
-    if (std::string way = WayForwardForPath(ctx, *root, must_exist); !way.empty()) {
+    if (std::string way = WayForwardForPath(ctx.Process.Files, *root, must_exist); !way.empty()) {
       ui.ShowMessageBox(way, std::nullopt, Buttons::kOk, Icon::kExclamation);
       return;
     }
@@ -473,7 +473,7 @@ void BatchWindow::Work(Run& run, bool dry_run, bool only_boreholes, bool strict,
   options.stop_requested = [this] { return stop_.load(); };
   Observer observer(*this);
   const std::size_t boxes_before = boxes_shown_;
-  run.result = RunBatch(ctx, ui, run.source, run.destination, &observer, options);
+  run.result = RunBatch(ctx.Process, ui, run.source, run.destination, &observer, options);
   if (!run.result.refused) {
     // Said in a box unless the batch's own box said it (a root's path).
     if (boxes_shown_ == boxes_before) {
@@ -669,7 +669,8 @@ void BatchWindow::OpenLogOfRow(int row) {
   }
   const std::string& folder = rows_[row].destination;
   if (folder.empty()) return;
-  OpenBoreholeLog(run_->ctx, ui_, folder, run_->ctx.PatternFolder, this);
+  OpenBoreholeLog(run_->ctx.Process.Files, ui_, folder, run_->ctx.Process.Patterns.PatternFolder,
+                  this);
 }
 
 void BatchWindow::Browse(QLineEdit* box, std::u8string_view title) {
@@ -680,7 +681,8 @@ void BatchWindow::Browse(QLineEdit* box, std::u8string_view title) {
   const QString chosen = dialog_hook_(dialog);
   if (chosen.isEmpty()) return;
   std::string text;
-  const Status translated = PathBoxText(view_, QFile::encodeName(chosen).toStdString(), text);
+  const Status translated =
+      PathBoxText(view_.Process.Files, QFile::encodeName(chosen).toStdString(), text);
   if (!translated) {
     ui_.ShowMessageBoxOver(this, translated.text, std::nullopt, Buttons::kOk, Icon::kExclamation);
     return;

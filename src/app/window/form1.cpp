@@ -112,7 +112,7 @@ QPoint CentredTopLeft(const QRect& screen, const QSize& window) {
 
 Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*this) {
   setObjectName(QStringLiteral("Form1"));
-  ui_.SetFileServices(&ctx_);
+  ui_.SetFileServices(&ctx_.Process.Files);
   setWindowTitle(ToDisplay(texts::kAppTitle));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
