@@ -183,6 +183,12 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
         folder.status == FolderStatus::kUnconfirmed) {
       ReadRow(ctx, folder.folder.destination, row);
     }
+    // The values its conversion altered, as the run told them; a folder kept
+    // from an interrupted batch was converted by that batch, whose count is
+    // not known.
+    if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kUnconfirmed) {
+      row.alterations = static_cast<long>(folder.record.alterations.size());
+    }
     rows.emplace_back(folder.folder.relative, std::move(row));
   }
   for (const EntryOutcome& entry : result.entries) {
@@ -193,6 +199,7 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
                  : entry.fate == EntryFate::kLeft     ? "left"
                                                       : "failed";
     ReadRow(ctx, entry.entry.relative.empty() ? source_root : entry.entry.source, row);
+    if (entry.fate == EntryFate::kAlreadyNew) row.alterations = 0;  // copied as it is
     rows.emplace_back(entry.entry.relative, std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(),

@@ -124,14 +124,13 @@ std::vector<std::string_view> Values(std::string_view line) {
   }
 }
 
-// Whether fitting an old field into its column alters the value, and why (in
-// code page 932): the family descriptions' own judgement.
-std::optional<std::string> FitAlters(const Column& column, std::string_view old_value) {
-  if (column.source != ValueSource::kField) return std::nullopt;
-  const std::optional<std::u8string_view> why = FitAlteration(column, old_value);
-  if (!why) return std::nullopt;
-  return Cp932Text(*why);
-}
+// The alterations that the conversion in the view tells, as they come.
+class AlterationsHeard final : public RunFacts {
+ public:
+  void ValueAltered(const Alteration& alteration) override { heard.push_back(alteration); }
+  bool CountsFiles() const override { return false; }
+  std::vector<Alteration> heard;
+};
 
 struct Found {
   std::string name;
@@ -151,8 +150,7 @@ class FolderCheck {
   bool Convert(std::vector<Found>& expected);
   bool ReadAsItIs(std::vector<Found>& expected);
   void CompareFile(const std::string& name, std::string_view expected, std::string_view found);
-  void ListAlterations(const FamilyDescription& family, const std::string& new_name,
-                       std::string_view found);
+  void ListAlterations(const std::string& name, std::string_view found);
   void Add(VerifyDifference difference);
   bool CodeNamesDescription(std::string_view code, std::string_view description);
   void Unreadable(const std::string& text) {
@@ -170,6 +168,8 @@ class FolderCheck {
   // KISHITU.TXT of the pattern-data folder, read when a layer's code is
   // looked at.
   std::optional<TextTable> kishitu_;
+  // What the conversion in the view told of the values it altered.
+  AlterationsHeard alterations_;
 };
 
 // Whether KISHITU.TXT of the pattern-data folder gives the pattern code code
@@ -228,6 +228,7 @@ bool FolderCheck::Convert(std::vector<Found>& expected) {
   PatternData& patterns = ctx_.Process.Patterns;
   RunState run;
   run.TargetFolder = result_.source;
+  run.Facts = copy_ ? nullptr : &alterations_;
   Status converted = Status::Ok();
   {
     RunListings listings(files);
@@ -321,61 +322,50 @@ void FolderCheck::CompareFile(const std::string& name, std::string_view expected
            std::to_string(found.size()), ""});
     }
   }
-  if (!copy_ && family != nullptr && index == 0 && family->shape == FamilyShape::kRecords) {
-    ListAlterations(*family, name, found);
-  }
 }
 
-// The alterations of a record-by-record family: line k of its new file comes
-// from record k of its old file (and of each companion), and each column of an
-// old field is fitted as its description says.
-void FolderCheck::ListAlterations(const FamilyDescription& family, const std::string& new_name,
-                                  std::string_view found) {
+// The alterations that the conversion told of the new file name, each where
+// the destination holds the value written: the value as read, the value
+// written, why. The column is the one of the line that holds that value, when
+// one alone does. An alteration where the destination differs is no
+// alteration of it: the difference is listed.
+void FolderCheck::ListAlterations(const std::string& name, std::string_view found) {
+  std::size_t index = 0;
+  const FamilyDescription* family = FamilyOfNewFile(name, index);
+  std::vector<const Column*> columns;
+  if (family != nullptr && index == 0) columns = LineColumns(*family);
   const std::vector<std::string_view> lines = Lines(found);
-  std::vector<std::vector<Record>> companions(family.old_files.size());
-  for (std::size_t i = 1; i < family.old_files.size(); ++i) {
-    if (family.fields[i] <= 0) continue;
-    const std::string path = InFolder(result_.source, family.old_files[i]);
-    if (FileLength(ctx_.Process.Files, path) <= 0) continue;
-    if (Status read = ReadWholeRecords(ctx_.Process.Files, path, family.fields[i], companions[i]);
-        !read) {
-      Unreadable(read.text);
-      return;
+  const std::string folded = FoldAsciiCase(name);
+  for (const Alteration& a : alterations_.heard) {
+    if (FoldAsciiCase(a.file) != folded) continue;
+    const int line = static_cast<int>(a.line);
+    const auto at = differing_.lower_bound({line, 0});
+    if (at != differing_.end() && at->first == line) continue;
+    int column = 0;
+    std::size_t value_count = 0;
+    if (line >= 1 && static_cast<std::size_t>(line) <= lines.size()) {
+      const std::vector<std::string_view> values =
+          Values(lines[static_cast<std::size_t>(line - 1)]);
+      value_count = values.size();
+      for (const bool trimmed : {false, true}) {
+        int matches = 0, match = 0;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+          const bool same = trimmed ? Trim(values[k]) == Trim(a.after) : values[k] == a.after;
+          if (same) ++matches, match = static_cast<int>(k + 1);
+        }
+        if (matches == 1) {
+          column = match;
+          break;
+        }
+      }
     }
+    // The column's name where the line splits into the family's columns.
+    const std::string column_name = column >= 1 && value_count == columns.size()
+                                        ? columns[static_cast<std::size_t>(column - 1)]->name
+                                        : "";
+    Add({VerifyDifference::Kind::kAltered, name, line, column, column_name, a.before, a.after,
+         a.why});
   }
-  const std::vector<const Column*> columns = LineColumns(family);
-  bool open = false;
-  if (Status opened = OpenRecordFile(ctx_.Process.Files, ctx_.Run.Records,
-                                     InFolder(result_.source, family.old_files[0]), open);
-      !opened || !open) {
-    if (!opened) Unreadable(opened.text);
-    return;
-  }
-  RecordFileCloser closer(ctx_.Run.Records);
-  constexpr int kSlot = 1;
-  for (std::size_t k = 0;; ++k) {
-    ReadRecord(ctx_.Run.Records, family.fields[0], kSlot);
-    if (ctx_.Run.Records.RecordPositions[kSlot] == kEndMark) break;
-    const int line = static_cast<int>(k + 1);
-    const std::vector<std::string_view> written =
-        k < lines.size() ? Values(lines[k]) : std::vector<std::string_view>{};
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const Column& column = *columns[c];
-      if (column.source != ValueSource::kField) continue;
-      const std::vector<Record>& companion = companions[static_cast<std::size_t>(column.file)];
-      const std::string& old_value =
-          column.file == 0 ? ctx_.Run.Records.FieldBuffer[column.field]
-          : k < companion.size() && column.field <= static_cast<int>(companion[k].size())
-              ? companion[k][static_cast<std::size_t>(column.field - 1)]
-              : std::string();
-      std::optional<std::string> why = FitAlters(column, old_value);
-      if (!why || differing_.count({line, 0}) || differing_.count({line, int(c + 1)})) continue;
-      Add({VerifyDifference::Kind::kAltered, new_name, line, static_cast<int>(c + 1), column.name,
-           Trim(old_value),
-           c < written.size() ? std::string(written[c]) : FitValue(column, old_value), *why});
-    }
-  }
-  if (Status read = RecordFileFailure(ctx_.Run.Records); !read) Unreadable(read.text);
 }
 
 void FolderCheck::Run() {
@@ -413,6 +403,7 @@ void FolderCheck::Run() {
     }
     ++result_.files_compared;
     CompareFile(want.name, want.bytes, bytes);
+    ListAlterations(want.name, bytes);
   }
   for (const FolderEntry& entry : present) {
     if (by_folded.count(FoldAsciiCase(entry.name)) == 0) continue;
@@ -512,14 +503,8 @@ TreeVerification VerifyTree(Context& ctx, UserInterface& ui, const std::string& 
   std::vector<std::unique_ptr<Context>> contexts;
   for (std::size_t w = 0; w < workers; ++w) {
     auto worker = std::make_unique<Context>();
-    FileServices& files = worker->Process.Files;
-    files.Drives = ctx.Process.Files.Drives;
-    files.CurrentDrive = ctx.Process.Files.CurrentDrive;
-    files.SystemDir = ctx.Process.Files.SystemDir;
-    files.Fs = ctx.Process.Files.Fs;
+    worker->Process = ctx.Process;
     worker->Run.Records.RecordFile.chunk = ctx.Run.Records.RecordFile.chunk;
-    static_cast<Settings&>(worker->Process.Patterns) = ctx.Process.Patterns;
-    static_cast<SoilNameTables&>(worker->Process.Patterns) = ctx.Process.Patterns;
     contexts.push_back(std::move(worker));
   }
   std::mutex mutex;

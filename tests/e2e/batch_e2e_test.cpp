@@ -835,6 +835,11 @@ TEST(ArchiveIndexTest, RowsAgreeWithTheTitleSheetsInCsvAndGeoJson) {
   EXPECT_EQ(column(1, "layers"), std::to_string(RecordLines(ws.Get("new/A/B-1/X1.txt"))));
   EXPECT_EQ(column(1, "n_values"), std::to_string(RecordLines(ws.Get("new/A/B-1/X5.txt"))));
   EXPECT_FALSE(column(1, "total_depth").empty());
+  // The values each conversion altered (the every-family data alters some);
+  // a folder copied as it is alters none; one refused has no count.
+  EXPECT_GT(std::stoi(column(1, "alterations")), 0);
+  EXPECT_EQ(column(3, "alterations"), "0");
+  EXPECT_EQ(column(4, "alterations"), "");
   // A folder without title files has no coordinates; one refused, no sheets at all.
   EXPECT_EQ(column(2, "latitude_degrees"), "");
   EXPECT_EQ(column(4, "layers"), "");

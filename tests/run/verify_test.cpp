@@ -63,16 +63,28 @@ TEST_F(VerifyFolderTest, TheConversionIsTheSameWithItsAlterationListed) {
   EXPECT_FALSE(result.Differs());
   // X1.txt, X5.txt and the three title sheets.
   EXPECT_EQ(result.files_compared, 5u);
-  // 1500 blows do not fit the three characters of the count.
-  ASSERT_EQ(result.differences.size(), 1u);
-  const VerifyDifference& d = result.differences[0];
-  EXPECT_EQ(d.kind, VerifyDifference::Kind::kAltered);
-  EXPECT_EQ(d.file, "X5.txt");
-  EXPECT_EQ(d.line, 2);
-  EXPECT_EQ(d.column, 3);
-  EXPECT_EQ(d.column_name, "count");
-  EXPECT_EQ(d.expected, "1500");
-  EXPECT_EQ(d.found, "500");
+  // 1500 blows do not fit the three characters of the count, nor 45000 those
+  // of the count per 30 cm: the alterations the conversion tells, each at the
+  // column that holds the value written.
+  ASSERT_EQ(result.differences.size(), 2u);
+  const struct {
+    int column;
+    const char* name;
+    const char* before;
+    const char* after;
+  } kAltered[] = {{3, "count", "1500", "500"}, {4, "count per 30 cm", " 45000", "000"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const VerifyDifference& d = result.differences[i];
+    EXPECT_EQ(d.kind, VerifyDifference::Kind::kAltered);
+    EXPECT_EQ(d.file, "X5.txt");
+    EXPECT_EQ(d.line, 2);
+    EXPECT_EQ(d.column, kAltered[i].column);
+    EXPECT_EQ(d.column_name, kAltered[i].name);
+    EXPECT_EQ(d.expected, kAltered[i].before);
+    EXPECT_EQ(d.found, kAltered[i].after);
+    EXPECT_FALSE(d.why.empty());
+  }
+  EXPECT_EQ(result.Alterations(), 2u);
   // Nothing of the check stays: the source keeps its old file.
   EXPECT_EQ(Get("DATA/N5.TXT"), kN5);
   EXPECT_FALSE(Exists("DATA/X5.txt"));
