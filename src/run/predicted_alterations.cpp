@@ -119,12 +119,10 @@ Status Predictor::Layers() {
       Fit(LineHeadColumns()[1], f[2], place);
       const double code = ValueOfText(f[4]);
       if (code == 0) return Status::Ok();
-      // The first row of the code names the inclusion, as the layer step reads it.
-      const auto row = std::find_if(
-          patterns.OldKonnyuTable.begin(), patterns.OldKonnyuTable.end(),
-          [code](const SoilNameRow& r) { return static_cast<double>(r.code) == code; });
-      if (row == patterns.OldKonnyuTable.end() || row->name.empty()) {
-        Tell(place, Trim(f[4]), "0000",
+      // The inclusion as the layer step writes it.
+      const Inclusion inclusion = InclusionOf(patterns, f[4]);
+      if (inclusion.name.empty()) {
+        Tell(place, Trim(f[4]), inclusion.code,
              patterns.OldSoilTablesMissing ? texts::kAlteredNoOldTables
                                            : texts::kAlteredInclusionUnknown);
       }

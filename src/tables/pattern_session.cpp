@@ -174,10 +174,6 @@ void PatternSession::Restore(Tables saved) {
   tables_ = std::move(saved);
 }
 
-void PatternSession::Swap(PatternSession& other) noexcept {
-  std::swap(*this, other);
-}
-
 bool PatternSession::Changed() const {
   return tables_.kishitu.changed || tables_.xkishitu.changed || tables_.ks_changed ||
          !tables_.code_tables_changed.empty();

@@ -117,9 +117,6 @@ class PatternSession {
   std::optional<Tables> TakeCheckpoint();
   void Restore(Tables saved);
 
-  // Exchanges the whole state of two sessions, lock and tables.
-  void Swap(PatternSession& other) noexcept;
-
   // The tables as the session holds them now.
   const Tables& Held() const { return tables_; }
   // Whether a table has changed since the last commit.

@@ -703,8 +703,13 @@ TEST_F(CliTest, SetupWritesBothSettingsFiles) {
 
 TEST_F(CliTest, SetupThenConvert) {
   const std::string sys = ws.Path("fresh");
-  ASSERT_EQ(Cli({"--system-dir", sys, "setup", "--pattern-folder", ws.Path("pat")}, false).status,
-            0);
+  const CliResult setup =
+      Cli({"--system-dir", sys, "setup", "--pattern-folder", ws.Path("pat")}, false);
+  ASSERT_EQ(setup.status, 0);
+  // Without Dozozi.ini the old folder is still unset, and setup says so.
+  EXPECT_NE(setup.out.find(U(texts::kOldFolderStillUnset) + sys + "/Dozozi.ini\n"),
+            std::string::npos)
+      << setup.out;
   ws.MakeFolder("new");
   CliResult r = Cli({"--system-dir", sys, "convert", ws.Path("old/B-1"), ws.Path("new")}, false);
   EXPECT_EQ(r.status, 0) << r.err;

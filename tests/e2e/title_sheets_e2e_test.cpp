@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include <map>
 #include <string>
 
@@ -87,10 +91,21 @@ TEST_F(TitleSheetsTest, OldTitleFilesBecomeTheThreeSheets) {
 // fallback, nothing added). No table changes.
 TEST_F(TitleSheetsTest, OtherLookups) {
   for (const auto& [name, bytes] : kFixture.Files("tables-other")) ws.Put("pat/" + name, bytes);
-  CliResult r = kFixture.Convert(ws, "B-1");
+  CliResult r = kFixture.Convert(ws, "B-1", {"--report", ws.Path("report.json")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Differences(ws.Snapshot("new/B-1"), ExpectedDestination("expected-other-tables")), "");
   EXPECT_EQ(Differences(CodeTables(ws), kFixture.Files("expected-other-tables/pat")), "");
+  // The name not added is an alteration: line 21 of titl02.txt, the code of
+  // L3.txt, holds the fallback instead.
+  const nlohmann::json report = nlohmann::json::parse(ws.Get("report.json"));
+  std::vector<std::string> not_added;
+  for (const nlohmann::json& a : report.at("folders").at(0).at("alterations")) {
+    if (a.at("why") != U(texts::kAlteredNameNotAdded)) continue;
+    not_added.push_back(a.at("file").get<std::string>() + " " +
+                        std::to_string(a.at("line").get<int>()) + " [" +
+                        a.at("after").get<std::string>() + "]");
+  }
+  EXPECT_EQ(not_added, std::vector<std::string>{"titl02.txt 21 [ ]"});
 }
 
 // Old title files and code tables are found whatever the letter case of their

@@ -467,51 +467,6 @@ TEST_F(SessionTablesTest, TakeCheckpointHandsOverTheTablesAndRestorePutsBackEver
   }
 }
 
-// As a batch hands the group's session to the run whose turn it is and takes
-// it back: the lock, the tables, the checkpoint and what the old pattern-data
-// folder holds go over whole, and the other side is left empty.
-TEST_F(SessionTablesTest, SwapExchangesLockTablesAndCheckpointWhole) {
-  for (const TableChangeCase& c : kTableChanges) {
-    SCOPED_TRACE(c.what);
-    SetUp();
-    const std::string old_control = Get("OLDPAT/KSPCNTL.DAT");
-    const std::string* old_bytes = nullptr;
-    ASSERT_TRUE(session_.OldPatternFile(ctx_.Process.Files, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
-    session_.Checkpoint();
-
-    PatternSession turn;
-    turn.Swap(session_);
-    EXPECT_FALSE(session_.Active());
-    EXPECT_FALSE(session_.Kept());
-    EXPECT_TRUE(session_.Held() == PatternSession::Tables{});
-    EXPECT_FALSE(session_.Changed());
-    EXPECT_TRUE(turn.Active());
-    EXPECT_FALSE(LockIsFree());
-    EXPECT_TRUE(turn.Held() == earlier_);
-    // The old file is as first read, not as the disk holds it now.
-    Put("OLDPAT/KSPCNTL.DAT", "changed on disk");
-    ASSERT_TRUE(turn.OldPatternFile(ctx_.Process.Files, "C:\\OLDPAT\\KSPCNTL.DAT", old_bytes));
-    EXPECT_EQ(*old_bytes, old_control);
-
-    c.apply(turn, ctx_.Process.Files);  // the checkpoint, waiting, came over too
-    std::optional<PatternSession::Tables> saved = turn.TakeCheckpoint();
-    ASSERT_TRUE(saved);
-    EXPECT_TRUE(*saved == earlier_);
-    const PatternSession::Tables changed = turn.Held();
-    turn.Checkpoint();  // a waiting checkpoint goes back as well
-
-    turn.Swap(session_);
-    EXPECT_FALSE(turn.Active());
-    EXPECT_TRUE(turn.Held() == PatternSession::Tables{});
-    EXPECT_TRUE(session_.Held() == changed);
-    ChangeL13(session_, ctx_.Process.Files);
-    session_.Rollback();
-    EXPECT_TRUE(session_.Held() == changed);
-    session_.Restore(std::move(*saved));
-    ExpectEarlierRunOnly(session_);
-  }
-}
-
 // Between two groups of a batch: the commit keeps every table as committed
 // (nothing changed, no checkpoint) and lets the lock go; the resumed session
 // keeps each table the disk still holds as it was, and a discard drops all.

@@ -109,16 +109,8 @@ Status ConvertInclusions(FileServices& files, RecordFiles& records, const SoilNa
   int64_t line = 0;
   return ConvertRecords(files, records, facts, step, [&](OutputFile& out) {
     ++line;
-    std::string name;
     const double old_code = ValueOfText(records.FieldBuffer[4]);
-    if (const SoilNameRow* old_row = FirstRowWithCode(tables.OldKonnyuTable, old_code)) {
-      name = old_row->name;
-    }
-    // An empty name is looked up too: a row with an empty name gives its code.
-    std::string code = "0000";
-    if (const SoilNameRow* row = FirstRowWithName(tables.KonnyuTable, name)) {
-      code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
-    }
+    auto [name, code] = InclusionOf(tables, records.FieldBuffer[4]);
     // An inclusion whose code names nothing loses it.
     if (old_code != 0 && name.empty()) {
       TellAltered(facts, {family.new_files[0], line, family.old_files[0], line},
@@ -133,6 +125,20 @@ Status ConvertInclusions(FileServices& files, RecordFiles& records, const SoilNa
 }
 
 }  // namespace
+
+Inclusion InclusionOf(const SoilNameTables& tables, std::string_view code_field) {
+  Inclusion inclusion;
+  if (const SoilNameRow* old_row =
+          FirstRowWithCode(tables.OldKonnyuTable, ValueOfText(code_field))) {
+    inclusion.name = old_row->name;
+  }
+  // An empty name is looked up too: a row with an empty name gives its code.
+  inclusion.code = "0000";
+  if (const SoilNameRow* row = FirstRowWithName(tables.KonnyuTable, inclusion.name)) {
+    inclusion.code = ZeroPadded(TrimLeft(NumberText(row->code)), 4);
+  }
+  return inclusion;
+}
 
 LayerSoil DescribeLayerSoil(const SoilNameTables& tables, const FieldBufferType& fields) {
   LayerSoil soil;

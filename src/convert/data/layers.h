@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "records/record_file.h"
 #include "tables/soil_pattern.h"
@@ -24,5 +25,15 @@ struct LayerSoil {
 // code equals it gives the name and the pattern number.
 // The names are those of the old soil-name tables of tables.
 LayerSoil DescribeLayerSoil(const SoilNameTables& tables, const FieldBufferType& fields);
+
+// An inclusion of N4.TXT as X4.txt writes it: the name of the first row of the
+// old KONNYU.TXT with the code of field 4 (empty when none), and the code, four
+// digits, of the first row of the new KONNYU.TXT with that name ("0000" when
+// none; an empty name is looked up too).
+struct Inclusion {
+  std::string name;
+  std::string code;
+};
+Inclusion InclusionOf(const SoilNameTables& tables, std::string_view code_field);
 
 }  // namespace ver4
