@@ -7,12 +7,12 @@
 #include <ostream>
 #include <thread>
 
-#include "cli/archive_index.h"
+#include "app/archive_index.h"
+#include "app/run_report.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
 #include "cli/progress_line.h"
-#include "cli/run_report.h"
 #include "cli/stop_signals.h"
 #include "context.h"
 #include "platform/texts.h"
@@ -202,13 +202,7 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
       report.SetArchive(ctx, result);
-      // A failure outweighs a folder not confirmed on disk, and that a
-      // refusal. An entry skipped is one the new tree lacks: the batch did not
-      // carry the whole archive over, as a folder refused did not.
-      exit_code = result.failed + result.copy_failed > 0      ? kExitFailed
-                  : result.unconfirmed > 0                    ? kExitUnconfirmed
-                  : result.refused_count + result.skipped > 0 ? kExitRefused
-                                                              : kExitCompleted;
+      exit_code = BatchExitStatus(result);
       if (!index_path.empty()) {
         const std::vector<IndexRow> rows = IndexRows(ctx, ui.SourceText(), result);
         const Status written = WriteReportFile(

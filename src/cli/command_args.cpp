@@ -3,8 +3,10 @@
 #include <optional>
 #include <ostream>
 
+#include "app/run_report.h"
 #include "cli/cli_ui.h"
 #include "cli/command_line.h"
+#include "convert/run_facts.h"
 #include "platform/texts.h"
 
 namespace ver4 {
@@ -73,6 +75,41 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
     }
   }
   return true;
+}
+
+int WithReport(const std::string& path, const RunReport& report, int exit_status,
+               std::ostream& err) {
+  if (path.empty()) return exit_status;
+  if (Status written = WriteReportFile(path, report.Json(exit_status)); !written) {
+    PrintStatus(err, written);
+    return kExitFailed;
+  }
+  return exit_status;
+}
+
+void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
+                      bool reported) {
+  if (alterations.empty()) return;
+  constexpr std::size_t kShown = 3;
+  err << Utf8Of(texts::kWarning) << Utf8Of(texts::kAlteredCount) << alterations.size()
+      << Utf8Of(texts::kAlteredCountUnit);
+  for (std::size_t i = 0; i < alterations.size() && i < kShown; ++i) {
+    const ShownAlteration& shown = alterations[i];
+    const Alteration& a = *shown.alteration;
+    if (i > 0) err << Utf8Of(texts::kAlteredSeparator);
+    if (!shown.folder.empty()) err << ForTerminal(shown.folder) << ' ';
+    err << ForTerminal(a.file) << ' ' << a.line << Utf8Of(texts::kAlteredLine)
+        << ForTerminal(a.before) << Utf8Of(texts::kAlteredArrow) << ForTerminal(a.after)
+        << Utf8Of(texts::kAlteredClose);
+  }
+  if (alterations.size() > kShown) err << Utf8Of(texts::kAlteredMore);
+  err << Utf8Of(texts::kAlteredCountEnd);
+  if (!reported) {
+    err << Utf8Of(texts::kAlteredAskReport);
+  } else {
+    err << Utf8Of(texts::kAlteredSeeReport);
+  }
+  err << '\n' << std::flush;
 }
 
 }  // namespace ver4

@@ -12,6 +12,9 @@
 
 namespace ver4 {
 
+class RunReport;
+struct Alteration;
+
 // Prints the usage error with detail (UTF-8) and the pointer to the help;
 // returns kExitUsage.
 int UsageError(std::ostream& err, const std::string& detail_utf8);
@@ -35,5 +38,26 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
                       const std::vector<std::string>& flags,
                       const std::vector<std::string>& takes_value, CommandArgs& out,
                       std::ostream& err, int& exit_code);
+
+// The end of a command with --report FILE (path; none when empty): the report
+// written with exit_status, which is returned; a report that cannot be written
+// is a failure (kExitFailed), printed on err.
+int WithReport(const std::string& path, const RunReport& report, int exit_status,
+               std::ostream& err);
+
+// One value a run altered, with the folder it was altered in (code page
+// 932; empty for a run of one folder).
+struct ShownAlteration {
+  std::string folder;
+  const Alteration* alteration = nullptr;
+};
+
+// The one line of standard error that counts the values altered: the count,
+// the first few (folder, file, line, the value before and after), then where
+// all of them are (the report, when reported, or the option that writes one).
+// Nothing when there are none. It is a warning of a run that completed: -q
+// keeps it. The same for a run and its dry run.
+void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
+                      bool reported);
 
 }  // namespace ver4

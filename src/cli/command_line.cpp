@@ -8,12 +8,12 @@
 #include <ostream>
 
 #include "app/options.h"
+#include "app/run_report.h"
 #include "cli/batch_command.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
 #include "cli/picture_program.h"
-#include "cli/run_report.h"
 #include "cli/stop_signals.h"
 #include "cli/verify_command.h"
 #include "context.h"

@@ -114,8 +114,8 @@ bool BuildFiles(const GlobalOptions& global, FileServices& files, std::ostream& 
 // Prints the notes, writes the picture and says where.
 int Finish(FileServices& files, const PictureArgs& args, const Picture& picture,
            const std::vector<std::string>& notes, std::ostream& out, std::ostream& err) {
-  if (FontFamily() != "IPAGothic")
-    err << Utf8Of(texts::kFontMissing) << TerminalText(FontFamily()) << '\n';
+  if (const std::optional<std::string> stand_in = FontStandIn())
+    err << Utf8Of(texts::kFontMissing) << TerminalText(*stand_in) << '\n';
   for (const std::string& note : notes) err << ForTerminal(note) << '\n';
   std::string path;
   Status converted = PathBoxText(files, args.out, path);

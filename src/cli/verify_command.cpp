@@ -7,11 +7,11 @@
 #include <ostream>
 #include <thread>
 
-#include "cli/archive_index.h"
+#include "app/archive_index.h"
+#include "app/run_report.h"
 #include "cli/cli_ui.h"
 #include "cli/command_args.h"
 #include "cli/folder_command.h"
-#include "cli/run_report.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/texts.h"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/files.h"
@@ -160,7 +161,25 @@ Status RenderVector(const Picture& picture, PictureFormat format, std::string& b
 struct JapaneseFont {
   cairo_font_face_t* face = nullptr;
   std::string family;
+  bool wanted = false;  // IPA Gothic itself
 };
+
+constexpr const char* kWantedFamily = "IPAGothic";
+constexpr const char* kWantedFile = "ipag.ttf";
+
+// Whether match is IPA Gothic: one of its family names (each language's), or
+// its file, the link followed.
+bool IsWantedFont(FcPattern* match) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (std::string_view(reinterpret_cast<const char*>(name)) == kWantedFamily) return true;
+  }
+  if (FcPatternGetString(match, FC_FILE, 0, &name) != FcResultMatch) return false;
+  std::error_code error;
+  const std::filesystem::path file =
+      std::filesystem::canonical(reinterpret_cast<const char*>(name), error);
+  return !error && file.filename() == kWantedFile;
+}
 
 std::mutex font_mutex;
 JapaneseFont* font = nullptr;  // guarded by font_mutex
@@ -171,7 +190,7 @@ const JapaneseFont& Font() {
   const std::lock_guard<std::mutex> lock(font_mutex);
   if (font != nullptr) return *font;
   font = new JapaneseFont;
-  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(kWantedFamily));
   FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
   FcDefaultSubstitute(wanted);
   FcResult result = FcResultNoMatch;
@@ -182,6 +201,7 @@ const JapaneseFont& Font() {
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
       font->family = reinterpret_cast<const char*>(family);
     }
+    font->wanted = IsWantedFont(match);
     font->face = cairo_ft_font_face_create_for_pattern(match);
     FcPatternDestroy(match);  // the face holds its own reference
   } else {
@@ -246,6 +266,12 @@ void UseFont(cairo_t* cr, double size) {
 
 std::string FontFamily() {
   return Font().family;
+}
+
+std::optional<std::string> FontStandIn() {
+  const JapaneseFont& found = Font();
+  if (found.wanted) return std::nullopt;
+  return found.family;
 }
 
 void ReleaseFonts() {

@@ -72,8 +72,14 @@ Status WritePictureFile(FileServices& files, const std::string& path, const Pict
 
 // Text in the Japanese font: sets the font and its size (points) on cr.
 void UseFont(cairo_t* cr, double size);
-// The family the font search found; "IPAGothic" unless that font is missing.
+// The family the font search found, by its first name (UTF-8): fontconfig
+// gives the names of a font in the locale's language first, so that IPA
+// Gothic is "IPAゴシック" under a Japanese locale.
 std::string FontFamily();
+// The font that stands in for IPA Gothic (its first family name, UTF-8), or
+// nothing when the font found is IPA Gothic: by any of its family names, or
+// by its file (ipag.ttf, through any link to it).
+std::optional<std::string> FontStandIn();
 // Releases the font, cairo's caches and fontconfig's configuration, which
 // would otherwise live to the end of the process and be taken for leaks by a
 // leak checker. Only for a process in which nothing else uses cairo or

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/run_report.h"
+#include "app/run_report.h"
 #include "support/workspace.h"
 
 namespace ver4 {

@@ -682,6 +682,46 @@ class Form1Test : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
 
+  // The batch window is reached by Ctrl+B and by the grey background's menu,
+  // with the window's controls, size and captions as they were; without an
+  // opener there is neither.
+  void CtrlBOpensTheBatchWindow() {
+    Workspace w;
+    QVERIFY(w.ShowAndActivate());
+    const QStringList before = Snapshot(*w.form);
+    int opened = 0;
+    QTest::keyClick(w.form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(opened, 0);
+    w.form->SetBatchOpener([&opened] { ++opened; });
+    QTest::keyClick(w.form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(opened, 1);
+    QCOMPARE(Snapshot(*w.form), before);
+    QVERIFY(w.boxes.empty());
+  }
+
+  // A path on a drive that the drive map lacks, or whose folder is missing:
+  // under the old box text, which stays, the way forward that the command
+  // line gives (--drive and the drive-map file).
+  void RefusedDriveNamesTheDriveMap() {
+    const struct {
+      const char* typed;
+      std::u8string_view said;
+    } cases[] = {{"Q:\\NEW", texts::kDriveUnmapped}, {"D:\\NEW", texts::kDriveFolderMissing}};
+    for (const auto& c : cases) {
+      Workspace w;
+      QVERIFY(w.ShowAndActivate());
+      w.DoubleClickRow("Dir2", "B-1");
+      w.Get<QLineEdit>("Text1")->setText(QString::fromLatin1(c.typed));
+      QTest::mouseClick(w.Get<QPushButton>("Command1"), Qt::LeftButton);
+      QCOMPARE(w.boxes.size(), 1u);
+      const QString text = Unbroken(w.boxes[0].text);
+      QVERIFY2(text.startsWith(U(u8"指定されたパスは正しくありません。")), qPrintable(text));
+      QVERIFY2(text.contains(Unbroken(ToDisplay(c.said))), qPrintable(text));
+      QVERIFY2(text.contains(QStringLiteral("drives.ini")), qPrintable(text));
+      QVERIFY(!w.boxes[0].label_breaks_lines);
+    }
+  }
+
   void RefusedDestinationSelectsText1() {
     Workspace w;
     QVERIFY(w.ShowAndActivate());
@@ -927,7 +967,11 @@ class Form1Test : public QObject {
     QVERIFY(drawn > 100);
     const QLabel* picture = dialog->findChild<QLabel*>(QStringLiteral("LogPicture"));
     QVERIFY(picture != nullptr);
-    QCOMPARE(picture->pixmap().size(), expected.size());
+    // Shown fitted to the window's width: the picture at the fitted scale.
+    QVERIFY(dialog->Fitted());
+    QCOMPARE(picture->size(), QSize(qRound(expected.width() * dialog->Zoom()),
+                                    qRound(expected.height() * dialog->Zoom())));
+    QCOMPARE(picture->width(), dialog->Scroll()->viewport()->width());
     QVERIFY(picture->parentWidget() != nullptr &&
             qobject_cast<QScrollArea*>(picture->parentWidget()->parentWidget()) != nullptr);
 

@@ -1,14 +1,17 @@
 #include "app/window/form1.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <filesystem>
 #include <system_error>
 
@@ -49,6 +52,11 @@ class Background : public QWidget {
  protected:
   void mouseMoveEvent(QMouseEvent* event) override {
     if (childAt(event->position().toPoint()) == nullptr) form_->BackgroundMouseMove();
+    event->accept();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (childAt(event->pos()) != nullptr) return;
+    form_->ShowBackgroundMenu(event->globalPos());
     event->accept();
   }
 
@@ -104,6 +112,7 @@ QPoint CentredTopLeft(const QRect& screen, const QSize& window) {
 
 Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*this) {
   setObjectName(QStringLiteral("Form1"));
+  ui_.SetFileServices(&ctx_.Process.Files);
   setWindowTitle(ToDisplay(texts::kAppTitle));
   setFont(WindowFont());
   setFixedSize(kClientWidth, kClientHeight);
@@ -207,6 +216,10 @@ Form1::Form1(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), ui_(*t
   connect(text1_, &QLineEdit::returnPressed, command1_, &QPushButton::click);
   connect(command1_, &QPushButton::clicked, this, &Form1::Execute);
   connect(command2_, &QPushButton::clicked, this, &Form1::close);
+  auto* batch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this);
+  connect(batch, &QShortcut::activated, this, [this] {
+    if (!running_ && open_batch_) open_batch_();
+  });
 
   dir2_->setFocus(Qt::OtherFocusReason);
 }
@@ -238,6 +251,14 @@ void Form1::BackgroundMouseMove() {
   if (ctx_.Run.MessageShown != 1) return;
   label3_->clear();
   ctx_.Run.MessageShown = 0;
+}
+
+void Form1::ShowBackgroundMenu(const QPoint& global) {
+  if (running_ || !open_batch_) return;
+  QMenu menu(this);
+  QAction* batch = menu.addAction(ToDisplay(texts::kBatchMenuItem));
+  batch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  if (menu.exec(global) == batch) open_batch_();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 // high-dpi scaling.
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "app/window/qt_user_interface.h"
@@ -52,6 +53,12 @@ class Form1 : public QWidget {
   // The mouse moved over the grey background itself (not over a control).
   void BackgroundMouseMove();
 
+  // What opens the batch window: the menu of the grey background (its right
+  // button) and Ctrl+B. The window's controls, size and captions stay those
+  // of the one-folder window; without an opener there is no menu.
+  void SetBatchOpener(std::function<void()> open) { open_batch_ = std::move(open); }
+  void ShowBackgroundMenu(const QPoint& global);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -62,6 +69,7 @@ class Form1 : public QWidget {
 
   Context& ctx_;
   QtUserInterface ui_;
+  std::function<void()> open_batch_;
   bool running_ = false;
   // The process's current folder at start, in drive-letter form (empty when
   // no mapped drive holds it): the current folder of its drive.

@@ -6,14 +6,18 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <string>
@@ -23,6 +27,7 @@
 #include "app/options.h"
 #include "app/window/qt_user_interface.h"
 #include "app/window/window_text.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/texts.h"
 #include "render/canvas.h"
@@ -30,6 +35,11 @@
 namespace ver4 {
 
 namespace {
+
+// The zoom's steps and bounds.
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.05;
+constexpr double kMaxZoom = 4.0;
 
 QFileDialog::Options SaveDialogOptions() {
   // Qt's own dialog: the same on every desktop, and in the window's font.
@@ -59,8 +69,10 @@ QString DefaultSavePath(FileServices& files, const std::string& folder) {
 std::vector<std::string> NotesOf(const BoreholeLog& log, const LogPicture& shown) {
   std::vector<std::string> notes = log.notes;
   if (std::string note = LabelsLeftOutNote(shown); !note.empty()) notes.push_back(note);
-  const std::string family = FontFamily();
-  if (family != "IPAGothic") notes.push_back(Cp932Text(texts::kFontMissing) + family);
+  // The family's name is UTF-8: in the window's own text form for the note.
+  if (const std::optional<std::string> stand_in = FontStandIn()) {
+    notes.push_back(Cp932Text(texts::kFontMissing) + Utf8ToCp932ForDisplay(*stand_in));
+  }
   return notes;
 }
 
@@ -110,15 +122,25 @@ LogDialog::LogDialog(FileServices& files, QtUserInterface& ui,
                              notes_->contentsMargins().top() + notes_->contentsMargins().bottom());
   notes_area->setVisible(!lines.isEmpty());
 
-  auto* picture = new QLabel;
-  picture->setObjectName(QStringLiteral("LogPicture"));
-  picture->setPixmap(QPixmap::fromImage(image_));
-  picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  picture_ = new QLabel;
+  picture_->setObjectName(QStringLiteral("LogPicture"));
+  picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  picture_->setToolTip(ToDisplay(texts::kLogZoomHint));
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("LogScroll"));
   scroll_->setBackgroundRole(QPalette::Dark);
-  scroll_->setWidget(picture);
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  // The bar is always there, so that fitting the width never makes it come
+  // and take the width it was fitted to.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_->setWidget(picture_);
+  scroll_->viewport()->installEventFilter(this);
+  ShowAt(1.0);
 
+  saved_ = new QLabel(this);
+  saved_->setObjectName(QStringLiteral("LogSaved"));
+  saved_->setTextFormat(Qt::PlainText);
+  saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* buttons = new QDialogButtonBox(this);
   save_ = buttons->addButton(ToDisplay(texts::kLogSaveButton), QDialogButtonBox::ActionRole);
   save_->setObjectName(QStringLiteral("LogSave"));
@@ -131,7 +153,21 @@ LogDialog::LogDialog(FileServices& files, QtUserInterface& ui,
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(notes_area);
   layout->addWidget(scroll_, 1);
-  layout->addWidget(buttons);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(saved_, 1);
+  bottom->addWidget(buttons);
+  layout->addLayout(bottom);
+
+  for (const auto& [keys, factor] : {std::pair{QKeySequence::ZoomIn, kZoomStep},
+                                     std::pair{QKeySequence::ZoomOut, 1 / kZoomStep}}) {
+    auto* shortcut = new QShortcut(QKeySequence(keys), this);
+    connect(shortcut, &QShortcut::activated, this, [this, f = factor] { ZoomBy(f); });
+  }
+  // Ctrl+= as well: on most keyboards "+" is Shift+"=".
+  auto* zoom_in = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), this);
+  connect(zoom_in, &QShortcut::activated, this, [this] { ZoomBy(kZoomStep); });
+  auto* fit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
+  connect(fit, &QShortcut::activated, this, &LogDialog::FitToWindow);
 
   // As large as the picture, within most of the screen.
   const QScreen* on = parent != nullptr && parent->screen() != nullptr
@@ -142,6 +178,54 @@ LogDialog::LogDialog(FileServices& files, QtUserInterface& ui,
   const QMargins margins = layout->contentsMargins();
   const int width = image_.width() + frame + margins.left() + margins.right();
   resize(std::min(width, room.width() * 9 / 10), room.height() * 17 / 20);
+}
+
+void LogDialog::ShowAt(double zoom) {
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  // Drawn for the screen's pixels, so that a scaled screen (1.5 times) shows
+  // the picture as sharp as it can.
+  const qreal ratio = devicePixelRatioF();
+  const QSize logical(std::max(1, qRound(image_.width() * zoom_)),
+                      std::max(1, qRound(image_.height() * zoom_)));
+  QPixmap pixmap = QPixmap::fromImage(
+      image_.scaled(logical * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  pixmap.setDevicePixelRatio(ratio);
+  picture_->setPixmap(pixmap);
+  picture_->resize(logical);
+}
+
+void LogDialog::FitToWindow() {
+  fitted_ = true;
+  const int room = scroll_->viewport()->width();
+  if (room <= 0 || image_.width() <= 0) return;
+  ShowAt(static_cast<double>(room) / image_.width());
+}
+
+void LogDialog::ZoomBy(double factor) {
+  fitted_ = false;
+  ShowAt(zoom_ * factor);
+}
+
+bool LogDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      const int steps = wheel->angleDelta().y() / 120;
+      if (steps != 0) ZoomBy(std::pow(kZoomStep, steps));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void LogDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (fitted_) FitToWindow();
+}
+
+void LogDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (fitted_) FitToWindow();
 }
 
 void LogDialog::SetSaveDialogHook(SaveDialogHook hook) {
@@ -173,10 +257,12 @@ void LogDialog::Save() {
   if (format != PictureFormat::kPng && format != PictureFormat::kPdf) {
     chosen += dialog.selectedNameFilter() == pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
   }
-  WriteTo(chosen);
+  if (WriteTo(chosen)) {
+    saved_->setText(ToDisplay(texts::kLogSaved) + QFileInfo(chosen).absoluteFilePath());
+  }
 }
 
-void LogDialog::WriteTo(const QString& host_path) {
+bool LogDialog::WriteTo(const QString& host_path) {
   const std::string host = QFile::encodeName(QFileInfo(host_path).absoluteFilePath()).toStdString();
   std::string path;
   Status written = PathBoxText(files_, host, path);
@@ -197,6 +283,7 @@ void LogDialog::WriteTo(const QString& host_path) {
   if (!written) {
     ui_.ShowMessageBoxOver(this, written.text, std::nullopt, Buttons::kOk, Icon::kExclamation);
   }
+  return written.ok;
 }
 
 LogDialog* OpenLaidOutLog(FileServices& files, QtUserInterface& ui,

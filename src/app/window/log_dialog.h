@@ -44,6 +44,17 @@ class LogDialog : public QDialog {
   void Save();
 
   const QImage& Image() const { return image_; }
+  // The picture's scale on the screen (1: one pixel of the image a pixel of
+  // the window) and whether it follows the window's width. The dialog opens
+  // fitted; Ctrl+wheel, Ctrl++ and Ctrl+- zoom, Ctrl+0 fits again.
+  double Zoom() const { return zoom_; }
+  bool Fitted() const { return fitted_; }
+  void FitToWindow();
+  void ZoomBy(double factor);
+  // The picture as shown, and the line that says where the log was saved.
+  QLabel* Picture() const { return picture_; }
+  QLabel* SavedLine() const { return saved_; }
+  QScrollArea* Scroll() const { return scroll_; }
   // The notes above the picture (hidden when there are none).
   QLabel* Notes() const { return notes_; }
   QPushButton* SaveButton() const { return save_; }
@@ -51,7 +62,11 @@ class LogDialog : public QDialog {
 
  private:
   // Writes the log to the host file path; its format by its extension.
-  void WriteTo(const QString& host_path);
+  bool WriteTo(const QString& host_path);
+  void ShowAt(double zoom);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
   FileServices& files_;
   QtUserInterface& ui_;
@@ -60,7 +75,11 @@ class LogDialog : public QDialog {
   QImage image_;
   SaveDialogHook save_hook_;
   QLabel* notes_;
+  QLabel* picture_;
+  QLabel* saved_;
   QScrollArea* scroll_;
+  double zoom_ = 1.0;
+  bool fitted_ = true;
   QPushButton* save_;
   QPushButton* close_;
 };

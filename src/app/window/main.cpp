@@ -1,5 +1,6 @@
 // ver4conv-gui: the window. Takes the same --system-dir DIR and --drive L:=DIR
-// options as the command line and reads the same drive-map file.
+// options as the command line and reads the same drive-map file; --batch
+// opens the batch window (一括変換) alone, which the main window opens too.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/window/batch_window.h"
 #include "app/window/form1.h"
 #include "app/window/window_text.h"
 #include "context.h"
@@ -17,9 +19,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ver4conv-gui [--system-dir DIR] [--drive L:=DIR]...\n"
+    "usage: ver4conv-gui [--system-dir DIR] [--drive L:=DIR]... [--batch]\n"
     "  --system-dir DIR  the folder of Dozozi32.ini, Dozozi.ini and drives.ini\n"
-    "  --drive L:=DIR    drive letter L stands for the host folder DIR\n";
+    "  --drive L:=DIR    drive letter L stands for the host folder DIR\n"
+    "  --batch           the batch window: every folder of an archive at once\n";
 
 // Exit codes as the command line's: 2 when the program ends at start-up, 64
 // for a fault in the options.
@@ -53,12 +56,19 @@ int main(int argc, char** argv) {
   // Qt takes its own options (-platform ...) out of argv first.
   QApplication app(argc, argv);
   ver4::ApplyWindowLook();
+  ver4::LoadQtTranslations();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   ver4::GlobalOptions options;
   if (ver4::Status status = ver4::ExtractGlobalOptions(args, options); !status) {
     return OptionFault(ver4::ToDisplay(status.text), kUsageFault);
   }
+  bool batch = false;
+  std::erase_if(args, [&batch](const std::string& arg) {
+    if (arg != "--batch") return false;
+    batch = true;
+    return true;
+  });
   if (!args.empty()) {
     return OptionFault(
         ver4::ToDisplay(ver4::texts::kUnexpectedArgument) + QString::fromLocal8Bit(args[0].c_str()),
@@ -69,8 +79,22 @@ int main(int argc, char** argv) {
     return OptionFault(ver4::ToDisplay(status.text), kEndedAtStartUp);
   }
 
+  if (batch) {
+    // Each batch runs start-up on a context of its own, as the command
+    // line's batch does.
+    ver4::BatchWindow window(options);
+    window.show();
+    return app.exec();
+  }
   ver4::Form1 form1(ctx);
   if (!form1.Load()) return kEndedAtStartUp;  // " DOZOZI の設定がありません." has been shown
+  // The batch window over the main window, which waits while it is open.
+  form1.SetBatchOpener([&form1, &options] {
+    auto* window = new ver4::BatchWindow(options, &form1);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    window->show();
+  });
   form1.show();
   return app.exec();
 }

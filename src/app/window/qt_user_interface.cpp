@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "app/window/batch_window.h"
 #include "app/window/form1.h"
 #include "app/window/window_text.h"
 #include "platform/texts.h"
@@ -33,7 +34,9 @@ QMessageBox::StandardButton RunBox(QMessageBox& box) {
 
 }  // namespace
 
-QtUserInterface::QtUserInterface(Form1& form) : form_(form), hook_(RunBox) {}
+QtUserInterface::QtUserInterface(Form1& form) : owner_(form), form_(&form), hook_(RunBox) {}
+
+QtUserInterface::QtUserInterface(QWidget& owner) : owner_(owner), form_(nullptr), hook_(RunBox) {}
 
 QtUserInterface::~QtUserInterface() {
   SetBusyCursor(false);
@@ -46,8 +49,14 @@ void QtUserInterface::SetMessageBoxHook(MessageBoxHook hook) {
 Answer QtUserInterface::ShowMessageBox(const std::string& text,
                                        const std::optional<std::string>& title, Buttons buttons,
                                        Icon icon) {
+  std::string shown = text;
+  if (files_ != nullptr && title && text == Cp932Text(texts::kPathInvalid)) {
+    if (std::string way = WayForwardForPath(*files_, *title, false); !way.empty()) {
+      shown += "\n" + way;
+    }
+  }
   // Before the window is shown (start-up) the box stands alone.
-  return ShowMessageBoxOver(form_.isVisible() ? &form_ : nullptr, text, title, buttons, icon);
+  return ShowMessageBoxOver(owner_.isVisible() ? &owner_ : nullptr, shown, title, buttons, icon);
 }
 
 Answer QtUserInterface::ShowMessageBoxOver(QWidget* parent, const std::string& text,
@@ -61,7 +70,7 @@ Answer QtUserInterface::ShowMessageBoxOver(QWidget* parent, const std::string& t
 }
 
 bool QtUserInterface::ShowCompletionBox(const std::string& text, const std::string& details) {
-  QMessageBox box(form_.isVisible() ? &form_ : nullptr);
+  QMessageBox box(owner_.isVisible() ? &owner_ : nullptr);
   PrepareBox(box, text, std::nullopt, Buttons::kOk, Icon::kInformation);
   if (!details.empty()) {
     box.setInformativeText(ToDisplay(details));
@@ -147,7 +156,7 @@ QMessageBox::StandardButton QtUserInterface::RunPreparedBox(QMessageBox& box) {
 }
 
 void QtUserInterface::SetMessageLine(const std::string& text) {
-  form_.MessageLine()->setText(ToDisplay(text));
+  if (form_ != nullptr) form_->MessageLine()->setText(ToDisplay(text));
 }
 
 void QtUserInterface::SetBusyCursor(bool busy) {
@@ -162,22 +171,23 @@ void QtUserInterface::SetBusyCursor(bool busy) {
 
 void QtUserInterface::ProcessPendingEvents() {
   // Paints the message line now; user input waits until the run has ended.
-  form_.MessageLine()->repaint();
+  if (form_ != nullptr) form_->MessageLine()->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtUserInterface::FocusDestinationAndSelect() {
-  QLineEdit* text1 = form_.DestinationBox();
+  if (form_ == nullptr) return;
+  QLineEdit* text1 = form_->DestinationBox();
   text1->setFocus(Qt::OtherFocusReason);
   text1->selectAll();
 }
 
 std::string QtUserInterface::SourceText() {
-  return form_.SourcePath();
+  return form_ != nullptr ? form_->SourcePath() : std::string();
 }
 
 std::string QtUserInterface::DestinationText() {
-  return form_.DestinationPath();
+  return form_ != nullptr ? form_->DestinationPath() : std::string();
 }
 
 }  // namespace ver4

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <functional>
 
+#include "platform/file_services.h"
 #include "run/user_interface.h"
 
 namespace ver4 {
@@ -19,10 +20,19 @@ class QtUserInterface : public UserInterface {
   using MessageBoxHook = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
 
   explicit QtUserInterface(Form1& form);
+  // The boxes of another window of the program (the batch window), which has
+  // no path boxes nor message line: those calls do nothing there.
+  explicit QtUserInterface(QWidget& owner);
   ~QtUserInterface() override;
 
   void SetMessageBoxHook(MessageBoxHook hook);
+  // The file services through which a refused path's way forward is found
+  // (the drive map, the drive-map file): see ShowMessageBox.
+  void SetFileServices(FileServices* files) { files_ = files; }
 
+  // A box that refuses a path (「指定されたパスは正しくありません。」 over the
+  // path) gets, under its text, the way forward the command line gives: a
+  // drive the drive map lacks names --drive and the drive-map file.
   Answer ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                         Buttons buttons, Icon icon) override;
   // The same box over parent (a dialog of the window) instead of the window.
@@ -48,7 +58,9 @@ class QtUserInterface : public UserInterface {
   // Shows the built box through the hook, with the normal cursor.
   QMessageBox::StandardButton RunPreparedBox(QMessageBox& box);
 
-  Form1& form_;
+  QWidget& owner_;
+  Form1* form_;  // null for another window than the main one
+  FileServices* files_ = nullptr;
   MessageBoxHook hook_;
   bool busy_ = false;
 };

@@ -1,10 +1,13 @@
 #include "app/window/window_text.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <algorithm>
 
 #include "platform/cp932.h"
@@ -203,6 +206,18 @@ void ApplyWindowLook() {
     QApplication::setStyle(style);
   }
   QApplication::setFont(WindowFont());
+}
+
+bool LoadQtTranslations() {
+  // qtbase holds the texts of the dialogs, the message boxes' standard
+  // buttons and the context menus.
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
 }
 
 }  // namespace ver4

@@ -48,4 +48,11 @@ QFont WindowFont();
 // caption keeps fitting its control.
 void ApplyWindowLook();
 
+// Qt's own translations for the locale of the messages (LC_ALL, LC_MESSAGES,
+// LANG), so that its standard dialogs and the edit menus of the text boxes
+// speak the desktop's language: installed on the application, they stay until
+// it ends. False when there are none for the locale (English, the C locale,
+// or a system without Debian's qt6-translations-l10n).
+bool LoadQtTranslations();
+
 }  // namespace ver4

@@ -10,7 +10,6 @@
 // records and totals, byte for byte. The README describes the format.
 
 #include <chrono>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,29 +73,15 @@ class RunReport {
   std::vector<std::pair<const char*, std::size_t>> counts_;
 };
 
-// One value a run altered, with the folder it was altered in (code page
-// 932; empty for a run of one folder).
-struct ShownAlteration {
-  std::string folder;
-  const Alteration* alteration = nullptr;
-};
-
-// The one line of standard error that counts the values altered: the count,
-// the first few (folder, file, line, the value before and after), then where
-// all of them are (the report, when reported, or the option that writes one).
-// Nothing when there are none. It is a warning of a run that completed: -q
-// keeps it. The same for a run and its dry run.
-void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
-                      bool reported);
+// The exit status of a batch that ran (not refused as a whole), before an
+// index is written and whether or not it was interrupted: a failure outweighs
+// a folder not confirmed on disk, and that a refusal. An entry skipped is one
+// the new tree lacks: the batch did not carry the whole archive over, as a
+// folder refused did not.
+int BatchExitStatus(const BatchResult& result);
 
 // Writes text to the host file path (UTF-8 as typed); the failure names it.
 Status WriteReportFile(const std::string& path, const std::string& text);
-
-// The end of a command with --report FILE (path; none when empty): the report
-// written with exit_status, which is returned; a report that cannot be written
-// is a failure (kExitFailed), printed on err.
-int WithReport(const std::string& path, const RunReport& report, int exit_status,
-               std::ostream& err);
 
 // The report of a run that has begun (path; none when empty): written before
 // the run changes anything, interrupted and without an exit status, so that a

@@ -1,4 +1,4 @@
-#include "cli/run_report.h"
+#include "app/run_report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cli/cli_ui.h"
-#include "cli/command_args.h"
-#include "cli/command_line.h"
+#include "app/exit_status.h"
 #include "context.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -294,29 +292,11 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
   return doc.dump(2, ' ', false, ::ver4::Json::error_handler_t::replace) + "\n";
 }
 
-void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
-                      bool reported) {
-  if (alterations.empty()) return;
-  constexpr std::size_t kShown = 3;
-  err << Utf8Of(texts::kWarning) << Utf8Of(texts::kAlteredCount) << alterations.size()
-      << Utf8Of(texts::kAlteredCountUnit);
-  for (std::size_t i = 0; i < alterations.size() && i < kShown; ++i) {
-    const ShownAlteration& shown = alterations[i];
-    const Alteration& a = *shown.alteration;
-    if (i > 0) err << Utf8Of(texts::kAlteredSeparator);
-    if (!shown.folder.empty()) err << ForTerminal(shown.folder) << ' ';
-    err << ForTerminal(a.file) << ' ' << a.line << Utf8Of(texts::kAlteredLine)
-        << ForTerminal(a.before) << Utf8Of(texts::kAlteredArrow) << ForTerminal(a.after)
-        << Utf8Of(texts::kAlteredClose);
-  }
-  if (alterations.size() > kShown) err << Utf8Of(texts::kAlteredMore);
-  err << Utf8Of(texts::kAlteredCountEnd);
-  if (!reported) {
-    err << Utf8Of(texts::kAlteredAskReport);
-  } else {
-    err << Utf8Of(texts::kAlteredSeeReport);
-  }
-  err << '\n' << std::flush;
+int BatchExitStatus(const BatchResult& result) {
+  return result.failed + result.copy_failed > 0      ? kExitFailed
+         : result.unconfirmed > 0                    ? kExitUnconfirmed
+         : result.refused_count + result.skipped > 0 ? kExitRefused
+                                                     : kExitCompleted;
 }
 
 Status WriteReportFile(const std::string& path, const std::string& text) {
@@ -350,16 +330,6 @@ Status WriteReportFile(const std::string& path, const std::string& text) {
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return Status::Ok();
   ::unlink(temp.c_str());
   return failed();
-}
-
-int WithReport(const std::string& path, const RunReport& report, int exit_status,
-               std::ostream& err) {
-  if (path.empty()) return exit_status;
-  if (Status written = WriteReportFile(path, report.Json(exit_status)); !written) {
-    PrintStatus(err, written);
-    return kExitFailed;
-  }
-  return exit_status;
 }
 
 void WriteBegunReport(const std::string& path, const RunReport& report) {

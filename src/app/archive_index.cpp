@@ -1,4 +1,4 @@
-#include "cli/archive_index.h"
+#include "app/archive_index.h"
 
 #include <algorithm>
 #include <cmath>
