@@ -187,7 +187,7 @@ std::vector<IndexRow> IndexRows(Context& ctx, const std::string& source_root,
     // from an interrupted batch was converted by that batch, whose count is
     // not known.
     if (folder.status == FolderStatus::kConverted || folder.status == FolderStatus::kUnconfirmed) {
-      row.alterations = static_cast<long>(folder.record.alterations.size());
+      row.alterations = static_cast<long>(folder.record.altered);
     }
     rows.emplace_back(folder.folder.relative, std::move(row));
   }

@@ -124,7 +124,7 @@ Json Alterations(const std::vector<Alteration>& alterations) {
                    {"old_line", a.old_line == 0 ? Json() : Json(a.old_line)},
                    {"before", Text(a.before)},
                    {"after", Text(a.after)},
-                   {"why", Text(a.why)}});
+                   {"why", Text(Cp932Text(a.why))}});
   }
   return out;
 }
@@ -254,7 +254,7 @@ std::string RunReport::Json(std::optional<int> exit_status) const {
     // The values a completed run altered, or those that refused a strict one.
     const bool listed = done || o.status == FolderStatus::kRefused;
     folder["alterations"] = Alterations(listed ? o.record.alterations : std::vector<Alteration>{});
-    if (done) totals.alterations += static_cast<int64_t>(o.record.alterations.size());
+    if (done) totals.alterations += o.record.altered;
     folders.push_back(folder);
   }
   doc["folders"] = folders;

@@ -175,6 +175,9 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
     }
     BatchOptions options;
     options.facts = !OptionValue(command, "--report").empty();
+    // Without a report only the line of standard error shows them: the count
+    // and the first few.
+    if (!options.facts) options.kept_alterations = kShownAlterations;
     options.jobs = jobs;
     options.policy = command.policy;
     options.group_folders = GroupFoldersFor(jobs);
@@ -189,16 +192,19 @@ int RunBatchCommand(const GlobalOptions& global, const std::vector<std::string>&
       exit_code = kExitRefused;
     } else {
       std::vector<ShownAlteration> altered;
+      int64_t altered_count = 0;
       for (const FolderOutcome& folder : result.folders) {
         if (folder.status != FolderStatus::kConverted &&
             folder.status != FolderStatus::kUnconfirmed) {
           continue;
         }
+        altered_count += folder.record.altered;
         for (const Alteration& a : folder.record.alterations) {
+          if (altered.size() == kShownAlterations) break;
           altered.push_back({folder.folder.source, &a});
         }
       }
-      PrintAlterations(err, altered, !OptionValue(command, "--report").empty());
+      PrintAlterations(err, altered, altered_count, !OptionValue(command, "--report").empty());
       PrintSummary(result, command.quiet, out, err);
       for (const FolderOutcome& folder : result.folders) report.AddFolder(ctx, folder);
       report.SetArchive(ctx, result);

@@ -88,10 +88,10 @@ int WithReport(const std::string& path, const RunReport& report, int exit_status
 }
 
 void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
-                      bool reported) {
-  if (alterations.empty()) return;
-  constexpr std::size_t kShown = 3;
-  err << Utf8Of(texts::kWarning) << Utf8Of(texts::kAlteredCount) << alterations.size()
+                      int64_t altered, bool reported) {
+  if (altered <= 0) return;
+  constexpr std::size_t kShown = kShownAlterations;
+  err << Utf8Of(texts::kWarning) << Utf8Of(texts::kAlteredCount) << altered
       << Utf8Of(texts::kAlteredCountUnit);
   for (std::size_t i = 0; i < alterations.size() && i < kShown; ++i) {
     const ShownAlteration& shown = alterations[i];
@@ -102,7 +102,7 @@ void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alt
         << ForTerminal(a.before) << Utf8Of(texts::kAlteredArrow) << ForTerminal(a.after)
         << Utf8Of(texts::kAlteredClose);
   }
-  if (alterations.size() > kShown) err << Utf8Of(texts::kAlteredMore);
+  if (altered > static_cast<int64_t>(kShown)) err << Utf8Of(texts::kAlteredMore);
   err << Utf8Of(texts::kAlteredCountEnd);
   if (!reported) {
     err << Utf8Of(texts::kAlteredAskReport);

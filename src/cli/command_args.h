@@ -2,6 +2,8 @@
 // What the commands of the command line share: the split of a command's
 // arguments into options and folders, the usage error, a failure printed.
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -45,6 +47,10 @@ bool SplitCommandArgs(const std::vector<std::string>& args, std::size_t first,
 int WithReport(const std::string& path, const RunReport& report, int exit_status,
                std::ostream& err);
 
+// The values altered that the line of standard error shows before it tells
+// where the rest are: a run without a report keeps no more of them.
+inline constexpr std::size_t kShownAlterations = 3;
+
 // One value a run altered, with the folder it was altered in (code page
 // 932; empty for a run of one folder).
 struct ShownAlteration {
@@ -52,12 +58,13 @@ struct ShownAlteration {
   const Alteration* alteration = nullptr;
 };
 
-// The one line of standard error that counts the values altered: the count,
-// the first few (folder, file, line, the value before and after), then where
+// The one line of standard error that counts the values altered: the count
+// (altered, of which alterations are the first), the first few (folder, file,
+// line, the value before and after), then where
 // all of them are (the report, when reported, or the option that writes one).
 // Nothing when there are none. It is a warning of a run that completed: -q
 // keeps it. The same for a run and its dry run.
 void PrintAlterations(std::ostream& err, const std::vector<ShownAlteration>& alterations,
-                      bool reported);
+                      int64_t altered, bool reported);
 
 }  // namespace ver4

@@ -71,7 +71,11 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
     folder.folder.destination = ui.DestinationText();
     report.SetRun(ctx, folder.folder.source, folder.folder.destination);
     WriteBegunReport(OptionValue(command, "--report"), report);
-    RunRecorder recorder(folder.record);
+    // The line of standard error needs the count and the first few; the
+    // report lists them all.
+    const bool reported = !OptionValue(command, "--report").empty();
+    RunRecorder recorder(folder.record,
+                         reported ? RunRecorder::kEveryAlteration : kShownAlterations);
     const RunOutcome outcome = RunConversion(ctx.Process, ctx.Run, ui, &recorder, command.policy);
     // The warnings of a completed run, one line each on standard error.
     for (const std::string& warning : folder.record.warnings) {
@@ -81,7 +85,7 @@ int Convert(const GlobalOptions& global, const std::vector<std::string>& args, s
       case RunOutcome::kCompleted: {
         std::vector<ShownAlteration> altered;
         for (const Alteration& a : folder.record.alterations) altered.push_back({"", &a});
-        PrintAlterations(err, altered, !OptionValue(command, "--report").empty());
+        PrintAlterations(err, altered, folder.record.altered, reported);
         if (!command.quiet) out << ForTerminal(ui.MessageLine()) << '\n';
         folder.status = FolderStatus::kConverted;
         exit_code = kExitCompleted;

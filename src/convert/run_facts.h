@@ -6,10 +6,12 @@
 // converters tell them, as they happen, to the facts sink that the run state
 // carries (none: nothing is gathered and nothing costs).
 //
-// Every text is code page 932, as read and written.
+// Every text is code page 932, as read and written (an alteration's why:
+// the text of texts.inc).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ver4 {
@@ -62,8 +64,9 @@ struct AddedName {
 // code): where it was written (the new file and its line, from 1), where it
 // was read (the old file and its record, from 1, one record a line; 0 when no
 // one record gave it), the value as read and as written, and why (a short
-// sentence of texts.inc). The written bytes are what version 4 reads; the
-// alteration only tells of them.
+// sentence of texts.inc: the text itself, UTF-8, converted to code page 932
+// where it is shown or written). The written bytes are what version 4 reads;
+// the alteration only tells of them.
 struct Alteration {
   std::string file;
   int64_t line = 0;
@@ -71,7 +74,7 @@ struct Alteration {
   int64_t old_line = 0;
   std::string before;
   std::string after;
-  std::string why;
+  std::u8string_view why;
 };
 
 class RunFacts {

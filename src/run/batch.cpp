@@ -191,10 +191,10 @@ class BatchGroups {
   // state of its folder, fresh as a process of its own would start it.
   struct Pending {
     Pending(std::size_t i, FolderOutcome& outcome, BatchFrontEnd& front, ProcessState& process,
-            bool tell_facts, const PreflightPolicy& policy)
+            bool tell_facts, const PreflightPolicy& policy, std::size_t kept_alterations)
         : index(i),
           ui(outcome.folder, front, outcome),
-          recorder(outcome.record),
+          recorder(outcome.record, kept_alterations),
           run(process, state, ui, &recorder, tell_facts, policy) {}
     std::size_t index;
     FolderUserInterface ui;
@@ -309,7 +309,7 @@ class BatchGroups {
     FolderOutcome& outcome = result_.folders[slot.index];
     worker.Files.CurrentDrive = process_.Files.CurrentDrive;
     slot.pending = std::make_unique<Pending>(slot.index, outcome, front_, worker, options_.facts,
-                                             options_.policy);
+                                             options_.policy, options_.kept_alterations);
     slot.took[0] = slot.took[1] = false;
     slot.before.reset();
     slot.interrupted = false;

@@ -123,6 +123,9 @@ struct BatchOptions {
   std::size_t group_folders = 32;
   std::chrono::milliseconds group_time{2000};
   bool facts = true;
+  // The values altered that each folder's record keeps (it counts them all):
+  // a front end that shows only the first few keeps no more.
+  std::size_t kept_alterations = RunRecorder::kEveryAlteration;
   std::size_t jobs = 1;
   std::function<bool()> stop_requested;
   // A whole copy of the archive: every other file and folder copied as it is

@@ -35,7 +35,7 @@ struct Predictor {
   void Tell(const ValuePlace& place, std::string_view before, std::string_view after,
             std::u8string_view why) {
     out.push_back({std::string(place.file), place.line, std::string(place.old_file), place.old_line,
-                   std::string(before), std::string(after), Cp932Text(why)});
+                   std::string(before), std::string(after), why});
   }
   void Fit(const Column& column, std::string_view value, const ValuePlace& place) {
     const std::string fitted = FitValue(column, value);
@@ -351,7 +351,7 @@ std::string StrictRefusal(const std::vector<Alteration>& alterations) {
     text += (i == 0 ? ": " : Cp932Text(texts::kAlteredSeparator)) + a.file + " " +
             std::to_string(a.line) + Cp932Text(texts::kAlteredLine) + a.before +
             Cp932Text(texts::kAlteredArrow) + a.after + Cp932Text(texts::kAlteredClose) +
-            Cp932Text(texts::kNoteBefore) + a.why + Cp932Text(texts::kNoteAfter);
+            Cp932Text(texts::kNoteBefore) + Cp932Text(a.why) + Cp932Text(texts::kNoteAfter);
   }
   if (alterations.size() > kListedInRefusal) text += Cp932Text(texts::kStrictRefusedMore);
   return text;

@@ -11,6 +11,7 @@
 // commits nothing, and its outcome says so.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,28 +44,38 @@ class RunObserver : public RunFacts {
 };
 
 // What one run told, in order: its warnings and the facts of its conversion.
+// altered counts every value the run altered; alterations holds them all, or
+// only the first few when its recorder was told to keep no more.
 struct RunRecord {
   std::vector<std::string> warnings;
   std::vector<ConvertedFiles> files;
   std::vector<RegisteredSoil> soils;
   std::vector<AddedName> names;
   std::vector<Alteration> alterations;
+  int64_t altered = 0;
 };
 
-// An observer that keeps what one run tells in a record.
+// An observer that keeps what one run tells in a record: of the values
+// altered, the count and the first kept_alterations (every one by default; a
+// front end that shows only the first few and the count keeps no more, so a
+// folder of many alterations costs it nothing).
 class RunRecorder : public RunObserver {
  public:
-  explicit RunRecorder(RunRecord& record) : record_(record) {}
+  static constexpr std::size_t kEveryAlteration = static_cast<std::size_t>(-1);
+  explicit RunRecorder(RunRecord& record, std::size_t kept_alterations = kEveryAlteration)
+      : record_(record), kept_(kept_alterations) {}
   void Warning(const std::string& text) override { record_.warnings.push_back(text); }
   void FilesConverted(const ConvertedFiles& files) override { record_.files.push_back(files); }
   void SoilRegistered(const RegisteredSoil& soil) override { record_.soils.push_back(soil); }
   void NameAdded(const AddedName& name) override { record_.names.push_back(name); }
   void ValueAltered(const Alteration& alteration) override {
-    record_.alterations.push_back(alteration);
+    ++record_.altered;
+    if (record_.alterations.size() < kept_) record_.alterations.push_back(alteration);
   }
 
  private:
   RunRecord& record_;
+  std::size_t kept_;
 };
 
 }  // namespace ver4

@@ -89,10 +89,11 @@ LevelKind KindOfLevel(FileServices& ctx, const std::string& level, std::string& 
 
 // The facts sink of a run: every fact passed on to the observer when it
 // gathers them (all_facts), otherwise only the values altered, which every
-// front end counts; the alterations kept for a strict run.
+// front end counts; the alterations kept only for a strict run (keep), which
+// lists them when it refuses.
 class RunFactsSink final : public RunFacts {
  public:
-  RunFactsSink(RunFacts* to, bool all_facts) : to_(to), all_(all_facts) {}
+  RunFactsSink(RunFacts* to, bool all_facts, bool keep) : to_(to), all_(all_facts), keep_(keep) {}
   void FilesConverted(const ConvertedFiles& files) override {
     if (all_ && to_ != nullptr) to_->FilesConverted(files);
   }
@@ -103,7 +104,7 @@ class RunFactsSink final : public RunFacts {
     if (all_ && to_ != nullptr) to_->NameAdded(name);
   }
   void ValueAltered(const Alteration& alteration) override {
-    altered_.push_back(alteration);
+    if (keep_) altered_.push_back(alteration);
     if (to_ != nullptr) to_->ValueAltered(alteration);
   }
   bool CountsFiles() const override { return all_ && to_ != nullptr && to_->CountsFiles(); }
@@ -112,6 +113,7 @@ class RunFactsSink final : public RunFacts {
  private:
   RunFacts* to_;
   bool all_;
+  bool keep_;
   std::vector<Alteration> altered_;
 };
 
@@ -123,7 +125,7 @@ ConversionRun::ConversionRun(ProcessState& process, RunState& run, UserInterface
       ui_(ui),
       observer_(observer),
       policy_(policy),
-      sink_(std::make_unique<RunFactsSink>(observer, tell_facts)) {}
+      sink_(std::make_unique<RunFactsSink>(observer, tell_facts, policy.strict)) {}
 
 ConversionRun::~ConversionRun() = default;
 

@@ -364,7 +364,7 @@ void FolderCheck::ListAlterations(const std::string& name, std::string_view foun
                                         ? columns[static_cast<std::size_t>(column - 1)]->name
                                         : "";
     Add({VerifyDifference::Kind::kAltered, name, line, column, column_name, a.before, a.after,
-         a.why});
+         Cp932Text(a.why)});
   }
 }
 

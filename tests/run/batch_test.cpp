@@ -10,6 +10,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "app/startup.h"
 #include "context.h"
 #include "run/run_conversion.h"
@@ -317,6 +320,48 @@ TEST(BatchRunTest, NoFolderInheritsTheRunStateOfTheFolderBefore) {
     EXPECT_EQ(archive.ws.Get(std::string("c/NEW/H/B-3/") + sheet),
               alone.ws.Get(std::string("c/NEW/H/B-3/") + sheet));
   }
+}
+
+// A batch that shows only the first few values altered keeps no more of them,
+// and still counts every one: each folder's count is that of the batch that
+// keeps them all, and the ones it keeps are the first of them, in order.
+// H\B-3's blow counts (50 over 1 cm, scaled to 1500) are each cut to fit.
+TEST(BatchRunTest, KeepingTheFirstAlterationsCountsEveryOne) {
+  const auto batch = [](std::size_t kept) {
+    Archive archive;
+    archive.ws.Put("c/OLD/H/B-3/N5.TXT",
+                   "1,  1.15,50,1,50,0,0,0,0,0\r\n2,  1.30,50,1,50,0,0,0,0,0\r\n"
+                   "3,  1.45,50,1,50,0,0,0,0,0\r\n4,  1.60,50,1,50,0,0,0,0,0\r\n");
+    Context ctx;
+    archive.StartUp(ctx);
+    RecordingUi ui;
+    ui.AnswerWith(Answer::kYes);
+    BatchOptions options;
+    options.facts = false;
+    options.kept_alterations = kept;
+    return RunBatch(ctx.Process, ui, "C:\\OLD", "C:\\NEW", nullptr, options);
+  };
+  constexpr std::size_t kKept = 2;
+  const BatchResult every = batch(RunRecorder::kEveryAlteration);
+  const BatchResult first = batch(kKept);
+  ASSERT_EQ(every.folders.size(), first.folders.size());
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < every.folders.size(); ++i) {
+    const RunRecord& all = every.folders[i].record;
+    const RunRecord& few = first.folders[i].record;
+    SCOPED_TRACE(every.folders[i].folder.source);
+    EXPECT_EQ(all.altered, static_cast<int64_t>(all.alterations.size()));
+    EXPECT_EQ(few.altered, all.altered);
+    ASSERT_EQ(few.alterations.size(), std::min(kKept, all.alterations.size()));
+    for (std::size_t k = 0; k < few.alterations.size(); ++k) {
+      const Alteration &a = all.alterations[k], &b = few.alterations[k];
+      EXPECT_EQ(std::tie(a.file, a.line, a.old_file, a.old_line, a.before, a.after, a.why),
+                std::tie(b.file, b.line, b.old_file, b.old_line, b.before, b.after, b.why));
+    }
+    most = std::max(most, all.alterations.size());
+  }
+  // The premise: a folder altered more values than are kept.
+  EXPECT_GT(most, kKept);
 }
 
 }  // namespace

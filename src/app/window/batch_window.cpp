@@ -524,11 +524,11 @@ BatchWindow::Row BatchWindow::RowOf(const FolderOutcome& o, bool with_log) {
   const bool done = o.status == FolderStatus::kConverted || o.status == FolderStatus::kUnconfirmed;
   if (done) row.registered = static_cast<long>(o.record.soils.size() + o.record.names.size());
   if (done || (o.status == FolderStatus::kRefused && !o.record.alterations.empty())) {
-    row.altered = static_cast<long>(o.record.alterations.size());
+    row.altered = static_cast<long>(o.record.altered);
     for (const Alteration& a : o.record.alterations) {
       std::string line = a.file + " " + std::to_string(a.line) + Cp932Text(texts::kAlteredLine) +
                          a.before + Cp932Text(texts::kAlteredArrow) + a.after +
-                         Cp932Text(texts::kAlteredClose) + " " + a.why;
+                         Cp932Text(texts::kAlteredClose) + " " + Cp932Text(a.why);
       if (!a.old_file.empty()) {
         line += Cp932Text(texts::kBatchAlteredFrom) + a.old_file;
         if (a.old_line > 0)

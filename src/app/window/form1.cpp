@@ -272,33 +272,41 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 namespace {
 
+// The values altered that the completion box lists under its text; the
+// count of the rest follows them.
+constexpr std::size_t kListed = 10;
+
 // What the window hears of a run: the values it altered, for the completion
-// box (no files are counted for it).
+// box: their count and the first kListed (no files are counted for it).
 class AlteredValues final : public RunObserver {
  public:
-  void ValueAltered(const Alteration& alteration) override { values.push_back(alteration); }
+  void ValueAltered(const Alteration& alteration) override {
+    ++count;
+    if (values.size() < kListed) values.push_back(alteration);
+  }
   bool CountsFiles() const override { return false; }
   std::vector<Alteration> values;
+  std::size_t count = 0;
 };
 
 // The completion text, with the count of the values altered, and their list.
-std::string CompletionText(const std::vector<Alteration>& altered, std::string& details) {
+std::string CompletionText(const AlteredValues& heard, std::string& details) {
+  const std::vector<Alteration>& altered = heard.values;
   std::string text = Cp932Text(texts::kCompleted);
-  if (altered.empty()) return text;
-  text += "\n" + Cp932Text(texts::kAlteredInWindow) + std::to_string(altered.size()) +
+  if (heard.count == 0) return text;
+  text += "\n" + Cp932Text(texts::kAlteredInWindow) + std::to_string(heard.count) +
           Cp932Text(texts::kAlteredInWindowEnd);
   // The first of them under the text, one a line; the count of the rest.
-  constexpr std::size_t kListed = 10;
   for (std::size_t i = 0; i < altered.size() && i < kListed; ++i) {
     const Alteration& a = altered[i];
     if (i > 0) details += "\n";
     details += a.file + " " + std::to_string(a.line) + Cp932Text(texts::kAlteredLine) + a.before +
                Cp932Text(texts::kAlteredArrow) + a.after + Cp932Text(texts::kAlteredClose) +
-               Cp932Text(texts::kNoteBefore) + a.why + Cp932Text(texts::kNoteAfter);
+               Cp932Text(texts::kNoteBefore) + Cp932Text(a.why) + Cp932Text(texts::kNoteAfter);
   }
-  if (altered.size() > kListed) {
+  if (heard.count > kListed) {
     details += "\n" + Cp932Text(texts::kAlteredInWindowMore) +
-               std::to_string(altered.size() - kListed) + Cp932Text(texts::kAlteredInWindowMoreEnd);
+               std::to_string(heard.count - kListed) + Cp932Text(texts::kAlteredInWindowMoreEnd);
   }
   return text;
 }
@@ -323,7 +331,7 @@ void Form1::Execute() {
   // folder; it comes once the input of the run has been dropped, so that a
   // click made under the hourglass cannot answer it.
   std::string details;
-  const std::string completed = CompletionText(altered.values, details);
+  const std::string completed = CompletionText(altered, details);
   if (outcome == RunOutcome::kCompleted && ui_.ShowCompletionBox(completed, details)) {
     OpenBoreholeLog(ctx_.Process.Files, ui_, ctx_.Run.TargetFolder,
                     ctx_.Process.Patterns.PatternFolder, this);

@@ -760,6 +760,8 @@ std::optional<std::u8string_view> FitAlteration(const Column& column, std::strin
 std::optional<std::u8string_view> FitAlteration(const Column& column, std::string_view value,
                                                 std::string_view fitted) {
   if (column.source == ValueSource::kConstant) return std::nullopt;
+  // Written as read, byte for byte: nothing to look into (most values).
+  if (fitted == value) return std::nullopt;
   // The group cuts an old field to its length first.
   if (column.source == ValueSource::kField && column.group > 0 &&
       CharCount(TrimRight(value)) > static_cast<std::size_t>(column.group)) {

@@ -35,7 +35,7 @@ void TellAltered(RunFacts* facts, const ValuePlace& place, std::string_view befo
                  std::string_view after, std::u8string_view why) {
   if (facts == nullptr) return;
   facts->ValueAltered({std::string(place.file), place.line, std::string(place.old_file),
-                       place.old_line, std::string(before), std::string(after), Cp932Text(why)});
+                       place.old_line, std::string(before), std::string(after), why});
 }
 
 std::string FitTelling(RunFacts* facts, const Column& column, std::string_view value,
