@@ -745,6 +745,23 @@ std::optional<std::string> PlainNumber(std::string_view text) {
   return out;
 }
 
+// Whether a number text and the number fitted from it differ only by blanks
+// around, zeros before, and zeros after the point ("1.5" and "  1.50", "7" and
+// "7.00"), told without taking either apart: most numbers are written so.
+bool SameDecimalText(std::string_view read, std::string_view fitted) {
+  const auto trimmed = [](std::string_view text) {
+    text = Kept(text);
+    if (text.find('.') != std::string_view::npos) {
+      while (!text.empty() && text.back() == '0') text.remove_suffix(1);
+      if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    }
+    return text;
+  };
+  const std::string_view kept = Kept(read);
+  if (kept.find('.') != kept.rfind('.')) return false;  // two points: no number
+  return trimmed(read) == trimmed(fitted);
+}
+
 // Decimals of a plain number ("1.234" has 3).
 std::size_t DecimalsOf(const std::string& plain) {
   const std::size_t point = plain.find('.');
@@ -760,8 +777,10 @@ std::optional<std::u8string_view> FitAlteration(const Column& column, std::strin
 std::optional<std::u8string_view> FitAlteration(const Column& column, std::string_view value,
                                                 std::string_view fitted) {
   if (column.source == ValueSource::kConstant) return std::nullopt;
-  // Written as read, byte for byte: nothing to look into (most values).
-  if (fitted == value) return std::nullopt;
+  // Written as read, or padded another way: nothing to look into (most
+  // values; a group makes its own field first).
+  const bool grouped_itself = column.source == ValueSource::kField && column.group > 0;
+  if (fitted == value || (!grouped_itself && Kept(fitted) == Kept(value))) return std::nullopt;
   // The group cuts an old field to its length first.
   if (column.source == ValueSource::kField && column.group > 0 &&
       CharCount(TrimRight(value)) > static_cast<std::size_t>(column.group)) {
@@ -798,6 +817,7 @@ std::optional<std::u8string_view> FitAlteration(const Column& column, std::strin
     }
     case Fit::kTwoDecimals:
     case Fit::kWholeLastChars: {
+      if (SameDecimalText(grouped, fitted)) return std::nullopt;
       const std::optional<std::string> before = PlainNumber(grouped);
       if (!before) return texts::kAlteredNotNumber;
       const std::optional<std::string> after = PlainNumber(fitted);
