@@ -289,15 +289,19 @@ write_text(B + "G90511.txt", ["1,1.00,0.00,0,0,120", "2,1.00,1.00,0,0,135"])
 write_bytes(B + "G100.TXT", "孔口標高 GL+12.35m\r\n".encode("cp932") + b"\x00\x1a\xff\r\n")
 write_text(B + "G9033.TXT", ["1,  2.00,3.2,0,0,1250", "2,  4.00,4.1,0,0,1680"])
 
-# Old title files: one record each. The boring lies in central Tokyo
+# Old title files: one record each. titl1.txt: the survey's name (fields 1
+# and 2), its kind, the borehole, the client, where it lies (6 and 7), the
+# dates, the drilling company (20), the ground elevation (24).
+# The boring lies in central Tokyo
 # (35 41' 45.5" N, 139 46' 50.2" E: mesh code 53394632); its L1.txt, L3.txt and
 # L2.txt codes 1, 1 and 2 become 回転式, 垂直 and 県 on the new sheets.
 write_text(B + "titl1.txt", [",".join([
-    '"神田川護岸改修工事"', '"  に伴う地質調査業務"', '"B-1"', '"東京都千代田区神田地区"',
-    '"12.35"', '"株式会社"', '"  東都地質コンサルタント"', '""', '""',
+    '"神田川護岸改修工事"', '"  に伴う地質調査業務"', '"ボーリング調査"', '"B-1"',
+    '"東京都第六建設事務所"', '"東京都千代田区"', '"  神田地区"', '""', '""',
     "1998", "6", "10", "1998", "6", "20",
-    "1", '"φ86mm"', "1", '"GL-0.00"', '"山田 太郎"', '"鈴木 一郎"', '"30.00"', '"10.00"',
-    '"YBM-05"', '"ロータリー式"', '"63.5kg"', "2", '"孔口標高は仮BMより"'])])
+    "1", '"山田 太郎"', "1", '"GL-0.00"', '"株式会社東都地質コンサルタント"', '"鈴木 一郎"',
+    '"山田 太郎"', '"φ86mm"', '"12.35"', '"ロータリー式"', '"63.5kg"', "2",
+    '"孔口標高は仮BMより"'])])
 write_text(B + "titl2.txt", [",".join([
     '"東京都千代田区"', '"  神田岩本町地内"', '"第1工区"', '"平成10年度"',
     "35", "41", "45.5", "139", "46", "50.2",

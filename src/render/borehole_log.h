@@ -25,13 +25,18 @@ namespace ver4 {
 
 // The texts below are code page 932, as the files hold them.
 struct LogTitle {
-  std::string survey;     // titl01.txt line 1
-  std::string site;       // line 2
-  std::string borehole;   // line 3
-  std::string company;    // line 10
+  // titl01.txt: line 1 the name of the survey (old titl1.txt fields 1 and 2),
+  // line 2 the borehole's name (field 4), line 10 where it lies (fields 6 and
+  // 7), line 21 the company that drilled it (field 20). Line 3 (field 3) is
+  // the kind of survey and line 1 of titl02.txt (field 5) the client: neither
+  // is on the log.
+  std::string survey;
+  std::string borehole;
+  std::string site;
+  std::string company;
   std::string start[3];   // lines 4 to 6: year, month, day of the start
   std::string end[3];     // lines 7 to 9: of the end
-  std::string elevation;  // titl02.txt line 1: the ground elevation at the borehole, metres
+  std::string elevation;  // titl02.txt line 28 (field 24): the ground elevation, metres
   // titl03.txt lines 27, 21, 22 and 25: who compiled and who checked the log,
   // each a title and a name.
   std::string people[4];

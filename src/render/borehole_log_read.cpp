@@ -119,21 +119,21 @@ void ReadTitle(FileServices& files, const std::string& folder, BoreholeLog& log)
   };
   if (ReadLines(files, folder + "\\titl01.txt", lines, log.notes)) {
     log.title.survey = line(1);
-    log.title.site = line(2);
-    log.title.borehole = line(3);
+    log.title.borehole = line(2);
     for (int i = 0; i < 3; ++i) {
       log.title.start[i] = line(4 + i);
       log.title.end[i] = line(7 + i);
     }
-    log.title.company = line(10);
+    log.title.site = line(10);
+    log.title.company = line(21);
   }
   if (ReadLines(files, folder + "\\titl02.txt", lines, log.notes)) {
-    log.title.elevation = line(1);
+    log.title.elevation = line(28);
     double ground = 0;
     if (ReadNumberField(log.title.elevation, ground)) {
       log.ground_elevation = ground;
     } else {
-      log.notes.push_back(Cp932Text(texts::kLogElevationUnread) + folder + "\\titl02.txt (1)");
+      log.notes.push_back(Cp932Text(texts::kLogElevationUnread) + folder + "\\titl02.txt (28)");
     }
   }
   if (ReadLines(files, folder + "\\titl03.txt", lines, log.notes)) {

@@ -25,6 +25,14 @@
 namespace ver4 {
 namespace {
 
+// A titl02.txt whose line 28 holds elevation (the ground elevation at the
+// borehole), its first line the client's name as the sheets hold it.
+std::string Titl02WithElevation(const std::string& elevation) {
+  std::string sheet = "client\r\n";
+  for (int line = 2; line < 28; ++line) sheet += "\r\n";
+  return sheet + elevation + "\r\n";
+}
+
 using testing::D;
 using testing::Sj;
 
@@ -80,7 +88,7 @@ TEST_F(BoreholeLogTest, EveryFileGivesItsPart) {
   std::string titl01;
   for (int i = 1; i <= 23; ++i) titl01 += "line" + std::to_string(i) + "\r\n";
   dir.Put("B-1/titl01.txt", titl01);
-  dir.Put("B-1/titl02.txt", "12.35\r\n1998\r\n");
+  dir.Put("B-1/titl02.txt", Titl02WithElevation("12.35"));
   std::string titl03;
   for (int i = 1; i <= 40; ++i) titl03 += "t" + std::to_string(i) + "\r\n";
   dir.Put("B-1/titl03.txt", titl03);
@@ -119,11 +127,11 @@ TEST_F(BoreholeLogTest, EveryFileGivesItsPart) {
   EXPECT_DOUBLE_EQ(log.depth, 6.0);
 
   EXPECT_EQ(log.title.survey, "line1");
-  EXPECT_EQ(log.title.site, "line2");
-  EXPECT_EQ(log.title.borehole, "line3");
+  EXPECT_EQ(log.title.borehole, "line2");
+  EXPECT_EQ(log.title.site, "line10");
   EXPECT_EQ(log.title.start[0], "line4");
   EXPECT_EQ(log.title.end[2], "line9");
-  EXPECT_EQ(log.title.company, "line10");
+  EXPECT_EQ(log.title.company, "line21");
   EXPECT_EQ(log.title.elevation, "12.35");
   EXPECT_EQ(log.title.people[0], "t27");
   EXPECT_EQ(log.title.people[1], "t21");
@@ -256,7 +264,7 @@ TEST(LogColours, ColourWordsMakeTheColour) {
   EXPECT_LT(std::fabs(yellow_brown.g - brown.g), std::fabs(yellow_brown.g - yellow.g));
 }
 
-// The ground elevation of titl02.txt line 1 gives the elevation of every
+// The ground elevation of titl02.txt line 28 gives the elevation of every
 // layer bottom; each layer's thickness and elevation stand in the row of its
 // depth, just above its bottom line.
 TEST_F(BoreholeLogTest, ElevationAndThicknessStandInTheRowOfEachLayerBottom) {
@@ -266,23 +274,23 @@ TEST_F(BoreholeLogTest, ElevationAndThicknessStandInTheRowOfEachLayerBottom) {
           "  3,   5.05,,C\r\n"
           "  4,  14.00,,D\r\n");
   struct Case {
-    const char* titl02;
+    const char* elevation;                // titl02.txt line 28
     std::vector<std::string> elevations;  // empty: none drawn, and a note
   };
   const Case cases[] = {
-      {"12.35\r\n", {"11.15", "8.85", "7.30", "-1.65"}},
-      {" 3.5\r\n", {"2.30", "0.00", "-1.55", "-10.50"}},
-      {"-0.70\r\n", {"-1.90", "-4.20", "-5.75", "-14.70"}},
-      {"\r\n", {}},
-      {"GL+12.35\r\n", {}},
+      {"12.35", {"11.15", "8.85", "7.30", "-1.65"}},
+      {" 3.5", {"2.30", "0.00", "-1.55", "-10.50"}},
+      {"-0.70", {"-1.90", "-4.20", "-5.75", "-14.70"}},
+      {"", {}},
+      {"GL+12.35", {}},
   };
   const std::vector<std::string> depths = {"1.20", "3.50", "5.05", "14.00"};
   const std::vector<std::string> thicknesses = {"1.20", "2.30", "1.55", "8.95"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.titl02);
-    dir.Put("B-1/titl02.txt", c.titl02);
+    SCOPED_TRACE(c.elevation);
+    dir.Put("B-1/titl02.txt", Titl02WithElevation(c.elevation));
     auto log = std::make_shared<BoreholeLog>(Read());
-    const std::string unread = T(texts::kLogElevationUnread) + "C:\\B-1\\titl02.txt (1)";
+    const std::string unread = T(texts::kLogElevationUnread) + "C:\\B-1\\titl02.txt (28)";
     EXPECT_EQ(NotesWith(*log, unread).size(), c.elevations.empty() ? 1u : 0u);
     const LogPicture picture = LayOutBoreholeLog(log, PageMode{});
     ASSERT_EQ(picture.pages.size(), 1u);
@@ -308,7 +316,7 @@ TEST_F(BoreholeLogTest, ElevationAndThicknessStandInTheRowOfEachLayerBottom) {
     }
   }
   // Elevation and thickness columns come in that order around the depth.
-  dir.Put("B-1/titl02.txt", "12.35\r\n");
+  dir.Put("B-1/titl02.txt", Titl02WithElevation("12.35"));
   const LogPicture picture = LayOutBoreholeLog(std::make_shared<BoreholeLog>(Read()), PageMode{});
   double x[3] = {};
   for (const LogLabel& label : picture.labels(0)) {
