@@ -117,8 +117,10 @@ bool Nested(const std::string& a, const std::string& b) {
 
 // The folders of a batch in groups: each folder's run goes as far as its
 // commit (everything staged, nothing of the destination changed), the
-// pattern-data folder is committed once for the group, and then each
-// destination of the group is swapped in, in order. The session of the
+// pattern-data folder is committed once for the group, and then every
+// destination of the group is swapped in, their renames are made durable
+// together, and each folder's outcome is told, in order; the batch record
+// names a folder only once its destination is durable. The session of the
 // pattern-data folder keeps its tables from group to group and gives up its
 // lock in between.
 //
