@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, SealedFormTest, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SealedFieldsTest, UnsealedFieldsOfTheEarliestForms) {
-  std::vector<std::string_view> fields;
-  ASSERT_TRUE(
-      SplitFields(std::string("ver4conv-journal 1\nMa\0Rb\0", 25), "ver4conv-journal 1\n", fields));
+  std::vector<std::string_view> fields;  // views into journal
+  const std::string journal("ver4conv-journal 1\nMa\0Rb\0", 25);
+  ASSERT_TRUE(SplitFields(journal, "ver4conv-journal 1\n", fields));
   EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()),
             (std::vector<std::string>{"Ma", "Rb"}));
   EXPECT_FALSE(SplitFields(std::string("KISHITU.TXT\0.K", 14), "", fields));
