@@ -18,11 +18,12 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ver4conv-gui [--system-dir DIR] [--drive L:=DIR]... [--batch]\n"
-    "  --system-dir DIR  the folder of Dozozi32.ini, Dozozi.ini and drives.ini\n"
-    "  --drive L:=DIR    drive letter L stands for the host folder DIR\n"
-    "  --batch           the batch window: every folder of an archive at once\n";
+// The usage, in the terminal's own text form.
+QByteArray Usage() {
+  return QString::fromUtf8(reinterpret_cast<const char*>(ver4::texts::kGuiUsage.data()),
+                           static_cast<qsizetype>(ver4::texts::kGuiUsage.size()))
+      .toLocal8Bit();
+}
 
 // Exit codes as the command line's: 2 when the program ends at start-up, 64
 // for a fault in the options.
@@ -31,7 +32,7 @@ constexpr int kUsageFault = 64;
 
 // A fault in the options, shown where the user looks: the terminal and a box.
 int OptionFault(const QString& text, int code) {
-  std::fprintf(stderr, "ver4conv-gui: %s\n%s", text.toLocal8Bit().constData(), kUsage);
+  std::fprintf(stderr, "ver4conv-gui: %s\n%s", text.toLocal8Bit().constData(), Usage().constData());
   // No box where nobody could answer it (a platform without a screen).
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return code;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   // --help needs no display.
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().constData(), stdout);
       return 0;
     }
   }
