@@ -117,8 +117,10 @@ bool Nested(const std::string& a, const std::string& b) {
 
 // The folders of a batch in groups: each folder's run goes as far as its
 // commit (everything staged, nothing of the destination changed), the
-// pattern-data folder is committed once for the group, and then each
-// destination of the group is swapped in, in order. The session of the
+// pattern-data folder is committed once for the group, and then every
+// destination of the group is swapped in, their renames are made durable
+// together, and each folder's outcome is told, in order; the batch record
+// names a folder only once its destination is durable. The session of the
 // pattern-data folder keeps its tables from group to group and gives up its
 // lock in between.
 //
@@ -488,11 +490,26 @@ class BatchGroups {
       tables_ = LoadSoilTables(process_.Files, process_.Patterns, process_.Patterns.PatternFolder);
       CopyProcessState();
     }
-    for (Slot& slot : group_) {
+    // Every destination of the group swapped in, then their renames made
+    // durable together, then each folder's outcome told in folder order.
+    std::vector<Status> moved(group_.size(), Status::Ok());
+    std::vector<int> synced(group_.size(), 0);
+    if (ready) {
+      std::vector<std::size_t> in;  // the folders whose renames are made
+      for (std::size_t i = 0; i < group_.size(); ++i) {
+        if (group_[i].prepared != RunOutcome::kCompleted) continue;
+        moved[i] = group_[i].pending->run.MoveIn(changed);
+        if (moved[i]) in.push_back(i);
+      }
+      SyncRenames(in, synced);
+    }
+    for (std::size_t i = 0; i < group_.size(); ++i) {
+      Slot& slot = group_[i];
       FolderOutcome& outcome = result_.folders[slot.index];
       if (slot.prepared == RunOutcome::kCompleted) {
-        const RunOutcome done = ready ? Swap(slot.pending->run, changed, not_durable)
-                                      : slot.pending->run.Failed(ready.text);
+        const RunOutcome done = !ready      ? slot.pending->run.Failed(ready.text)
+                                : !moved[i] ? slot.pending->run.Failed(moved[i].text)
+                                            : Settle(slot.pending->run, synced[i], not_durable);
         outcome.status = done == RunOutcome::kCompleted     ? FolderStatus::kConverted
                          : done == RunOutcome::kUnconfirmed ? FolderStatus::kUnconfirmed
                                                             : FolderStatus::kFailed;
@@ -532,13 +549,58 @@ class BatchGroups {
     group_.clear();
   }
 
-  // The swap of a folder prepared, after the group's commit.
-  static RunOutcome Swap(ConversionRun& run, bool registered, const std::string& not_durable) {
+  // The end of a folder's swap, once its renames are durable (synced: 0) or
+  // their sync failed.
+  static RunOutcome Settle(ConversionRun& run, int synced, const std::string& not_durable) {
     RunOutcome outcome = RunOutcome::kFailed;
-    if (Status swapped = run.Swap(registered, not_durable, outcome); !swapped) {
-      return run.Failed(swapped.text);
+    if (Status settled = run.Settle(synced, not_durable, outcome); !settled) {
+      return run.Failed(settled.text);
     }
     return outcome;
+  }
+
+  // The renames of the folders in (positions in group_) made durable
+  // together: one sync of each folder that holds their renames, or, where
+  // they lie in more folders than file systems, one sync of each file system.
+  // synced receives for each folder 0, or the -errno of the sync that
+  // covered it and failed.
+  void SyncRenames(const std::vector<std::size_t>& in, std::vector<int>& synced) {
+    HostFs& fs = *process_.Files.Fs;
+    std::vector<std::string> folders;  // each folder's, by position in in
+    std::vector<std::string> distinct;
+    std::vector<uint64_t> devices;  // the file systems, by position in in
+    std::vector<uint64_t> distinct_devices;
+    bool devices_known = true;
+    for (std::size_t i : in) {
+      folders.push_back(group_[i].pending->run.DurableFolder());
+      if (std::find(distinct.begin(), distinct.end(), folders.back()) == distinct.end()) {
+        distinct.push_back(folders.back());
+      }
+      uint64_t dev = 0, ino = 0;
+      if (fs.Identity(folders.back(), dev, ino) != 0) devices_known = false;
+      devices.push_back(dev);
+      if (std::find(distinct_devices.begin(), distinct_devices.end(), dev) ==
+          distinct_devices.end()) {
+        distinct_devices.push_back(dev);
+      }
+    }
+    const bool by_file_system = devices_known && distinct_devices.size() < distinct.size();
+    if (by_file_system) {
+      for (uint64_t dev : distinct_devices) {
+        const auto first = std::find(devices.begin(), devices.end(), dev);
+        const int err = fs.SyncFileSystem(folders[first - devices.begin()]);
+        for (std::size_t k = 0; k < in.size(); ++k) {
+          if (devices[k] == dev) synced[in[k]] = err;
+        }
+      }
+      return;
+    }
+    for (const std::string& folder : distinct) {
+      const int err = fs.SyncFolder(folder);
+      for (std::size_t k = 0; k < in.size(); ++k) {
+        if (folders[k] == folder) synced[in[k]] = err;
+      }
+    }
   }
 
   // The group's session with its lock, taken (or taken again, the tables

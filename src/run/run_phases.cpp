@@ -374,17 +374,32 @@ const std::string& ConversionRun::StagingHost() const {
 }
 
 Status ConversionRun::Swap(bool registered, const std::string& not_durable, RunOutcome& outcome) {
+  if (Status moved = MoveIn(registered); !moved) return moved;
+  return Settle(files_.Fs->SyncFolder(DurableFolder()), not_durable, outcome);
+}
+
+Status ConversionRun::MoveIn(bool registered) {
   prepared_ = false;
   RunListings listings(files_);
   // The pattern-data folder is committed: from here on the run rolls
   // forward, and only a failure that leaves the destination as it was is a
   // failure.
-  const StagedDestination::SwapStatus swapped = staged_->Commit(files_);
+  const StagedDestination::SwapStatus moved = staged_->MoveIn(files_);
   state_.TargetFolder = target_;
-  if (!swapped && !swapped.in_place) {
-    if (!registered || swapped.committed) return Status::Fail(swapped.text);
-    return Status::Fail(Text(texts::kRegistrationsKept) + swapped.text);
+  if (!moved) {
+    if (!registered || moved.committed) return Status::Fail(moved.text);
+    return Status::Fail(Text(texts::kRegistrationsKept) + moved.text);
   }
+  return Status::Ok();
+}
+
+std::string ConversionRun::DurableFolder() const {
+  return staged_->DurableFolder();
+}
+
+Status ConversionRun::Settle(int synced, const std::string& not_durable, RunOutcome& outcome) {
+  RunListings listings(files_);
+  const StagedDestination::SwapStatus swapped = staged_->Settle(files_, synced);
 
   // 11.
   if (observer_ != nullptr) {

@@ -151,6 +151,13 @@ class ConversionRun {
   // so that a swap that fails says they are there. A failure leaves the
   // destination as it was, for Failed.
   Status Swap(bool registered, const std::string& not_durable, RunOutcome& outcome);
+  // Swap in two parts, for a group whose renames are made durable together:
+  // MoveIn makes the renames and tells nothing (a failure as Swap's); once
+  // DurableFolder, or its file system, is synced (synced: 0 or the -errno of
+  // that sync), Settle ends the staging and tells the completion as Swap.
+  Status MoveIn(bool registered);
+  std::string DurableFolder() const;
+  Status Settle(int synced, const std::string& not_durable, RunOutcome& outcome);
 
   // ---- A failure from the staging on: the staging folder discarded, the
   // levels the run created (and still holds) removed, the failure told.

@@ -196,9 +196,10 @@ int RemoveEntryRetried(HostFs& fs, const std::string& path) {
 
 // Applies a committed journal; applying it again does nothing more. failed
 // names the entry that failed (empty for the sync of the folder).
+// sync false leaves the sync of the destination to the caller.
 int ApplyJournal(HostFs& fs, const std::string& destination, const std::string& staging,
                  const std::vector<std::string>& moves, const std::vector<std::string>& removes,
-                 std::string& failed) {
+                 std::string& failed, bool sync = true) {
   for (const std::string& name : moves) {
     const std::string from = JoinHostPath(staging, name);
     const int err = fs.Rename(from, JoinHostPath(destination, name));
@@ -216,7 +217,7 @@ int ApplyJournal(HostFs& fs, const std::string& destination, const std::string& 
     }
   }
   failed.clear();
-  return fs.SyncFolder(destination);
+  return sync ? fs.SyncFolder(destination) : 0;
 }
 
 // The reads of what an earlier run left. A mark or journal is read without
@@ -1025,16 +1026,16 @@ Status StagedDestination::Prepare(FileServices& ctx, bool sync_files) {
 }
 
 StagedDestination::SwapStatus StagedDestination::Commit(FileServices& ctx) {
+  SwapStatus moved = MoveIn(ctx);
+  if (!moved) return moved;
+  return Settle(ctx, ctx.Fs->SyncFolder(DurableFolder()));
+}
+
+StagedDestination::SwapStatus StagedDestination::MoveIn(FileServices& ctx) {
   const ListingsRetaken retaken{ctx};
   HostFs& fs = *ctx.Fs;
   const auto not_swapped = [&](std::u8string_view text, int err) {
     SwapStatus out{Failure(text, destination_, err)};
-    return out;
-  };
-  // In place, complete: only its reaching the disk is not confirmed.
-  const auto not_durable = [&](int err) {
-    SwapStatus out{Failure(texts::kConvertedNotDurable, destination_, err)};
-    out.in_place = true;
     return out;
   };
   if (!exists_) {
@@ -1043,10 +1044,6 @@ StagedDestination::SwapStatus StagedDestination::Commit(FileServices& ctx) {
     if (err != 0) err = fs.Rename(staging_host_, destination_host_);
     if (err != 0) return not_swapped(texts::kCannotCreateFolder, err);
     committed_ = true;
-    const int synced = fs.SyncFolder(HostParent(destination_host_));
-    // Should the mark stay, the next run removes it.
-    RemoveMark();
-    if (synced != 0) return not_durable(synced);
     return {};
   }
 
@@ -1056,28 +1053,54 @@ StagedDestination::SwapStatus StagedDestination::Commit(FileServices& ctx) {
   if (renamed != 0) renamed = fs.Rename(temp, journal);
   if (renamed != 0) return not_swapped(texts::kCannotWrite, renamed);
   // From here on the move-in is decided. The staging folder's sync is not
-  // waited for: the destination's own sync below confirms what the journal
-  // was for, and a journal lost to a power loss before it leaves the
-  // destination as it was (its sync is what says which).
+  // waited for: the destination's own sync confirms what the journal was
+  // for, and a journal lost to a power loss before it leaves the destination
+  // as it was (its sync is what says which).
   committed_ = true;
   (void)fs.SyncFolder(staging_host_);
   std::string failed;
-  int err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
-  if (err != 0 && !failed.empty()) {
-    err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed);
+  int err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed,
+                         /*sync=*/false);
+  if (err != 0) {
+    err = ApplyJournal(fs, destination_host_, staging_host_, moves_, removes_, failed,
+                       /*sync=*/false);
   }
-  if (err != 0 && !failed.empty()) {
+  if (err != 0) {
     SwapStatus out{Status::Fail(Text(texts::kCannotRename) + destination_ + "\\" +
                                 Utf8ToCp932ForDisplay(failed) + FailureReason(err) +
                                 Text(texts::kCompletedByNextRun))};
     out.committed = true;
     return out;
   }
-  // Every entry in place (err: the destination's sync failed). What is left
-  // is only the staging folder; should it stay, the next run removes it.
-  if (fs.Remove(journal) != 0) (void)fs.Remove(journal);
-  if (RemoveEntryRetried(fs, staging_host_) == 0) RemoveMark();
-  if (err != 0) return not_durable(err);
+  return {};
+}
+
+std::string StagedDestination::DurableFolder() const {
+  return exists_ ? destination_host_ : HostParent(destination_host_);
+}
+
+StagedDestination::SwapStatus StagedDestination::Settle(FileServices& ctx, int synced) {
+  const ListingsRetaken retaken{ctx};
+  HostFs& fs = *ctx.Fs;
+  // In place, complete: only its reaching the disk is not confirmed.
+  const auto not_durable = [&](int err) {
+    SwapStatus out{Failure(texts::kConvertedNotDurable, destination_, err)};
+    out.in_place = true;
+    return out;
+  };
+  if (exists_) {
+    // Every entry in place. What is left is only the staging folder; should
+    // it stay, the next run removes it. The journal goes only once the
+    // destination's entries are durable, so that a loss of power before
+    // leaves it for the next run to complete.
+    const std::string journal = JoinHostPath(staging_host_, kJournalName);
+    if (fs.Remove(journal) != 0) (void)fs.Remove(journal);
+    if (RemoveEntryRetried(fs, staging_host_) == 0) RemoveMark();
+  } else {
+    // Should the mark stay, the next run removes it.
+    RemoveMark();
+  }
+  if (synced != 0) return not_durable(synced);
   return {};
 }
 

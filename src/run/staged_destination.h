@@ -180,7 +180,20 @@ class StagedDestination {
   // destination as it was (Discard then removes the staging folder); one
   // after it is retried once and otherwise completed by the next run; a sync
   // that fails after it undoes nothing (in_place).
+  // MoveIn, the sync of DurableFolder, Settle.
   SwapStatus Commit(FileServices& ctx);
+  // Commit in three parts, for a group of destinations whose renames are made
+  // durable together: MoveIn makes the renames (the commit point included)
+  // and syncs nothing of the destination; once the renames are durable
+  // (synced: 0, or the -errno of the sync of DurableFolder, or of its file
+  // system, that failed), Settle removes what is left of the staging folder
+  // and its mark. A failure of MoveIn is Commit's; Settle fails only with
+  // in_place.
+  SwapStatus MoveIn(FileServices& ctx);
+  // The folder whose sync makes the renames of MoveIn durable: the folder
+  // that holds a missing destination, or an existing destination itself.
+  std::string DurableFolder() const;
+  SwapStatus Settle(FileServices& ctx, int synced);
 
   // After a failure before the commit: removes the staging folder.
   void Discard(FileServices& ctx);

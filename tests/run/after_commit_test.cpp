@@ -236,8 +236,11 @@ void Check(const Case& c, Work work, bool batch) {
   faulty.SetHook(c.fault(ws));
   const Ran ran = work(ws, faulty);
   std::vector<RunOutcome> wanted = c.outcomes;
-  // In a batch a pattern-data folder not confirmed on disk is every folder's.
-  if (batch && c.message == texts::kReplacedNotDurable)
+  // In a batch a pattern-data folder not confirmed on disk is every folder's,
+  // and so is a failed sync of the destinations' renames: the group makes
+  // them durable together, by one sync of their folder or file system.
+  if (batch &&
+      (c.message == texts::kReplacedNotDurable || c.message == texts::kConvertedNotDurable))
     wanted.assign(kFolders, RunOutcome::kUnconfirmed);
   EXPECT_EQ(ran.outcomes, wanted);
   EXPECT_EQ(ran.unconfirmed, static_cast<std::size_t>(std::count(wanted.begin(), wanted.end(),

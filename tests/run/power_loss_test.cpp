@@ -62,6 +62,10 @@ void Recover(const Workspace& ws, HostFs& fs, const std::vector<std::string>& de
     ASSERT_TRUE(LockPatternFolder(next.Process.Files, "C:\\PAT\\", lock));
   }
   for (const std::string& destination : destinations) {
+    // A destination whose folder a cut left unmade has nothing beside it.
+    std::string parent = destination.substr(3, destination.rfind('\\', destination.size() - 2) - 3);
+    std::replace(parent.begin(), parent.end(), '\\', '/');
+    if (!ws.Exists("c/" + parent)) continue;
     StagedDestination staged;
     const Status begun = staged.Begin(next.Process.Files, destination);
     ASSERT_TRUE(begun) << Cp932ToUtf8Lossy(begun.text);
@@ -174,9 +178,44 @@ INSTANTIATE_TEST_SUITE_P(Destinations, PowerLossRunTest,
                            return std::string(info.param.name);
                          });
 
-TEST(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
+// Where the batch's folders lie below C:\OLD, and so their destinations below
+// C:\NEW: all in one folder (the group's renames made durable by one sync of
+// it), or each in a folder of its own (by one sync of the file system).
+struct BatchCase {
+  const char* name;
+  bool folder_each;
+};
+
+class PowerLossBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+// The folders a batch has told converted (by their position in the batch).
+class ToldConverted : public RunObserver {
+ public:
+  void FolderEnded(std::size_t index, const FolderOutcome& outcome) override {
+    if (outcome.status == FolderStatus::kConverted) told.insert(index);
+  }
+  std::set<std::size_t> told;
+};
+
+// Folder f below C:\OLD and C:\NEW ("/" between levels).
+std::string FolderOf(int f, bool folder_each) {
+  const std::string name = "B-" + std::to_string(f);
+  return folder_each ? "G" + std::to_string(f) + "/" + name : name;
+}
+
+void LayOutBatch(const Workspace& ws, bool folder_each) {
+  testing::LayOutRegistrations(ws, kFolders);
+  if (!folder_each) return;
+  for (int f = 0; f < kFolders; ++f) {
+    ws.MakeFolder("c/OLD/G" + std::to_string(f));
+    ws.Rename("c/OLD/B-" + std::to_string(f), "c/OLD/" + FolderOf(f, true));
+  }
+}
+
+TEST_P(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
+  const bool folder_each = GetParam().folder_each;
   Workspace reference(Workspace::InMemory{});
-  testing::LayOutRegistrations(reference, kFolders);
+  LayOutBatch(reference, folder_each);
   const Tree pattern_before = testing::PatternFolderOf(reference);
   PowerLossFs counting(reference.Root());
   CommittedStates committed(reference);
@@ -187,8 +226,11 @@ TEST(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
   std::vector<std::string> folders, destinations;
   std::vector<Tree> converted;
   for (int f = 0; f < kFolders; ++f) {
-    folders.push_back("c/NEW/B-" + std::to_string(f));
-    destinations.push_back("C:\\NEW\\B-" + std::to_string(f) + "\\");
+    const std::string folder = FolderOf(f, folder_each);
+    folders.push_back("c/NEW/" + folder);
+    std::string drive = folder;
+    std::replace(drive.begin(), drive.end(), '/', '\\');
+    destinations.push_back("C:\\NEW\\" + drive + "\\");
     converted.push_back(reference.Snapshot(folders.back()));
   }
   // Every group registered something of its own: one state for each commit.
@@ -201,10 +243,11 @@ TEST(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
   for (uint64_t k = 1; k <= changes + 1; ++k) {
     SCOPED_TRACE("power cut at change " + std::to_string(k) + " of " + std::to_string(changes));
     Workspace ws(Workspace::InMemory{});
-    testing::LayOutRegistrations(ws, kFolders);
+    LayOutBatch(ws, folder_each);
     PowerLossFs fs(ws.Root());
     fs.CutAt(k);
-    const bool completed = Batch(ws, fs);
+    ToldConverted ended;
+    const bool completed = Batch(ws, fs, &ended);
     if (k > changes) {
       ASSERT_TRUE(completed);
     }
@@ -218,6 +261,8 @@ TEST(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
     for (int f = 0; f < kFolders; ++f) {
       const bool there = ws.Exists(folders[f]);
       EXPECT_TRUE(there || !completed) << folders[f] << " lost once the batch was done";
+      EXPECT_TRUE(there || !ended.told.contains(static_cast<std::size_t>(f)))
+          << folders[f] << " lost once the batch had told it converted";
       if (!there) continue;
       EXPECT_EQ(ws.Snapshot(folders[f]), converted[f]) << folders[f];
       EXPECT_GE(at, committed.of_folder[f]) << folders[f] << " in place before its group's commit";
@@ -230,6 +275,13 @@ TEST(PowerLossBatchTest, CutAtEveryChangeLosesAtMostTheGroupInProgress) {
   // Cuts fell before the first commit, between the commits and after the last.
   EXPECT_EQ(seen.size(), allowed.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, PowerLossBatchTest,
+                         ::testing::Values(BatchCase{"InOneFolder", false},
+                                           BatchCase{"EachInAFolderOfItsOwn", true}),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ver4
