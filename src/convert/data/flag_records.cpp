@@ -120,8 +120,8 @@ Status ConvertToX6(FileServices& files, Settings& settings, RunFacts* facts,
 
   // The tables that the records present need; a missing one ends the run
   // before any old file is touched.
-  std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag{};
-  std::array<std::array<std::string, kFlagCount>, 2> flag_names{};
+  std::array<std::array<std::optional<int>, kFlagCount>, 2> item_of_flag;  // nullopt: no item
+  std::array<std::array<std::string, kFlagCount>, 2> flag_names;
   std::vector<std::string> item_names;
   CodeTable code_names(settings.PatternFolder + code_table.name, code_table.row_fields,
                        code_table.name_field);
