@@ -152,10 +152,11 @@ TEST(LockOrderTest, RunsBatchesAndDryRunsAtOnceNeverWaitForEachOtherForEver) {
         EXPECT_NE(status[i], -2) << mix[i].name << " still waited";
         if (mix[i].dry_run && status[i] == 3) {
           // A dry run takes no lock that others see: a destination that a
-          // real run puts in place meanwhile, or a table its commit replaces
-          // while the dry run's copy reads it, may fail it, with its message.
+          // real run puts in place meanwhile, or the pattern-data folder a
+          // real run's commit changes while the dry run's copy reads it, may
+          // fail it, with its message naming what failed.
           EXPECT_TRUE(err.find("失敗") != std::string::npos ||
-                      err.find("書き込めません: C:\\PAT\\") != std::string::npos)
+                      err.find(": C:\\PAT\\") != std::string::npos)
               << mix[i].name << ": " << err;
         } else {
           EXPECT_EQ(status[i], 0) << mix[i].name << ": " << err;
